@@ -1,0 +1,7 @@
+#ifndef MARLIN_COMMON_CLOCK_H
+#define MARLIN_COMMON_CLOCK_H
+
+// Monotonic time in hundredths of a second since an arbitrary start.
+long get_time();
+
+#endif

@@ -1,0 +1,145 @@
+#ifndef MARLIN_EXAMPLES_EXAMPLE_SET_H
+#define MARLIN_EXAMPLES_EXAMPLE_SET_H
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+// One stored component of an example. `index` is 0-based inside the
+// program; the text format counts from 1.
+struct svm_attribute {
+  double value;
+  int index;
+};
+
+// One example: a sparse attribute vector (strictly ascending `index`),
+// the target and the multiplier. The attribute array belongs to the set;
+// copies returned by get_example share it.
+struct svm_example {
+  int length = 0;
+  svm_attribute* att = nullptr;
+  double y = 0;
+  double alpha = 0;
+};
+
+// The text layout of a set. Positions are 1-based, 0 = item absent.
+struct example_format {
+  int sparse = 0;
+  int where_x = 2;
+  int where_y = 1;
+  int where_alpha = 0;
+  char delimiter = ' ';
+};
+
+// A set of examples: the training set, a test set or a temporary
+// cross-validation set. Record indices passed in are not checked.
+class example_set {
+ public:
+  example_set();
+  ~example_set();
+  example_set(const example_set&) = delete;
+  example_set& operator=(const example_set&) = delete;
+
+  // Queries.
+  int size() const { return size_; }
+  int dim() const { return dim_; }
+  int capacity() const { return capacity_; }
+  svm_example get_example(int i) const { return records_[i]; }
+  double get_y(int i) const { return records_[i].y; }
+  double get_alpha(int i) const { return records_[i].alpha; }
+  double get_b() const { return b_; }
+  // Contiguous copies of all y / alpha, built on first request and kept in
+  // step by every operation that changes a target, multiplier or order.
+  double* get_ys();
+  double* get_alphas();
+  int count_pos() const;
+  int count_neg() const;
+  int has_y() const { return has_y_; }
+  int has_alphas() const { return has_alphas_; }
+  int is_pattern() const { return is_pattern_; }
+  // dim+1 entries (entry dim is the target), or null when not scaled.
+  const double* get_exp() const { return exp_; }
+  const double* get_var() const { return var_; }
+  const std::string& get_filename() const { return filename_; }
+  example_format get_format() const { return format_; }
+  // var[dim] when scaled and non-zero, else 1.
+  double y_scale_factor() const;
+  // Maps a target back to the units of the input.
+  double unscale_y(double v) const;
+
+  // Changes.
+  void set_y(int i, double y);
+  void set_alpha(int i, double a);
+  void set_b(double b) { b_ = b; }
+  void set_has_y() { has_y_ = 1; }
+  void set_has_alphas() { has_alphas_ = 1; }
+  void clear_has_y() { has_y_ = 0; }
+  void clear_has_alphas() { has_alphas_ = 0; }
+  void set_filename(const std::string& name);
+  void set_format(const example_format& f) { format_ = f; }
+  // Throws general_exception "ERROR: Trying to decrease dimension of
+  // examples" when d < dim; otherwise sets dim and drops the scaling.
+  void set_dim(int d);
+
+  // v holds dim attribute values, then y, then alpha (dim+2 doubles).
+  void put_example(int i, const double* v);
+  void add_example(const double* v) { put_example(size_, v); }
+  // Stores a copy of atts (ascending indices) unchanged.
+  void put_example_sparse(int i, int length, const svm_attribute* atts, double y, double alpha);
+  void add_example_sparse(int length, const svm_attribute* atts, double y, double alpha) {
+    put_example_sparse(size_, length, atts, y, alpha);
+  }
+
+  void resize(int n);
+  void compress();
+  void swap(int i, int j);
+  // Random reordering on the program-wide generator (cross-validation).
+  void permute();
+  void clear_alphas();
+  void scale_alphas(double f);
+  void clear();
+
+  // Scaling: statistics of this set (training set), those of another set
+  // (test sets), or statistics copied without touching any example.
+  void scale(int scale_y);
+  void scale_like(const double* exp, const double* var, int d);
+  void set_scaling(const double* exp, const double* var);
+
+ private:
+  void free_slot(int i);
+  void ensure_slot(int i);
+  void apply_scaling();
+  void note_target(double y);
+
+  int size_ = 0;
+  int capacity_ = 0;
+  svm_example* records_ = nullptr;
+  double b_ = 0;
+  double* exp_ = nullptr;
+  double* var_ = nullptr;
+  int has_y_ = 0;
+  int has_alphas_ = 0;
+  int is_pattern_ = 1;
+  double* alpha_cache_ = nullptr;
+  double* y_cache_ = nullptr;
+  int dim_ = 0;
+  std::string filename_;
+  example_format format_;
+};
+
+// Text format of a set: reader (one section body) and writer.
+std::istream& operator>>(std::istream& in, example_set& set);
+// Not const: writing a dense set stores the positions it adds to the format.
+std::ostream& operator<<(std::ostream& out, example_set& set);
+std::ostream& operator<<(std::ostream& out, const example_format& format);
+
+// The learner's number parser: sign, digits, "." or "," as decimal point,
+// exponent. Throws no_number_exception when characters remain.
+double parse_number(const char* s, std::size_t n);
+double parse_number(const std::string& s);
+
+// Reads the next field of an example; an empty field (the delimiter comes
+// first) reads as "0". Returns an empty string at end of input.
+std::string read_value(std::istream& in, char delimiter);
+
+#endif
