@@ -1,0 +1,59 @@
+#ifndef MARLIN_DRIVER_PARAMETER_SET_H
+#define MARLIN_DRIVER_PARAMETER_SET_H
+
+#include <iosfwd>
+
+#include "examples/example_set.h"
+
+// Every setting of one run. Built with the defaults below, filled from the
+// body of an "@parameters" section, then read by the driver and the trainer.
+// Flags are ints holding 0 or 1.
+struct parameter_set {
+  double C = 0;             // cost factor; the search for C sets it per step
+  double Lpos = 1;          // cost multiplier, positive side
+  double Lneg = 1;          // cost multiplier, negative side
+  double epsilon_pos = 0;   // loss insensitivity above the target
+  double epsilon_neg = 0;   // loss insensitivity below the target
+  int quadraticLoss_pos = 0;
+  int quadraticLoss_neg = 0;
+  int balance_cost = 0;
+  int scale = 1;            // scale attributes before training
+  int scale_y = 1;          // scale targets too; 0 for classification
+  example_format default_format;  // layout of example sets read later
+  int is_pattern = 0;       // 1 classification, 0 regression
+  int is_linear = 1;        // set by the driver: 1 for the plain dot kernel
+  int is_distribution = 0;
+  int biased = 1;
+  int cross_validation = 0;  // number of folds, 0 = none
+  int cv_window = 0;         // sliding window in folds, 0 = none
+  int cv_inorder = 0;
+  char search_C = 'n';       // 'n' none, 'a' additive, 'm' multiplicative, 'g' golden section
+  int search_stop = 0;       // limit on search steps, 0 = none
+  double Cmin = 1;
+  double Cmax = 1;
+  double Cdelta = 1;
+  double is_zero = 1e-10;
+  double nu = 0;
+  int is_nu = 0;
+  int max_iterations = 100000;
+  int working_set_size = 10;
+  int shrink_const = 50;
+  double descend = 1e-15;
+  double convergence_epsilon = 0.001;
+  int kernel_cache = 256;    // megabytes
+  int use_min_prediction = 0;
+  // Meaningful only when use_min_prediction is 1; zero otherwise so that the
+  // record never holds an indeterminate value.
+  double min_prediction = 0;
+  int verbosity = 3;
+  int print_w = 0;           // stored only
+  int loo_estim = 0;
+};
+
+// Reads an "@parameters" section body up to, not including, the next "@"
+// that starts a word, or to the end of input. Throws read_exception for an
+// invalid or unreadable value or an unknown key, no_number_exception for a
+// bad "is_zero" or "convergence_epsilon" value.
+std::istream& operator>>(std::istream& in, parameter_set& parameters);
+
+#endif
