@@ -1,0 +1,90 @@
+#ifndef MARLIN_TRAINER_SMO_SOLVER_H
+#define MARLIN_TRAINER_SMO_SOLVER_H
+
+#include <memory>
+
+#include "trainer/quadratic_problem.h"
+
+// Sequential minimal optimisation of a quadratic_problem over a box, moving
+// one pair of variables at a time (one variable when there is no equality
+// constraint). Works in place on the caller's x; raises and prints nothing.
+//
+// Violation of variable i with g = H x + c, sigma_i = A_i, lambda = lambda_eq
+// and nu = lambda_nu (each 0 where the entry point has no such constraint):
+//   x_i <= l_i:      -(g_i + nu + sigma_i lambda)
+//   x_i >= u_i:        g_i + nu + sigma_i lambda
+//   otherwise:       |g_i + nu + sigma_i lambda|
+//
+// Result codes: 0 converged (largest violation <= max_allowed_error);
+// 1 or 2 iteration limit reached (2: the last pass found no pair to move);
+// smo_solve_const_sum adds 1 when the objective ended above its start.
+class smo_solver {
+ public:
+  smo_solver() = default;
+  smo_solver(const smo_solver&) = delete;
+  smo_solver& operator=(const smo_solver&) = delete;
+
+  // Sets the placing distance, the accepted violation and the iteration limit.
+  void init(double new_is_zero, double new_max_allowed_error, int new_max_iteration);
+
+  // Taken only when new_max_allowed_error > 0.
+  void set_max_allowed_error(double new_max_allowed_error);
+
+  // One equality constraint: keeps sum A_i x_i.
+  int smo_solve(const quadratic_problem& problem, double* x);
+  // No equality constraint; lambda_eq becomes 0.
+  int smo_solve_single(const quadratic_problem& problem, double* x);
+  // Two equality constraints: keeps sum A_i x_i and sum x_i.
+  int smo_solve_const_sum(const quadratic_problem& problem, double* x);
+
+  // Multiplier estimates belonging to the point the last solve returned.
+  double get_lambda_eq() const { return lambda_eq; }
+  double get_lambda_nu() const { return lambda_nu; }
+
+  // The steps below work on the problem and x bound by the last solve (or
+  // by bind). They are public so that each can be checked on its own.
+
+  // Binds problem and x and sets grad = c + H x (c_i first, then j ascending).
+  void bind(const quadratic_problem& problem, double* x);
+
+  // Exact minimiser along x_i += A_i t, x_j -= A_j t (i the partner, j the
+  // first index); undone when it would raise the objective.
+  // Returns 1 when a variable moved by more than is_zero.
+  int minimize_ij(int i, int j);
+
+  // Exact minimiser of the objective in x_i alone, clipped to [l_i, u_i].
+  // Returns 1 when x_i moved by more than is_zero.
+  int minimize_i(int i);
+
+  // lambda_eq from the free variables, else from the bound ones.
+  void calc_lambda_eq();
+
+  // lambda_eq and lambda_nu for the two-constraint problem.
+  void calc_lambda_nu();
+
+  // Violation of variable i under the current estimates (see above).
+  double violation(int i) const;
+
+  // Gradient buffer, for inspection.
+  const double* get_grad() const { return grad.get(); }
+  int get_grad_size() const { return grad_size; }
+
+  double get_is_zero() const { return is_zero; }
+  double get_max_allowed_error() const { return max_allowed_error; }
+  int get_max_iteration() const { return max_iteration; }
+
+ private:
+  bool converged_here() const;
+
+  const quadratic_problem* qp = nullptr;
+  double* x = nullptr;
+  std::unique_ptr<double[]> grad;
+  int grad_size = 0;
+  double lambda_eq = 0;
+  double lambda_nu = 0;
+  double is_zero = 1e-10;
+  double max_allowed_error = 0.001;
+  int max_iteration = 10000;
+};
+
+#endif
