@@ -35,6 +35,10 @@ struct example_format {
 // cross-validation set. Record indices passed in are not checked.
 class example_set {
  public:
+  // Largest dimension (and so attribute number) a set accepts: scaling and
+  // dense reading hold dim-sized arrays, which must not exhaust memory.
+  static constexpr int max_dim = 1 << 24;
+
   example_set();
   ~example_set();
   example_set(const example_set&) = delete;
@@ -78,7 +82,8 @@ class example_set {
   void set_filename(const std::string& name);
   void set_format(const example_format& f) { format_ = f; }
   // Throws general_exception "ERROR: Trying to decrease dimension of
-  // examples" when d < dim; otherwise sets dim and drops the scaling.
+  // examples" when d < dim ("ERROR: Dimension of examples too large" when
+  // d > max_dim); otherwise sets dim and drops the scaling.
   void set_dim(int d);
 
   // v holds dim attribute values, then y, then alpha (dim+2 doubles).
@@ -108,8 +113,13 @@ class example_set {
  private:
   void free_slot(int i);
   void ensure_slot(int i);
+  void store_target(int i, double y, double alpha);
   void apply_scaling();
   void note_target(double y);
+  void drop_caches();
+  void drop_scaling();
+  void refresh_caches();
+  void make_scaling();
 
   int size_ = 0;
   int capacity_ = 0;

@@ -1,0 +1,5 @@
+#include <istream>
+
+#include "examples/example_set.h"
+
+std::istream& operator>>(std::istream& in, example_set&) { return in; }

@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <ios>
+#include <ostream>
+
+#include "examples/example_set.h"
+
+std::ostream& operator<<(std::ostream& out, const example_format& format) {
+  if (format.sparse) return out << "sparse";
+  for (int p = 1; p <= 5; ++p) {
+    if (format.where_x == p) out << 'x';
+    if (format.where_y == p) out << 'y';
+    if (format.where_alpha == p) out << 'a';
+  }
+  return out;
+}
+
+namespace {
+
+// Back to the units of the input; position `p` is `dim` for the target.
+double unscaled(const double* exp, const double* var, int p, double v) {
+  if (!exp || !var) return v;
+  return var[p] != 0 ? exp[p] + var[p] * v : v + exp[p];
+}
+
+void write_dense(std::ostream& out, const example_set& set, const svm_example& e) {
+  const example_format f = set.get_format();
+  const double* exp = set.get_exp();
+  const double* var = set.get_var();
+  const int dim = set.dim();
+  for (int k = 1; k <= 5; ++k) {
+    if (k == f.where_x) {
+      int stored = 0;
+      for (int p = 0; p < dim; ++p) {
+        if (k != 1 || p > 0) out << f.delimiter;
+        while (stored < e.length && e.att[stored].index < p) ++stored;
+        if (stored < e.length && e.att[stored].index == p) {
+          out << unscaled(exp, var, p, e.att[stored].value);
+        } else {
+          out << '0';
+        }
+      }
+    }
+    if (k == f.where_y) {
+      if (k != 1) out << f.delimiter;
+      out << unscaled(exp, var, dim, e.y);
+    }
+    if (k == f.where_alpha) {
+      if (k != 1) out << f.delimiter;
+      out << e.alpha;
+    }
+  }
+}
+
+void write_sparse(std::ostream& out, const example_set& set, const svm_example& e) {
+  const char delimiter = set.get_format().delimiter;
+  const double* exp = set.get_exp();
+  const double* var = set.get_var();
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out << delimiter;
+    first = false;
+  };
+  for (int k = 0; k < e.length; ++k) {
+    separate();
+    const int p = e.att[k].index;
+    out << p + 1 << ':' << unscaled(exp, var, p, e.att[k].value);
+  }
+  if (set.has_y()) {
+    separate();
+    out << "y:" << unscaled(exp, var, set.dim(), e.y);
+  }
+  if (set.has_alphas() && e.alpha != 0) {
+    separate();
+    out << "a:" << e.alpha;
+  }
+  // An example with nothing to write must still read back as an example:
+  // attribute 1 with value 0 is an example that stores no attribute.
+  if (first) out << "1:0";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, example_set& set) {
+  const std::ios::fmtflags flags = out.flags();
+  const std::streamsize precision = out.precision();
+  out.unsetf(std::ios::floatfield);
+  out.precision(std::min<std::streamsize>(precision, 15));
+
+  example_format f = set.get_format();
+  out << "# svm example set\n";
+  out << "dimension " << set.dim() << '\n';
+  out << "number " << set.size() << '\n';
+  out << "b " << set.get_b() << '\n';
+  if (f.delimiter != ' ') out << "delimiter '" << f.delimiter << "'\n";
+  if (!f.sparse) {
+    if (f.where_y == 0 && set.has_y()) f.where_y = 4;
+    if (f.where_alpha == 0 && set.has_alphas()) f.where_alpha = 5;
+    set.set_format(f);
+  }
+  out << "format " << f << '\n';
+  for (int i = 0; i < set.capacity(); ++i) {
+    const svm_example e = set.get_example(i);
+    if (!e.att) continue;
+    if (f.sparse) {
+      write_sparse(out, set, e);
+    } else {
+      write_dense(out, set, e);
+    }
+    out << '\n';
+  }
+  out.flush();
+  out.flags(flags);
+  out.precision(precision);
+  return out;
+}
