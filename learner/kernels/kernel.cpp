@@ -1,0 +1,296 @@
+#include "kernels/kernel.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "common/exceptions.h"
+
+double dot_product(const svm_example& x, const svm_example& y) {
+  double sum = 0.0;
+  int a = 0;
+  int b = 0;
+  while (a < x.length && b < y.length) {
+    const int ia = x.att[a].index;
+    const int ib = y.att[b].index;
+    if (ia == ib) {
+      sum += x.att[a].value * y.att[b].value;
+      ++a;
+      ++b;
+    } else if (ia < ib) {
+      ++a;
+    } else {
+      ++b;
+    }
+  }
+  return sum;
+}
+
+double distance2(const svm_example& x, const svm_example& y) {
+  double sum = 0.0;
+  int a = 0;
+  int b = 0;
+  while (a < x.length && b < y.length) {
+    const int ia = x.att[a].index;
+    const int ib = y.att[b].index;
+    if (ia == ib) {
+      const double d = x.att[a].value - y.att[b].value;
+      sum += d * d;
+      ++a;
+      ++b;
+    } else if (ia < ib) {
+      sum += x.att[a].value * x.att[a].value;
+      ++a;
+    } else {
+      sum += y.att[b].value * y.att[b].value;
+      ++b;
+    }
+  }
+  for (; a < x.length; ++a) sum += x.att[a].value * x.att[a].value;
+  for (; b < y.length; ++b) sum += y.att[b].value * y.att[b].value;
+  return sum;
+}
+
+kernel::~kernel() { clear(); }
+
+void kernel::input(std::istream&) { throw read_exception("ERROR: Attempt to read in abstract kernel."); }
+
+void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::endl; }
+
+double kernel::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
+
+double kernel::calculate_K(int i, int j) const {
+  return calc(examples->get_example(i), examples->get_example(j));
+}
+
+void kernel::compute_row(int i, double* row) const {
+  const svm_example x = examples->get_example(i);
+  for (int j = 0; j < examples_size; ++j) row[j] = calc(x, examples->get_example(j));
+}
+
+std::ostream& operator<<(std::ostream& out, const kernel& k) {
+  k.output(out);
+  return out;
+}
+
+// ---- row cache -------------------------------------------------------------
+
+void kernel::init(int kernel_cache_mb, example_set* set) {
+  clear();
+  examples = set;
+  dim = set ? set->dim() : 0;
+  const int n = set ? set->size() : 0;
+  budget = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
+  const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
+  if (budget < one_row) budget = one_row;
+  set_examples_size(n);
+}
+
+int kernel::slots_for(int n) const {
+  if (n <= 0 || budget <= 0) return 0;
+  const std::uint64_t cost = 8 * static_cast<std::uint64_t>(n) + 12;
+  const std::uint64_t affordable = static_cast<std::uint64_t>(budget) / cost;
+  return affordable < static_cast<std::uint64_t>(n) ? static_cast<int>(affordable) : n;
+}
+
+void kernel::allocate_slots(int r, int n) {
+  rows_count = r;
+  rows = new double*[r]();
+  last_used = new int[r]();
+  index = new int[r + 1];
+  std::fill(index, index + r + 1, n);
+}
+
+void kernel::clear() {
+  if (rows) {
+    for (int s = 0; s < rows_count; ++s) delete[] rows[s];
+  }
+  delete[] rows;
+  delete[] last_used;
+  delete[] index;
+  rows = nullptr;
+  last_used = nullptr;
+  index = nullptr;
+  rows_count = 0;
+  examples_size = 0;
+  counter = 0;
+}
+
+int kernel::lookup(int i) const {
+  int low = 0;
+  int high = rows_count;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (index[mid] >= i) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return high;
+}
+
+bool kernel::is_cached(int i) const {
+  if (rows_count == 0) return false;
+  const int p = lookup(i);
+  return p < rows_count && index[p] == i && last_used[p] != 0;
+}
+
+int kernel::choose_victim(int s, int i) const {
+  if (index[s] == i) return s;
+  int v = rows_count - 1;
+  int m = last_used[v];
+  for (int k = 0; k < rows_count; ++k) {
+    if (last_used[k] < m) {
+      v = k;
+      m = last_used[k];
+    }
+  }
+  return v;
+}
+
+const double* kernel::get_row(int i) {
+  if (rows_count == 0) return nullptr;
+  const int p = lookup(i);
+  const int s = p == rows_count ? p - 1 : p;
+  if (index[s] == i && last_used[s] != 0) {
+    last_used[s] = ++counter;
+    return rows[s];
+  }
+  const int v = choose_victim(s, i);
+  double* buffer = rows[v];
+  int target;
+  if (p <= v) {
+    for (int k = v; k > p; --k) {
+      rows[k] = rows[k - 1];
+      last_used[k] = last_used[k - 1];
+      index[k] = index[k - 1];
+    }
+    target = p;
+  } else {
+    for (int k = v; k < p - 1; ++k) {
+      rows[k] = rows[k + 1];
+      last_used[k] = last_used[k + 1];
+      index[k] = index[k + 1];
+    }
+    target = p - 1;
+  }
+  if (!buffer) buffer = new double[examples_size];
+  rows[target] = buffer;
+  // Until compute_row is done the slot holds no valid row.
+  last_used[target] = 0;
+  index[target] = i;
+  compute_row(i, buffer);
+  last_used[target] = ++counter;
+  return buffer;
+}
+
+void kernel::set_examples_size(int n) {
+  if (n > examples_size) {
+    clear();
+    examples_size = n;
+    allocate_slots(slots_for(n), n);
+    return;
+  }
+  if (n == examples_size) return;
+  const int r = slots_for(n);
+  if (r >= rows_count) return;
+  shrink_to(n, r);
+}
+
+// Rebuilds the cache with r < rows_count slots of rows cut to n values,
+// keeping the valid rows in slot order while new slots remain.
+void kernel::shrink_to(int n, int r) {
+  double** old_rows = rows;
+  int* old_last_used = last_used;
+  int* old_index = index;
+  const int old_count = rows_count;
+
+  allocate_slots(r, n);
+  int t = 0;
+  int k = 0;
+  for (; k < old_count && t < r; ++k) {
+    if (old_last_used[k] > 0) {
+      double* copy = new double[n];
+      std::copy(old_rows[k], old_rows[k] + n, copy);
+      rows[t] = copy;
+      last_used[t] = old_last_used[k];
+      index[t] = old_index[k];
+      ++t;
+    }
+    delete[] old_rows[k];
+  }
+  for (; k < old_count; ++k) delete[] old_rows[k];
+  delete[] old_rows;
+  delete[] old_last_used;
+  delete[] old_index;
+  examples_size = n;
+}
+
+void kernel::swap(int i, int j) {
+  if (rows_count == 0) return;
+  if (i < 0 || j < 0 || i >= examples_size || j >= examples_size) {
+    // A column outside the rows cannot be exchanged: no row stays right.
+    std::fill(last_used, last_used + rows_count, 0);
+    return;
+  }
+  const int pi = lookup(i);
+  const int pj = lookup(j);
+  const bool has_i = pi < rows_count && index[pi] == i;
+  const bool has_j = pj < rows_count && index[pj] == j;
+  if (has_i && has_j) {
+    std::swap(rows[pi], rows[pj]);
+    std::swap(last_used[pi], last_used[pj]);
+  } else if (has_i) {
+    last_used[pi] = 0;
+  } else if (has_j) {
+    last_used[pj] = 0;
+  }
+  for (int s = 0; s < rows_count; ++s) {
+    if (rows[s]) std::swap(rows[s][i], rows[s][j]);
+  }
+}
+
+bool kernel::check_cache() {
+  bool ok = true;
+  std::cout << "Checking cache" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    if (!rows[s]) {
+      std::cout << "ERROR: row[" << s << "] = 0" << std::endl;
+      ok = false;
+    }
+  }
+  std::cout << "rows[i] checked" << std::endl;
+  if (index) {
+    for (int s = 0; s <= rows_count; ++s) {
+      const int before = s == 0 ? index[0] : index[s - 1];
+      if (index[s] < 0 || index[s] > examples_size) {
+        std::cout << "ERROR: index[" << s << "] = " << index[s] << std::endl;
+        ok = false;
+      }
+      if (index[s] < before) {
+        std::cout << "ERROR: index[" << s << "] descending" << std::endl;
+        ok = false;
+      }
+    }
+  }
+  std::cout << "index[i] checked" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    if (last_used[s] < 0 || last_used[s] > counter) {
+      std::cout << "ERROR: last_used[" << s << "] = " << last_used[s] << std::endl;
+      ok = false;
+    }
+  }
+  std::cout << "last_used[i] checked" << std::endl;
+  std::cout << "complete cache test" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    std::cout << s << " " << std::flush;
+    if (!rows[s]) continue;
+    // Reallocating every row lets a memory checker catch a short buffer.
+    double* copy = new double[examples_size];
+    std::copy(rows[s], rows[s] + examples_size, copy);
+    delete[] rows[s];
+    rows[s] = copy;
+  }
+  std::cout << "cache test succeeded" << std::endl;
+  return ok;
+}

@@ -1,0 +1,68 @@
+#include "kernels/kernel_container.h"
+
+#include <iostream>
+#include <string>
+
+#include "kernels/kernel_dot.h"
+#include "kernels/kernel_factory.h"
+#include "kernels/parameter_lines.h"
+
+namespace {
+
+void hold_default(kernel_container& container) {
+  delete container.kernel;
+  container.kernel = new kernel_dot;
+  container.is_linear = 1;
+}
+
+bool at_end(std::istream& in) { return in.peek() == std::char_traits<char>::eof(); }
+
+}  // namespace
+
+::kernel* kernel_container::get_kernel() {
+  if (!kernel) {
+    kernel = new kernel_dot;
+    is_linear = 1;
+  }
+  return kernel;
+}
+
+std::istream& operator>>(std::istream& in, kernel_container& container) {
+  if (at_end(in) || in.peek() == '@') {
+    hold_default(container);
+    return in;
+  }
+  while (!at_end(in) && (in.peek() == '#' || in.peek() == '\n')) skip_rest_of_line(in);
+  in >> std::ws;
+  // Only comments or blank lines up to the end of input: an empty
+  // definition, as when "@kernel" is the last word.
+  if (at_end(in)) {
+    hold_default(container);
+    return in;
+  }
+  std::string word;
+  in >> word;
+  if (word != "type") {
+    std::cout << "read: " << word << std::endl;
+    fail_reading("kernel type has to be defined first");
+  }
+  container.is_linear = 0;
+  std::string type_word;
+  in >> type_word;
+  ::kernel* created = create_kernel(type_word);
+  if (!created) fail_reading("Unknown kernel type: " + type_word);
+  delete container.kernel;
+  container.kernel = created;
+  if (type_word == "dot") container.is_linear = 1;
+  created->input(in);
+  return in;
+}
+
+std::ostream& operator<<(std::ostream& out, const kernel_container& container) {
+  if (container.kernel) {
+    container.kernel->output(out);
+  } else {
+    out << "Empty kernel" << std::endl;
+  }
+  return out;
+}

@@ -1,0 +1,50 @@
+#include "kernels/kernel_dot.h"
+
+#include <iostream>
+#include <string>
+
+#include "kernels/parameter_lines.h"
+
+void kernel_dot::input(std::istream& in) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == std::char_traits<char>::eof() || c == '@') return;
+    if (c == '\n') {
+      in.get();
+      continue;
+    }
+    if (c != '#') std::cout << "WARNING: Parameters for dot kernel are ignored." << std::endl;
+    skip_rest_of_line(in);
+  }
+}
+
+void kernel_dot::output(std::ostream& out) const { out << "type dot" << std::endl; }
+
+double kernel_dot::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
+
+void kernel_lin_dot::input(std::istream& in) {
+  a = 1.0;
+  b = 0.0;
+  std::string word;
+  while (next_parameter(in, blank_rule::line_ends, word)) {
+    if (word == "a") {
+      a = read_double_value(in, word);
+    } else if (word == "b") {
+      b = read_double_value(in, word);
+    } else {
+      ignore_unknown_parameter(in, word);
+      continue;
+    }
+    skip_rest_of_line(in);
+  }
+}
+
+void kernel_lin_dot::output(std::ostream& out) const {
+  out << "type lin_dot" << std::endl;
+  out << "a " << a << std::endl;
+  out << "b " << b << std::endl;
+}
+
+double kernel_lin_dot::calc(const svm_example& x, const svm_example& y) const {
+  return dot_product(x, y) * a + b;
+}

@@ -1,0 +1,25 @@
+#ifndef MARLIN_KERNELS_KERNEL_DOT_H
+#define MARLIN_KERNELS_KERNEL_DOT_H
+
+#include "kernels/kernel.h"
+
+// K(x, y) = x . y. Takes no parameters.
+class kernel_dot : public kernel {
+ public:
+  void input(std::istream& in) override;
+  void output(std::ostream& out) const override;
+  double calc(const svm_example& x, const svm_example& y) const override;
+};
+
+// K(x, y) = (x . y) * a + b.
+class kernel_lin_dot : public kernel {
+ public:
+  void input(std::istream& in) override;
+  void output(std::ostream& out) const override;
+  double calc(const svm_example& x, const svm_example& y) const override;
+
+  double a = 1.0;
+  double b = 0.0;
+};
+
+#endif

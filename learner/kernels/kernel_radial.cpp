@@ -1,0 +1,34 @@
+#include "kernels/kernel_radial.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "kernels/parameter_lines.h"
+
+void kernel_radial::input(std::istream& in) {
+  bool have_gamma = false;
+  std::string word;
+  while (next_parameter(in, blank_rule::line_ends, word)) {
+    if (word == "gamma") {
+      gamma = read_double_value(in, word);
+      // Written so that NaN fails as well.
+      if (!(gamma > 0)) fail_reading("ERROR: Gamma must be > 0.");
+      have_gamma = true;
+    } else {
+      ignore_unknown_parameter(in, word);
+      continue;
+    }
+    skip_rest_of_line(in);
+  }
+  if (!have_gamma) fail_reading("The parameters did not contain a valid description of a radial kernel.");
+}
+
+void kernel_radial::output(std::ostream& out) const {
+  out << "type radial" << std::endl;
+  out << "gamma " << gamma << std::endl;
+}
+
+double kernel_radial::calc(const svm_example& x, const svm_example& y) const {
+  return std::exp(distance2(x, y) * (-gamma));
+}

@@ -1,0 +1,60 @@
+#include "kernels/parameter_lines.h"
+
+#include <iostream>
+#include <limits>
+
+#include "common/exceptions.h"
+
+namespace {
+
+bool is_blank(int c, blank_rule rule) {
+  if (c == '\n') return true;
+  if (rule == blank_rule::line_ends) return false;
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f';
+}
+
+template <class T>
+T read_value(std::istream& in, const std::string& keyword) {
+  T value{};
+  if (!(in >> value)) {
+    fail_reading("ERROR: Value of parameter '" + keyword + "' is not a number.");
+  }
+  return value;
+}
+
+}  // namespace
+
+void fail_reading(const std::string& message) { throw read_exception(keep_message("", message.c_str())); }
+
+void skip_rest_of_line(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+bool next_parameter(std::istream& in, blank_rule rule, std::string& keyword) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == std::char_traits<char>::eof() || c == '@') return false;
+    if (c == '#') {
+      skip_rest_of_line(in);
+    } else if (is_blank(c, rule)) {
+      in.get();
+    } else {
+      in >> std::ws;
+      // A blank line of spaces must not swallow the heading of the next
+      // section as an unknown keyword.
+      const int first = in.peek();
+      if (first == std::char_traits<char>::eof() || first == '@') return false;
+      in >> keyword;
+      return true;
+    }
+  }
+}
+
+int read_int_value(std::istream& in, const std::string& keyword) { return read_value<int>(in, keyword); }
+
+double read_double_value(std::istream& in, const std::string& keyword) {
+  return read_value<double>(in, keyword);
+}
+
+void ignore_unknown_parameter(std::istream& in, const std::string& keyword) {
+  std::cout << "Ignoring unknown parameter: " << keyword << std::endl;
+  skip_rest_of_line(in);
+}
