@@ -1,4 +1,179 @@
 #include "driver/experiment_runner.h"
 
-// Training and testing are not wired in yet: a run ends after reading.
-int run_experiment(input_state&) { return 0; }
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "driver/parameter_set.h"
+#include "driver/search_for_C.h"
+#include "examples/example_set.h"
+#include "kernels/kernel.h"
+#include "trainer/svm.h"
+#include "trainer/svm_pattern.h"
+#include "trainer/svm_regression.h"
+
+// The nu and distribution machines join the build when their headers do.
+#if __has_include("trainer/svm_nu_pattern.h") && __has_include("trainer/svm_nu_regression.h")
+#include "trainer/svm_nu_pattern.h"
+#include "trainer/svm_nu_regression.h"
+#define MARLIN_HAVE_NU_MACHINES 1
+#else
+#define MARLIN_HAVE_NU_MACHINES 0
+#endif
+#if __has_include("trainer/svm_distribution.h")
+#include "trainer/svm_distribution.h"
+#define MARLIN_HAVE_DISTRIBUTION 1
+#else
+#define MARLIN_HAVE_DISTRIBUTION 0
+#endif
+
+namespace {
+
+const char* const separator = "----------------------------------------";
+
+void report_missing_machine(const char* what) {
+  std::cout << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
+}
+
+void save_machine(example_set& training_set, const parameter_set& p) {
+  const std::string name = training_set.get_filename() + ".svm";
+  if (p.verbosity > 1) std::cout << "Saving trained SVM to " << name << std::endl;
+  write_example_file(name, training_set, 16, false);
+}
+
+void run_tests(input_state& state, svm& machine) {
+  const parameter_set& p = *state.parameters;
+  example_set& training_set = *state.training_set;
+  std::cout << separator << std::endl;
+  std::cout << "Starting tests" << std::endl;
+  for (example_set* set : state.test_sets) {
+    if (p.scale == 1) {
+      set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
+    }
+    if (set->has_y()) {
+      std::cout << "Testing examples from file " << set->get_filename() << std::endl;
+      machine.test(set, 1);
+    } else {
+      std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
+      machine.predict(set);
+      write_predictions(set->get_filename() + ".pred", *set);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<svm> make_machine(const parameter_set& p) {
+  if (p.is_distribution) {
+#if MARLIN_HAVE_DISTRIBUTION
+    return std::make_unique<svm_distribution>();
+#else
+    report_missing_machine("distribution estimation");
+    return nullptr;
+#endif
+  }
+  if (p.is_nu) {
+#if MARLIN_HAVE_NU_MACHINES
+    if (p.is_pattern) return std::make_unique<svm_nu_pattern>();
+    return std::make_unique<svm_nu_regression>();
+#else
+    report_missing_machine(p.is_pattern ? "nu classification" : "nu regression");
+    return nullptr;
+#endif
+  }
+  if (p.is_pattern) return std::make_unique<svm_pattern>();
+  return std::make_unique<svm_regression>();
+}
+
+bool write_example_file(const std::string& name, example_set& set, int precision, bool heading) {
+  std::ofstream out(name);
+  if (out) {
+    out.precision(precision);
+    if (heading) out << "@examples" << std::endl;
+    out << set;
+    out.flush();
+  }
+  if (!out) {
+    std::cout << "*** ERROR: Could not write file \"" << name << "\"" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool write_predictions(const std::string& name, example_set& predicted) {
+  const double* exp = predicted.get_exp();
+  const double* var = predicted.get_var();
+  if (exp != nullptr && var != nullptr) {
+    const int dim = predicted.dim();
+    std::vector<double> attribute_exp(exp, exp + dim + 1);
+    std::vector<double> attribute_var(var, var + dim + 1);
+    attribute_exp[dim] = 0;
+    attribute_var[dim] = 0;
+    predicted.set_scaling(attribute_exp.data(), attribute_var.data());
+  }
+  return write_example_file(name, predicted, 6, true);
+}
+
+experiment_runner::experiment_runner(input_state& state, svm& machine)
+    : state_(state), machine_(machine) {}
+
+svm_result experiment_runner::run_training() {
+  if (state_.parameters->cross_validation > 0) return cross_validate();
+  setup(*state_.training_set);
+  return train(*state_.training_set);
+}
+
+svm_result experiment_runner::cross_validate() {
+  return ::cross_validate(*state_.training_set, *state_.parameters, *this);
+}
+
+void experiment_runner::setup(example_set& training) {
+  state_.the_kernel->init(state_.parameters->kernel_cache, &training);
+  machine_.init(state_.the_kernel, state_.parameters);
+}
+
+svm_result experiment_runner::train(example_set& training) { return machine_.train(&training); }
+
+svm_result experiment_runner::test(example_set& testing) { return machine_.test(&testing, 0); }
+
+int run_experiment(input_state& state) {
+  parameter_set& p = *state.parameters;
+  example_set& training_set = *state.training_set;
+
+  std::unique_ptr<svm> machine = make_machine(p);
+  if (!machine) return 1;
+  // Settings that leave nothing to evaluate end the run before any training.
+  const std::string problem = cross_validation_problem(p, training_set.size());
+  if (!problem.empty()) {
+    std::cout << problem << std::endl;
+    return 1;
+  }
+
+  if (p.scale == 1) training_set.scale(p.scale_y);
+
+  experiment_runner runner(state, *machine);
+  if (p.search_C == 'n') {
+    runner.run_training();
+  } else {
+    search_for_C(p, training_set, [&runner] { return runner.run_training(); });
+    std::cout << "re-training without CV and C = " << p.C << std::endl;
+    p.cross_validation = 0;
+    p.verbosity -= 1;
+    runner.run_training();
+    p.verbosity += 1;
+  }
+
+  if (p.cross_validation == 0) save_machine(training_set, p);
+  if (p.cross_validation > 0 && !state.test_sets.empty()) {
+    p.cross_validation = 0;
+    std::cout << "Re-training SVM on whole example set for testing" << std::endl;
+    runner.run_training();
+  }
+  if (!state.test_sets.empty()) run_tests(state, *machine);
+
+  delete state.the_kernel;
+  state.the_kernel = nullptr;
+  machine.reset();
+  if (p.verbosity > 1) std::cout << "marlin ended successfully." << std::endl;
+  return 0;
+}

@@ -1,10 +1,54 @@
 #ifndef MARLIN_DRIVER_EXPERIMENT_RUNNER_H
 #define MARLIN_DRIVER_EXPERIMENT_RUNNER_H
 
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "driver/cross_validation.h"
 #include "driver/input_state.h"
+#include "trainer/svm_result.h"
+
+class svm;
 
 // Runs the experiment the parameters select on a complete input state and
-// returns the program's exit status.
+// returns the program's exit status. Deletes the kernel (and clears
+// state.the_kernel) at the end of a complete run.
 int run_experiment(input_state& state);
+
+// The machine the parameters select: distribution, else nu (classifier or
+// regression), else classifier or regression. Null, after printing why,
+// when this build has no such machine.
+std::unique_ptr<svm> make_machine(const parameter_set& parameters);
+
+// Creates or replaces `name` and writes the set to it, "@examples" first
+// when `heading` is set, with `precision` significant digits. Prints a line
+// and returns false when the file cannot be written.
+bool write_example_file(const std::string& name, example_set& set, int precision,
+                        bool heading);
+
+// Writes a predicted set as its ".pred" file. The targets already hold the
+// predictions in the units of the input, so the target statistics are
+// dropped first: the writer would otherwise map them back a second time.
+// Attribute values are still mapped back.
+bool write_predictions(const std::string& name, example_set& predicted);
+
+// One training, or one cross-validation when the parameters ask for it, on
+// the training set of the state, with the given machine.
+class experiment_runner : public fold_trainer {
+ public:
+  experiment_runner(input_state& state, svm& machine);
+
+  svm_result run_training();
+  svm_result cross_validate();
+
+  void setup(example_set& training) override;
+  svm_result train(example_set& training) override;
+  svm_result test(example_set& testing) override;
+
+ private:
+  input_state& state_;
+  svm& machine_;
+};
 
 #endif

@@ -1,0 +1,227 @@
+#include "driver/cross_validation.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "driver/parameter_set.h"
+#include "examples/example_set.h"
+
+namespace {
+
+const char* const separator = "----------------------------------------";
+
+// Sums of the per-step results that the summary averages.
+struct step_sums {
+  svm_result train;
+  svm_result test;
+};
+
+void add_training(svm_result& sum, const svm_result& r) {
+  sum.VCdim += r.VCdim;
+  sum.loss += r.loss;
+  sum.accuracy += r.accuracy;
+  sum.precision += r.precision;
+  sum.recall += r.recall;
+  sum.MAE += r.MAE;
+  sum.MSE += r.MSE;
+  sum.loss_pos += r.loss_pos;
+  sum.loss_neg += r.loss_neg;
+  sum.pred_loss += r.pred_loss;
+  sum.number_svs += r.number_svs;
+  sum.number_bsv += r.number_bsv;
+}
+
+void add_test(svm_result& sum, const svm_result& t) {
+  sum.loss += t.loss;
+  sum.accuracy += t.accuracy;
+  sum.precision += t.precision;
+  sum.recall += t.recall;
+  sum.MAE += t.MAE;
+  sum.MSE += t.MSE;
+  sum.loss_pos += t.loss_pos;
+  sum.loss_neg += t.loss_neg;
+}
+
+void print_loss_pair(const parameter_set& p, double loss_pos, double loss_neg) {
+  if (p.Lpos == p.Lneg) return;
+  std::cout << "  Loss+: " << loss_pos << std::endl;
+  std::cout << "  Loss-: " << loss_neg << std::endl;
+}
+
+void print_rates(const parameter_set& p, double accuracy, double precision, double recall) {
+  if (p.is_pattern != 1) return;
+  std::cout << "Accuracy  : " << accuracy << std::endl;
+  std::cout << "Precision : " << precision << std::endl;
+  std::cout << "Recall    : " << recall << std::endl;
+}
+
+void print_step_block(const parameter_set& p, const svm_result& r, const svm_result& t) {
+  std::cout << "Training set:" << std::endl;
+  std::cout << "Loss: " << r.loss << std::endl;
+  print_loss_pair(p, r.loss_pos, r.loss_neg);
+  std::cout << "MAE: " << r.MAE << std::endl;
+  std::cout << "MSE: " << r.MSE << std::endl;
+  std::cout << "VCdim: " << r.VCdim << std::endl;
+  print_rates(p, r.accuracy, r.precision, r.recall);
+  std::cout << "Support Vectors : " << r.number_svs << std::endl;
+  std::cout << "Bounded SVs     : " << r.number_bsv << std::endl;
+  std::cout << "Test set:" << std::endl;
+  std::cout << "Loss: " << t.loss << std::endl;
+  print_loss_pair(p, t.loss_pos, t.loss_neg);
+  print_rates(p, t.accuracy, t.precision, t.recall);
+}
+
+void print_summary_block(const parameter_set& p, const step_sums& s, int steps) {
+  const double k = steps;
+  const svm_result& r = s.train;
+  const svm_result& t = s.test;
+  std::cout << separator << std::endl;
+  std::cout << "Results of " << steps << "-fold cross-validation:" << std::endl;
+  std::cout << "-- Training set: --" << std::endl;
+  std::cout << "Loss: " << r.loss / k << std::endl;
+  print_loss_pair(p, r.loss_pos / k, r.loss_neg / k);
+  std::cout << "MAE: " << r.MAE / k << std::endl;
+  std::cout << "MSE: " << r.MSE / k << std::endl;
+  std::cout << "VCdim: " << r.VCdim / k << std::endl;
+  print_rates(p, r.accuracy / k, r.precision / k, r.recall / k);
+  std::cout << "Support Vectors : " << r.number_svs / k << std::endl;
+  std::cout << "Bounded SVs     : " << r.number_bsv / k << std::endl;
+  std::cout << "-- Test set: --" << std::endl;
+  std::cout << "Loss: " << t.loss / k << std::endl;
+  print_loss_pair(p, t.loss_pos / k, t.loss_neg / k);
+  std::cout << "MAE: " << t.MAE / k << std::endl;
+  std::cout << "MSE: " << t.MSE / k << std::endl;
+  print_rates(p, t.accuracy / k, t.precision / k, t.recall / k);
+}
+
+svm_result averaged(const step_sums& s, int steps) {
+  const double k = steps;
+  svm_result a;
+  a.VCdim = s.train.VCdim / k;
+  a.loss = s.test.loss / k;
+  a.accuracy = s.test.accuracy / k;
+  a.precision = s.test.precision / k;
+  a.recall = s.test.recall / k;
+  a.MAE = s.test.MAE / k;
+  a.MSE = s.test.MSE / k;
+  a.loss_pos = s.test.loss_pos / k;
+  a.loss_neg = s.test.loss_neg / k;
+  a.pred_loss = s.train.pred_loss;
+  a.number_svs = s.train.number_svs / steps;
+  a.number_bsv = s.train.number_bsv / steps;
+  return a;
+}
+
+// Copies examples first .. last-1 of `from` into `to`, never beyond the end.
+void copy_examples(example_set& from, int first, int last, example_set& to) {
+  if (last > from.size()) last = from.size();
+  for (int j = first; j < last; ++j) {
+    const svm_example e = from.get_example(j);
+    to.add_example_sparse(e.length, e.att, e.y, e.alpha);
+  }
+}
+
+void prepare_fold_set(example_set& fold, example_set& training_set) {
+  fold.clear();
+  fold.set_dim(training_set.dim());
+  if (training_set.has_y()) fold.set_has_y();
+  if (training_set.get_exp() != nullptr && training_set.get_var() != nullptr) {
+    fold.set_scaling(training_set.get_exp(), training_set.get_var());
+  }
+}
+
+}  // namespace
+
+int fold_boundary(int i, int n, int folds) {
+  return static_cast<int>(static_cast<long long>(i) * n / folds);
+}
+
+const char* step_suffix(int i) {
+  switch (i % 10) {
+    case 0: return "st";
+    case 1: return "nd";
+    case 2: return "rd";
+    default: return "th";
+  }
+}
+
+int effective_folds(int cross_validation, int n) {
+  return (cross_validation > n || cross_validation <= 0) ? n : cross_validation;
+}
+
+std::string cross_validation_problem(const parameter_set& p, int n) {
+  if (p.cross_validation <= 0) return "";
+  const int folds = effective_folds(p.cross_validation, n);
+  std::ostringstream message;
+  if (p.cv_window > 0 && p.cv_window >= folds) {
+    message << "*** ERROR: cv_window " << p.cv_window << " leaves no sliding window step with "
+            << folds << " folds, exiting.";
+  } else if (p.cv_window == 0 && folds < 2) {
+    message << "*** ERROR: cross-validation needs at least 2 folds, exiting.";
+  }
+  return message.str();
+}
+
+svm_result cross_validate(example_set& training_set, parameter_set& p, fold_trainer& trainer) {
+  const int n = training_set.size();
+  const int folds = effective_folds(p.cross_validation, n);
+  const int window = p.cv_window;
+  const int verbosity = p.verbosity;
+  // Nothing to average: return before touching the set, without dividing.
+  if (!cross_validation_problem(p, n).empty()) return svm_result{};
+
+  if (p.cv_inorder != 1) training_set.permute();
+  training_set.clear_alphas();
+
+  example_set fold_training;
+  example_set fold_test;
+  step_sums sums;
+
+  if (verbosity > 2) {
+    if (window == 0) {
+      std::cout << "beginning " << folds << "-fold crossvalidation" << std::endl;
+    } else {
+      std::cout << "beginning " << folds - window << " sliding window steps" << std::endl;
+    }
+  }
+
+  for (int i = window; i < folds; ++i) {
+    if (verbosity > 2) {
+      std::cout << separator << std::endl;
+      std::cout << i + 1 << step_suffix(i) << " step" << std::endl;
+    }
+    prepare_fold_set(fold_training, training_set);
+    prepare_fold_set(fold_test, training_set);
+    if (verbosity > 3) std::cout << "Initing examples sets" << std::endl;
+
+    const int start = fold_boundary(i, n, folds);
+    const int end = fold_boundary(i + 1, n, folds);
+    if (window == 0) {
+      copy_examples(training_set, 0, start, fold_training);
+      copy_examples(training_set, end, n, fold_training);
+    } else {
+      copy_examples(training_set, fold_boundary(i - window, n, folds), start, fold_training);
+    }
+    copy_examples(training_set, start, end, fold_test);
+    fold_training.clear_alphas();
+    fold_training.compress();
+    fold_test.clear_alphas();
+    fold_test.compress();
+
+    if (verbosity > 3) std::cout << "Setting up the SVM" << std::endl;
+    trainer.setup(fold_training);
+    if (verbosity > 3) std::cout << "Training" << std::endl;
+    const svm_result r = trainer.train(fold_training);
+    if (verbosity > 3) std::cout << "Testing" << std::endl;
+    const svm_result t = trainer.test(fold_test);
+
+    add_training(sums.train, r);
+    add_test(sums.test, t);
+    if (verbosity > 3) print_step_block(p, r, t);
+  }
+
+  p.verbosity = verbosity;
+  const int steps = folds - window;
+  if (verbosity > 1) print_summary_block(p, sums, steps);
+  return averaged(sums, steps);
+}

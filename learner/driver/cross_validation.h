@@ -1,0 +1,50 @@
+#ifndef MARLIN_DRIVER_CROSS_VALIDATION_H
+#define MARLIN_DRIVER_CROSS_VALIDATION_H
+
+#include <string>
+
+#include "trainer/svm_result.h"
+
+class example_set;
+struct parameter_set;
+
+// What one evaluation step needs from the machine. The runner binds the real
+// kernel and machine; tests substitute a recorder.
+class fold_trainer {
+ public:
+  virtual ~fold_trainer() = default;
+  // Binds kernel and machine to the set about to be trained on.
+  virtual void setup(example_set& training) = 0;
+  virtual svm_result train(example_set& training) = 0;
+  // Evaluates the set without writing "accuracy.dat".
+  virtual svm_result test(example_set& testing) = 0;
+};
+
+// Start of fold i of `folds` over n examples: floor(i * n / folds). The
+// product is formed in 64 bits so that large sets cannot overflow it.
+int fold_boundary(int i, int n, int folds);
+
+// "st", "nd", "rd" or "th", chosen by the last digit of the 0-based step i,
+// so the printed step numbers 11, 12, 13 read "11st", "12nd", "13rd".
+const char* step_suffix(int i);
+
+// Number of folds cross_validate runs for a set of n examples: the
+// parameter, or n (leave-one-out) when the parameter exceeds n or is not
+// positive.
+int effective_folds(int cross_validation, int n);
+
+// Empty when the cross-validation settings can be run on n examples;
+// otherwise the line to print before giving up. Catches settings that
+// would leave no step (a sliding window as wide as the folds) or train on
+// an empty set (a single fold).
+std::string cross_validation_problem(const parameter_set& parameters, int n);
+
+// Cross-validation, or a sliding window when cv_window is set, on the
+// training set; prints the step and summary blocks by verbosity and returns
+// the averages (pred_loss summed, support-vector counts divided in integer
+// arithmetic). Settings rejected by cross_validation_problem run no step and
+// return an all-zero record.
+svm_result cross_validate(example_set& training_set, parameter_set& parameters,
+                          fold_trainer& trainer);
+
+#endif

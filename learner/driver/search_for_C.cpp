@@ -1,0 +1,217 @@
+#include "driver/search_for_C.h"
+
+#include <iostream>
+
+#include "driver/parameter_set.h"
+#include "examples/example_set.h"
+
+namespace {
+
+constexpr double golden_ratio = 0.618033989;
+
+// What a search hands to the common end.
+struct search_outcome {
+  svm_result reported;
+  int tried = 0;
+  bool golden = false;
+  double half_width = 0;
+};
+
+// Rescales the previous multipliers to the new C. From C = 0 there is
+// nothing to rescale (the ratio would be infinite), so the next training
+// starts from zero instead.
+void warm_start(example_set& set, double C, double prev) {
+  if (prev > 0) {
+    set.scale_alphas(C / prev);
+  } else {
+    set.clear_alphas();
+  }
+}
+
+void print_candidate_result(const parameter_set& p, const svm_result& r, int V) {
+  if (V < 3) return;
+  std::cout << "loss = " << r.loss << std::endl;
+  if (p.is_pattern == 1) {
+    std::cout << "accuracy = " << r.accuracy << std::endl;
+    if (p.cross_validation == 0) {
+      std::cout << "predicted accuracy = " << r.pred_accuracy << std::endl;
+    }
+  }
+}
+
+search_outcome step_search(parameter_set& p, example_set& set,
+                           const std::function<svm_result()>& run_training, int V) {
+  const bool additive = p.search_C == 'a';
+  search_outcome out;
+  double best_value = 1e20;
+  double best_C = p.Cmin;
+  int steps = 0;
+  double prev = p.Cmin;
+  double C = p.Cmin;
+  set.clear_alphas();
+  while (C <= p.Cmax) {
+    if (V >= 3) std::cout << "C = " << C << " :" << std::endl;
+    p.C = C;
+    warm_start(set, C, prev);
+    prev = C;
+    if (V >= 4) std::cout << "C = " << C << std::endl;
+    const svm_result r = run_training();
+    ++out.tried;
+    print_candidate_result(p, r, V);
+    const double value = search_criterion(p, r);
+    ++steps;
+    if (value < best_value) {
+      best_value = value;
+      best_C = C;
+      out.reported = r;
+      steps = 0;
+    }
+    const double next = additive ? C + p.Cdelta : C * p.Cdelta;
+    if (p.search_stop > 0 && steps >= p.search_stop) break;
+    // Without a step limit, a sequence that stops growing (factor not above
+    // 1, a start at 0, or a step lost in rounding) would never pass Cmax.
+    if (p.search_stop == 0 && !(next > C)) {
+      if (V >= 1) {
+        std::cout << "*** WARNING: the next C (" << next << ") is not greater than " << C
+                  << ", ending the search for C" << std::endl;
+      }
+      break;
+    }
+    C = next;
+  }
+  if (out.tried == 0 && V >= 1) {
+    std::cout << "*** WARNING: Cmin is greater than Cmax, no value of C was tried" << std::endl;
+  }
+  p.C = best_C;
+  return out;
+}
+
+search_outcome golden_section_search(parameter_set& p, example_set& set,
+                                     const std::function<svm_result()>& run_training, int V) {
+  const double g = golden_ratio;
+  double lo = p.Cmin;
+  double hi = p.Cmax;
+  const double delta = p.Cdelta;
+  search_outcome out;
+  out.golden = true;
+
+  double a = g * lo + (1 - g) * hi;
+  double b = (1 - g) * lo + g * hi;
+  p.C = a;
+  set.clear_alphas();
+  out.reported = run_training();
+  double fa = search_criterion(p, out.reported);
+  p.C = b;
+  warm_start(set, b, a);
+  double prev = b;
+  out.reported = run_training();
+  double fb = search_criterion(p, out.reported);
+  out.tried = 2;
+
+  // The width test is relative to the lower end; with a lower end of 0, or
+  // once rounding stops the interval from narrowing, it could never be met.
+  int step = 0;
+  while (delta * lo < hi - lo) {
+    if (step == golden_section_step_limit) {
+      if (V >= 1) {
+        std::cout << "*** WARNING: search for C stopped after " << step
+                  << " golden-section steps" << std::endl;
+      }
+      break;
+    }
+    ++step;
+    if (V >= 3) std::cout << "C in [" << lo << "," << hi << "]" << std::endl;
+    const double width = hi - lo;
+    if (fa < fb) {
+      hi = b;
+      b = a;
+      fb = fa;
+      a = g * lo + (1 - g) * hi;
+      p.C = a;
+      warm_start(set, a, prev);
+      prev = a;
+      out.reported = run_training();
+      fa = search_criterion(p, out.reported);
+    } else {
+      lo = a;
+      a = b;
+      fa = fb;
+      b = (1 - g) * lo + g * hi;
+      p.C = b;
+      warm_start(set, b, prev);
+      prev = b;
+      out.reported = run_training();
+      fb = search_criterion(p, out.reported);
+    }
+    ++out.tried;
+    if (!(hi - lo < width)) {
+      if (V >= 1) {
+        std::cout << "*** WARNING: the interval for C no longer narrows, ending the search"
+                  << std::endl;
+      }
+      break;
+    }
+  }
+  if (fa < fb) {
+    hi = b;
+  } else {
+    lo = a;
+  }
+  p.C = (lo + hi) / 2;
+  out.half_width = (hi - lo) / 2;
+  return out;
+}
+
+void print_result_block(const parameter_set& p, const svm_result& r) {
+  std::cout << "result:" << std::endl;
+  std::cout << "Loss: " << r.loss << std::endl;
+  if (p.Lpos != p.Lneg) {
+    std::cout << "  Loss+: " << r.loss_pos << std::endl;
+    std::cout << "  Loss-: " << r.loss_neg << std::endl;
+  }
+  if (p.is_pattern == 1) std::cout << "predicted Loss: " << r.pred_loss << std::endl;
+  std::cout << "MAE: " << r.MAE << std::endl;
+  std::cout << "MSE: " << r.MSE << std::endl;
+  std::cout << "VCdim <= " << r.VCdim << std::endl;
+  if (p.is_pattern == 1) {
+    std::cout << "Accuracy  : " << r.accuracy << std::endl;
+    std::cout << "Precision : " << r.precision << std::endl;
+    std::cout << "Recall    : " << r.recall << std::endl;
+    if (p.cross_validation == 0) {
+      std::cout << "predicted Accuracy  : " << r.pred_accuracy << std::endl;
+      std::cout << "predicted Precision : " << r.pred_precision << std::endl;
+      std::cout << "predicted Recall    : " << r.pred_recall << std::endl;
+    }
+  }
+  std::cout << "Support Vectors : " << r.number_svs << std::endl;
+  std::cout << "Bounded SVs     : " << r.number_bsv << std::endl;
+}
+
+}  // namespace
+
+double search_criterion(const parameter_set& p, const svm_result& r) {
+  if (p.cross_validation <= 0 && p.is_pattern == 1) return 1 - r.pred_accuracy;
+  if (p.is_pattern == 1) return 1 - r.accuracy;
+  return r.loss;
+}
+
+svm_result search_for_C(parameter_set& p, example_set& training_set,
+                        const std::function<svm_result()>& run_training) {
+  const int V = p.verbosity;
+  p.verbosity -= 2;
+  if (V >= 3) std::cout << "starting search for C" << std::endl;
+
+  const search_outcome out = p.search_C == 'g'
+                                 ? golden_section_search(p, training_set, run_training, V)
+                                 : step_search(p, training_set, run_training, V);
+
+  if (V >= 1) {
+    std::cout << "*** Optimal C is " << p.C;
+    if (out.golden) std::cout << " +/-" << out.half_width;
+    std::cout << std::endl;
+  }
+  // With no candidate tried there are no statistics worth a block.
+  if (V >= 2 && out.tried > 0) print_result_block(p, out.reported);
+  p.verbosity = V;
+  return out.reported;
+}

@@ -1,0 +1,30 @@
+#ifndef MARLIN_DRIVER_SEARCH_FOR_C_H
+#define MARLIN_DRIVER_SEARCH_FOR_C_H
+
+#include <functional>
+
+#include "trainer/svm_result.h"
+
+class example_set;
+struct parameter_set;
+
+// The value the search minimises:
+//   1 - pred_accuracy  for a classifier judged on its own training set,
+//   1 - accuracy       for a cross-validated classifier,
+//   loss               otherwise.
+double search_criterion(const parameter_set& parameters, const svm_result& r);
+
+// Golden-section steps after which the search gives up narrowing: the width
+// is then below 1e-20 of the starting interval.
+constexpr int golden_section_step_limit = 100;
+
+// Searches C by parameters.search_C ('a' additive, 'm' multiplicative,
+// 'g' golden section), evaluating every candidate with run_training, which
+// trains on (or cross-validates) training_set with parameters.C. The
+// multipliers of one candidate, rescaled to the next C, start the next
+// training. Leaves the chosen C in parameters.C and returns the statistics
+// it reports (all zero when no candidate was tried).
+svm_result search_for_C(parameter_set& parameters, example_set& training_set,
+                        const std::function<svm_result()>& run_training);
+
+#endif
