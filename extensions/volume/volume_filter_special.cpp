@@ -1,0 +1,125 @@
+// Neighbour counting for the binary erosion and dilation of special kernels.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "volume/volume_filter_parts.h"
+
+namespace marlin::ext::volume_filter_parts {
+
+namespace {
+
+constexpr neighbourhood_table make_table(int points) {
+  neighbourhood_table t{};
+  for (int i = 0; i < 27; ++i) {
+    const int dx = i % 3, dy = (i / 3) % 3, dz = i / 9;
+    const int off_axis = (dx != 1) + (dy != 1) + (dz != 1);
+    // 7: centre and faces; 19: all but the corners; 27: everything.
+    const int reach = points == 7 ? 1 : points == 19 ? 2 : 3;
+    t[static_cast<std::size_t>(i)] = off_axis <= reach ? 1 : 0;
+  }
+  return t;
+}
+
+constexpr neighbourhood_table table_7 = make_table(7);
+constexpr neighbourhood_table table_19 = make_table(19);
+constexpr neighbourhood_table table_27 = make_table(27);
+
+// Table entries as linear offsets in the padded array.
+int table_offsets(const neighbourhood_table& table, extents3 padded, std::ptrdiff_t* out) noexcept {
+  const auto px = static_cast<std::ptrdiff_t>(padded.x);
+  const auto s = static_cast<std::ptrdiff_t>(padded.slice());
+  int n = 0;
+  for (int i = 0; i < 27; ++i) {
+    if (table[static_cast<std::size_t>(i)] == 0) continue;
+    out[n++] = (i % 3 - 1) + ((i / 3) % 3 - 1) * px + (i / 9 - 1) * s;
+  }
+  return n;
+}
+
+void count_by_scatter(const std::uint8_t* mask, std::uint8_t* counts, std::size_t lo,
+                      std::size_t hi, const std::ptrdiff_t* offsets, int n,
+                      bool set_to_one) noexcept {
+  for (std::size_t p = lo; p < hi; ++p) {
+    if (mask[p] == 0) continue;
+    std::uint8_t* c = counts + p;
+    if (set_to_one) {
+      for (int k = 0; k < n; ++k) c[offsets[k]] = 1;
+    } else {
+      for (int k = 0; k < n; ++k) ++c[offsets[k]];
+    }
+  }
+}
+
+// Adds (src[i] != 0) into dst[i], or sets dst[i] to 1 where src[i] is
+// nonzero; the two ranges never overlap.
+void add_shifted(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
+                 bool set_to_one) noexcept {
+  if (set_to_one) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] | (src[i] != 0));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] + (src[i] != 0));
+  }
+}
+
+// The shifted passes, taken block by block of the counts so that a block
+// stays in cache while every offset is added into it. Position q receives
+// mask[q - d] for each offset d whose source q - d lies in [lo, hi), which
+// is exactly what the pass "counts[p + d] += mask[p], p in [lo, hi)" gives.
+void count_by_shifted_passes(const std::uint8_t* mask, std::uint8_t* counts, std::size_t lo,
+                             std::size_t hi, const std::ptrdiff_t* offsets, int n,
+                             bool set_to_one) noexcept {
+  constexpr std::ptrdiff_t block = 8192;
+  const auto l = static_cast<std::ptrdiff_t>(lo), h = static_cast<std::ptrdiff_t>(hi);
+  const std::ptrdiff_t first = l + *std::min_element(offsets, offsets + n);
+  const std::ptrdiff_t last = h + *std::max_element(offsets, offsets + n);
+  for (std::ptrdiff_t a = first; a < last; a += block) {
+    const std::ptrdiff_t b = std::min(last, a + block);
+    for (int k = 0; k < n; ++k) {
+      const std::ptrdiff_t d = offsets[k];
+      const std::ptrdiff_t from = std::max(a, l + d), to = std::min(b, h + d);
+      if (from < to) {
+        add_shifted(counts + from, mask + (from - d), static_cast<std::size_t>(to - from), set_to_one);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const neighbourhood_table& neighbourhood_7() noexcept { return table_7; }
+const neighbourhood_table& neighbourhood_19() noexcept { return table_19; }
+const neighbourhood_table& neighbourhood_27() noexcept { return table_27; }
+
+void count_neighbours(const std::uint8_t* mask, std::uint8_t* counts, extents3 padded,
+                      const neighbourhood_table& table, counting_way way, bool set_to_one) noexcept {
+  std::ptrdiff_t offsets[27];
+  const int n = table_offsets(table, padded, offsets);
+  const std::size_t lo = padded.slice() + padded.x + 1;
+  const std::size_t total = padded.total();
+  if (n == 0 || total < 2 * lo) return;
+  const std::size_t hi = total - lo;
+  // Each offset reaches at most lo away from p, so every p + d stays inside
+  // [0, total).
+  if (way == counting_way::scatter) {
+    count_by_scatter(mask, counts, lo, hi, offsets, n, set_to_one);
+  } else {
+    count_by_shifted_passes(mask, counts, lo, hi, offsets, n, set_to_one);
+  }
+}
+
+counting_way choose_counting_way(std::size_t volume_elements, double count,
+                                 const std::uint8_t* mask) noexcept {
+  if (count == 0) {
+    std::size_t set = 0;
+    for (std::size_t i = 0; i < volume_elements; ++i) set += mask[i] != 0;
+    // Nothing set: scatter, which then has nothing to do.
+    if (set == 0) return counting_way::scatter;
+    count = static_cast<double>(set);
+  }
+  return static_cast<double>(volume_elements) / count > 6 ? counting_way::scatter
+                                                          : counting_way::shifted;
+}
+
+}  // namespace marlin::ext::volume_filter_parts
