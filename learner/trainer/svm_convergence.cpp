@@ -1,0 +1,126 @@
+#include <cmath>
+#include <iostream>
+
+#include "common/clock.h"
+#include "driver/parameter_set.h"
+#include "kernels/kernel.h"
+#include "trainer/svm.h"
+
+int svm::feasible(int i, double* the_nabla, double* the_lambda) {
+  const double g = nabla(i);
+  const double l = lambda(i);
+  *the_nabla = g;
+  *the_lambda = l;
+  const double a = all_alphas[i];
+  const double z = is_zero;
+  if (a - Cneg >= -z || std::fabs(a) <= z || a + Cpos <= z) {
+    if (l >= 0) {
+      if (++at_bound[i] == shrink_const) ++to_shrink;
+    } else {
+      at_bound[i] = 0;
+    }
+  } else {
+    at_bound[i] = 0;
+  }
+  return l < feasible_epsilon && at_bound[i] < shrink_const ? 1 : 0;
+}
+
+void svm::shrink() {
+  if (to_shrink <= examples_total / 10) return;
+  if (working_set_size < examples_total) {
+    int last = examples_total;
+    for (int i = 0; i < last; ++i) {
+      if (at_bound[i] < shrink_const) continue;
+      sum_alpha += all_alphas[i];
+      --last;
+      examples->swap(i, last);
+      kernel->swap(i, last);
+      sum[i] = sum[last];
+      at_bound[i] = at_bound[last];
+      if (last <= working_set_size) break;
+    }
+    to_shrink = 0;
+    examples_total = last;
+    kernel->set_examples_size(examples_total);
+  }
+  if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
+}
+
+void svm::reset_shrinked() {
+  const int old = examples_total;
+  target_count = 0;
+  examples_total = examples->size();
+  kernel->set_examples_size(examples_total);
+  for (int j = old; j < examples_total; ++j) {
+    sum[j] = 0;
+    at_bound[j] = 0;
+  }
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    if (!(std::fabs(a) > is_zero)) continue;
+    for (int j = old; j < examples_total; ++j) sum[j] += kernel->calculate_K(i, j) * a;
+  }
+  sum_alpha = 0;
+}
+
+int svm::convergence() {
+  const long start = get_time();
+  int result = 1;
+  if (!biased) {
+    lambda_eq = 0;
+  } else {
+    double total = 0, estimate = 0;
+    int n = 0;
+    for (int i = 0; i < examples_total; ++i) {
+      const double a = all_alphas[i];
+      total += a;
+      if (is_zero < a && a < Cneg) {
+        estimate -= nabla(i);
+        ++n;
+      } else if (-Cpos < a && a < -is_zero) {
+        estimate += nabla(i);
+        ++n;
+      }
+    }
+    if (verbosity() > 3) std::cout << "lambda_eq = " << estimate / n << std::endl;
+    if (n < 1) {
+      lambda_eq = lambda_WS;
+      if (verbosity() > 3)
+        std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
+    } else {
+      lambda_eq = estimate / n;
+    }
+    if (target_count > 2) {
+      if (target_count <= 20) {
+        lambda_eq = lambda_WS;
+        if (verbosity() > 4) std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
+      } else {
+        lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
+        if (verbosity() > 4) std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
+        if (target_count > 40 && working_set_size > 0) {
+          const int i = working_set[target_count % working_set_size];
+          lambda_eq = alpha_sign(i) < 1 ? nabla(i) : -nabla(i);
+          if (verbosity() > 4)
+            std::cout << "set lambda_eq to nabla(" << i << "): " << lambda_eq << std::endl;
+        }
+      }
+    }
+    if (std::fabs(total + sum_alpha) > convergence_epsilon) {
+      project_to_constraint();
+      if (verbosity() > 3)
+        std::cout << "No convergence: equality constraint violated: |" << total + sum_alpha
+                  << "| >> 0" << std::endl;
+      result = 0;
+    }
+  }
+  if (result) {
+    for (int i = 0; i < examples_total; ++i) {
+      if (lambda(i) < -convergence_epsilon) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  time_convergence += elapsed(start);
+  return result;
+}

@@ -1,0 +1,179 @@
+#include <cmath>
+#include <iostream>
+
+#include "common/clock.h"
+#include "driver/parameter_set.h"
+#include "trainer/svm.h"
+
+double svm::subproblem_objective(const double* x) const {
+  const int n = qp.n;
+  double f = 0;
+  for (int k = 0; k < n; ++k) {
+    double t = 0.5 * qp.H[k * n + k] * x[k];
+    for (int j = 0; j < k; ++j) t += x[j] * qp.H[j * n + k];
+    f += x[k] * (t + qp.c[k]);
+  }
+  return f;
+}
+
+int svm::solve_subproblem(bool with_constraint) {
+  // A single variable under the equality constraint cannot move, and the
+  // pair solver needs a partner.
+  if (with_constraint) return qp.n >= 2 ? smo.smo_solve(qp, primal.data()) : 0;
+  return smo.smo_solve_single(qp, primal.data());
+}
+
+// Moves member k to the other side: x_k -> -x_k, with the linear term, the
+// bound, the sign of row and column k and the quadratic-loss diagonal.
+void svm::switch_side(int k) {
+  const int n = qp.n;
+  const double eps = epsilon_neg + epsilon_pos;
+  const int old_side = qp.A[k] > 0 ? 1 : -1;
+  qp.A[k] = -qp.A[k];
+  which_alpha[k] = -which_alpha[k];
+  primal[k] = -primal[k];
+  qp.c[k] = eps - qp.c[k];
+  const int new_side = -old_side;
+  qp.u[k] = new_side < 0 ? Cpos : Cneg;
+  for (int j = 0; j < n; ++j) {
+    if (j == k) continue;
+    qp.H[k * n + j] = -qp.H[k * n + j];
+    qp.H[j * n + k] = -qp.H[j * n + k];
+  }
+  if (quadratic_side(old_side)) qp.H[k * n + k] -= quadratic_diagonal(old_side);
+  if (quadratic_side(new_side)) {
+    qp.H[k * n + k] += quadratic_diagonal(new_side);
+    qp.u[k] = 1e20;
+  }
+}
+
+bool svm::quadratic_side(int side) const {
+  return side > 0 ? parameters->quadraticLoss_neg != 0 : parameters->quadraticLoss_pos != 0;
+}
+
+// Regression variables at zero whose gradient favours the other side are
+// switched and the sub-problem solved again; at most three passes.
+int svm::switch_sides(int result) {
+  const int n = qp.n;
+  const double eps = epsilon_neg + epsilon_pos;
+  for (int pass = 0; pass < 3; ++pass) {
+    bool switched = false;
+    for (int k = 0; k < n; ++k) {
+      if (!(primal[k] < is_zero)) continue;
+      double g = eps - qp.c[k];
+      for (int j = 0; j < n; ++j) g -= primal[j] * qp.H[k * n + j];
+      if (qp.A[k] <= 0)
+        g += lambda_WS;
+      else
+        g -= lambda_WS;
+      if (g < -convergence_epsilon) {
+        switch_side(k);
+        switched = true;
+      }
+    }
+    if (!switched) break;
+    result = solve_subproblem(true);
+    if (biased) lambda_WS = smo.get_lambda_eq();
+  }
+  return result;
+}
+
+void svm::optimize() {
+  const long start = get_time();
+  const int n = working_set_size;
+  const int v = verbosity();
+  qp.n = n;
+  double b0 = 0;
+  for (int k = 0; k < n; ++k) b0 += all_alphas[working_set[k]];
+  qp.b[0] = b0;
+  double old_target = subproblem_objective(primal.data());
+  double z = is_zero;
+
+  smo.set_max_allowed_error(convergence_epsilon);
+  int result = solve_subproblem(biased != 0);
+  lambda_WS = biased ? smo.get_lambda_eq() : 0;
+  if (!is_pattern) result = switch_sides(result);
+
+  if (v > 4) {
+    std::cout << "smo ended with result " << result << std::endl;
+    std::cout << "lambda_WS = " << lambda_WS << std::endl;
+    std::cout << "smo: Resulting values:" << std::endl;
+    for (int k = 0; k < n; ++k) std::cout << k << ": " << primal[k] << std::endl;
+  }
+
+  bool error = false;
+  double new_target = 0;
+  for (;;) {
+    int n_free = n;
+    double s = b0;
+    if (biased) {
+      for (int k = 0; k < n; ++k) {
+        if (primal[k] <= z) {
+          primal[k] = qp.l[k];
+          --n_free;
+        } else if (qp.u[k] - primal[k] <= z) {
+          primal[k] = qp.u[k];
+          --n_free;
+        }
+        s -= qp.A[k] * primal[k];
+      }
+      if (n_free < 1) {
+        if (std::fabs(s) > n * is_zero) {
+          if (v > 4) std::cout << "WARNING: No SVs, constraint_sum = " << s << std::endl;
+          old_target = -1e20;
+          error = true;
+        }
+      } else {
+        s /= n_free;
+        if (v > 4) std::cout << "adjusting " << n_free << " alphas by " << s << std::endl;
+        for (int k = 0; k < n; ++k)
+          if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
+      }
+    }
+    new_target = subproblem_objective(primal.data());
+    // Not below the old value (or not a number): no descent. Without the
+    // equality constraint a wider is_zero changes nothing, so give up at once.
+    if (!(new_target < old_target)) {
+      if (n_free < 1 || !biased) {
+        if (v > 4)
+          std::cout << "WARNING: no descend (" << old_target - new_target
+                    << " <= " << parameters->descend << "), stopping." << std::endl;
+        error = true;
+        break;
+      }
+      z = 1e20;
+      for (int k = 0; k < n; ++k) {
+        if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
+          z = std::fmin(z, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
+        }
+      }
+      if (target_count == 0) z *= 2;
+      if (v > 4) {
+        std::cout << "WARNING: no descend (" << old_target - new_target
+                  << " <= " << parameters->descend << "), adjusting is_zero to " << z << std::endl;
+        std::cout << "new_target = " << new_target << std::endl;
+      }
+      continue;
+    }
+    if (old_target - new_target <= parameters->descend)
+      error = true;
+    else
+      target_count = 0;
+    if (v > 4) std::cout << "descend = " << old_target - new_target << std::endl;
+    break;
+  }
+
+  if (error) {
+    ++target_count;
+    if (!(new_target <= old_target)) {
+      for (int k = 0; k < n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
+      if (v > 4) std::cout << "WARNING: Convergence error, restoring old primals" << std::endl;
+    }
+  }
+  if (target_count > 50) {
+    convergence_epsilon *= 2;
+    feasible_epsilon = convergence_epsilon;
+    target_count = 0;
+  }
+  time_optimize += elapsed(start);
+}

@@ -1,0 +1,220 @@
+#include <algorithm>
+#include <cmath>
+
+#include "common/clock.h"
+#include "common/random.h"
+#include "driver/parameter_set.h"
+#include "kernels/kernel.h"
+#include "trainer/svm.h"
+
+namespace {
+
+// A bounded heap over slots [base, base + capacity) of the working set and
+// heap_values. `worse(a, b)` is true when a belongs nearer the top, i.e. is
+// the first to be evicted: larger for the set of smallest values, smaller
+// for the set of largest values.
+struct bounded_heap {
+  int* index;
+  double* value;
+  int capacity;
+  int count;
+  bool keep_smallest;
+
+  bool above(double a, double b) const { return keep_smallest ? a > b : a < b; }
+
+  void swap_slots(int a, int b) {
+    std::swap(index[a], index[b]);
+    std::swap(value[a], value[b]);
+  }
+
+  void sift_up(int k) {
+    while (k > 0) {
+      const int parent = (k - 1) / 2;
+      if (!above(value[k], value[parent])) break;
+      swap_slots(k, parent);
+      k = parent;
+    }
+  }
+
+  void sift_down(int k) {
+    for (;;) {
+      const int left = 2 * k + 1;
+      if (left >= count) break;
+      int top = left;
+      if (left + 1 < count && above(value[left + 1], value[left])) top = left + 1;
+      if (!above(value[top], value[k])) break;
+      swap_slots(k, top);
+      k = top;
+    }
+  }
+
+  // The smallest set takes a value strictly below its largest; the largest
+  // set one not below its smallest, so the later index wins a tie there.
+  void offer(int i, double v) {
+    if (capacity <= 0) return;
+    if (count < capacity) {
+      index[count] = i;
+      value[count] = v;
+      sift_up(count++);
+      return;
+    }
+    const bool take = keep_smallest ? v < value[0] : v >= value[0];
+    if (!take) return;
+    index[0] = i;
+    value[0] = v;
+    sift_down(0);
+  }
+};
+
+}  // namespace
+
+void svm::calculate_working_set() {
+  const long start = get_time();
+  const int wanted = parameters->working_set_size;
+  if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
+
+  const int q1 = working_set_size / 2;
+  const int q2 = working_set_size - q1;
+  int* ws = working_set.data();
+  double* hv = heap_values.data();
+  if (q1 > 0) hv[0] = 1e20;
+  if (q2 > 0) hv[q1] = -1e20;
+  bounded_heap low{ws, hv, q1, 0, true};
+  bounded_heap high{ws + q1, hv + q1, q2, 0, false};
+
+  for (int i = 0; i < examples_total; ++i) {
+    double g = 0, l = 0;
+    if (!feasible(i, &g, &l)) continue;
+    const double v = alpha_sign(i) < 1 ? g : -g;
+    low.offer(i, v);
+    high.offer(i, v);
+  }
+
+  int n1 = low.count, n2 = high.count;
+  if (n1 > 0 && n2 > 0 && hv[q1] <= hv[0]) {
+    int k = 0;
+    while (k < n1) {
+      int found = -1;
+      for (int p = 0; p < n2; ++p)
+        if (ws[q1 + p] == ws[k]) found = p;
+      if (found < 0) {
+        ++k;
+        continue;
+      }
+      if (n1 >= n2) {
+        ws[k] = ws[n1 - 1];
+        hv[k] = hv[n1 - 1];
+        --n1;
+      } else {
+        ws[q1 + found] = ws[q1 + n2 - 1];
+        hv[q1 + found] = hv[q1 + n2 - 1];
+        --n2;
+      }
+    }
+  }
+  if (n1 + n2 < working_set_size) {
+    for (int p = 0; p < n2; ++p) {
+      ws[n1 + p] = ws[q1 + p];
+      hv[n1 + p] = hv[q1 + p];
+    }
+    working_set_size = n1 + n2;
+  }
+
+  if (target_count > 0) add_rescue_variable();
+  fill_working_set();
+
+  for (int k = 0; k < working_set_size; ++k) which_alpha[k] = alpha_sign(working_set[k]);
+  time_calc += elapsed(start);
+}
+
+bool svm::can_increase(int i) {
+  const double a = all_alphas[i];
+  return alpha_sign(i) < 1 ? a < -is_zero : a - Cneg < -is_zero;
+}
+
+bool svm::can_decrease(int i) {
+  const double a = all_alphas[i];
+  return alpha_sign(i) < 1 ? a + Cpos > is_zero : a > is_zero;
+}
+
+// After failed steps, make sure the working set can move its signed sum in
+// both directions: add the most violating variable that supplies the
+// missing one.
+void svm::add_rescue_variable() {
+  bool any_up = false, any_down = false;
+  for (int k = 0; k < working_set_size; ++k) {
+    any_up = any_up || can_increase(working_set[k]);
+    any_down = any_down || can_decrease(working_set[k]);
+  }
+  if (any_up && any_down) return;
+  int best = -1;
+  double best_lambda = 1e20;
+  for (int i = 0; i < examples_total; ++i) {
+    if (!any_up ? !can_increase(i) : !can_decrease(i)) continue;
+    const double l = lambda(i);
+    if (l < best_lambda) {
+      best_lambda = l;
+      best = i;
+    }
+  }
+  if (best < 0) return;
+  if (working_set_size < parameters->working_set_size)
+    working_set[working_set_size++] = best;
+  else if (working_set_size > 0)
+    working_set[working_set_size - 1] = best;
+}
+
+void svm::fill_working_set() {
+  const int wanted = parameters->working_set_size;
+  if (!(working_set_size < wanted && working_set_size < examples_total)) return;
+  const long long r = marlin_random::next();
+  int i = static_cast<int>(r * examples_total / 32768);
+  for (int walked = 0; walked < examples_total; ++walked, i = (i + 1) % examples_total) {
+    if (!(working_set_size < wanted && working_set_size < examples_total)) break;
+    if (std::find(working_set.begin(), working_set.begin() + working_set_size, i) ==
+        working_set.begin() + working_set_size)
+      working_set[working_set_size++] = i;
+  }
+}
+
+void svm::update_working_set() {
+  const long start = get_time();
+  const int n = working_set_size;
+  for (int k = 0; k < n; ++k) {
+    const int i = working_set[k];
+    const double* row = kernel->get_row(i);
+    for (int j = 0; j < k; ++j) {
+      const double K = row[working_set[j]];
+      const bool same = (which_alpha[j] < 0) == (which_alpha[k] < 0);
+      qp.H[k * n + j] = qp.H[j * n + k] = same ? K : -K;
+    }
+    double share = 0;
+    for (int j = 0; j < n; ++j) share += all_alphas[working_set[j]] * row[working_set[j]];
+    qp.H[k * n + k] = row[i];
+    if (which_alpha[k] < 0) {
+      qp.A[k] = -1;
+      qp.c[k] = all_ys[i] + epsilon_pos - sum[i] + share;
+      primal[k] = -all_alphas[i];
+      qp.u[k] = Cpos;
+    } else {
+      qp.A[k] = 1;
+      qp.c[k] = epsilon_neg - all_ys[i] + sum[i] - share;
+      primal[k] = all_alphas[i];
+      qp.u[k] = Cneg;
+    }
+    if (parameters->quadraticLoss_neg && which_alpha[k] >= 0) {
+      qp.H[k * n + k] += quadratic_diagonal(1);
+      qp.u[k] = 1e20;
+    }
+    if (parameters->quadraticLoss_pos && which_alpha[k] < 0) {
+      qp.H[k * n + k] += quadratic_diagonal(-1);
+      qp.u[k] = 1e20;
+    }
+  }
+  time_update += elapsed(start);
+}
+
+double svm::quadratic_diagonal(int side) {
+  const double L = side > 0 ? parameters->Lneg : parameters->Lpos;
+  return 1 / (parameters->C * L);
+}
