@@ -32,16 +32,21 @@ std::istream& operator>>(std::istream& in, kernel_container& container) {
     hold_default(container);
     return in;
   }
-  while (!at_end(in) && (in.peek() == '#' || in.peek() == '\n')) skip_rest_of_line(in);
-  in >> std::ws;
-  // Only comments or blank lines up to the end of input: an empty
-  // definition, as when "@kernel" is the last word.
-  if (at_end(in)) {
-    hold_default(container);
-    return in;
-  }
   std::string word;
-  in >> word;
+  for (;;) {
+    while (!at_end(in) && (in.peek() == '#' || in.peek() == '\n')) skip_rest_of_line(in);
+    in >> std::ws;
+    // Only comments or blank lines up to the end of input: an empty
+    // definition, as when "@kernel" is the last word.
+    if (at_end(in)) {
+      hold_default(container);
+      return in;
+    }
+    in >> word;
+    // A word starting with '#' opens a comment, also after blanks.
+    if (word[0] != '#') break;
+    skip_rest_of_line(in);
+  }
   if (word != "type") {
     std::cout << "read: " << word << std::endl;
     fail_reading("kernel type has to be defined first");

@@ -43,6 +43,11 @@ bool next_parameter(std::istream& in, blank_rule rule, std::string& keyword) {
       const int first = in.peek();
       if (first == std::char_traits<char>::eof() || first == '@') return false;
       in >> keyword;
+      // A word starting with '#' opens a comment, also after blanks.
+      if (keyword[0] == '#') {
+        skip_rest_of_line(in);
+        continue;
+      }
       return true;
     }
   }
