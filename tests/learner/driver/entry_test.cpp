@@ -1,0 +1,277 @@
+#include "driver/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "driver/input_state.h"
+#include "driver/parameter_set.h"
+#include "examples/example_set.h"
+#include "kernels/kernel.h"
+
+namespace {
+
+// Collects what the code under test prints on the console.
+class console_capture {
+ public:
+  console_capture() : old_(std::cout.rdbuf(text_.rdbuf())) {}
+  ~console_capture() { std::cout.rdbuf(old_); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* old_;
+};
+
+// An input state that frees itself, so that a failing assertion leaks nothing.
+struct owned_state {
+  input_state state;
+  ~owned_state() { free_input_state(state); }
+};
+
+void read_text(const std::string& text, const std::string& name, input_state& state) {
+  std::istringstream in(text);
+  read_input(in, name, state);
+}
+
+std::string format_text(const example_format& f) {
+  std::ostringstream out;
+  out << f;
+  return out.str();
+}
+
+TEST(ReadInput, FirstSetTrainsAndTestSetsRunNewestFirst) {
+  owned_state s;
+  console_capture console;
+  read_text("@examples\n1 1 2\n-1 3 4\n@examples\n1 5 6\n", "first", s.state);
+  read_text("@examples\n1 7 8\n1 9 9\n-1 1 1\n", "second", s.state);
+  read_text("@examples\n-1 2 2\n1 3 3\n-1 4 4\n1 5 5\n", "third", s.state);
+  ASSERT_NE(s.state.training_set, nullptr);
+  EXPECT_EQ(s.state.training_set->size(), 2);
+  EXPECT_EQ(s.state.training_set->get_filename(), "first");
+  ASSERT_EQ(s.state.test_sets.size(), 3u);
+  const std::vector<std::pair<int, std::string>> expected = {{4, "third"}, {3, "second"}, {1, "first"}};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(s.state.test_sets[k]->size(), expected[k].first) << k;
+    EXPECT_EQ(s.state.test_sets[k]->get_filename(), expected[k].second) << k;
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST(ReadInput, HeadlessBodyPrintsItsSummaryLine) {
+  owned_state s;
+  console_capture console;
+  read_text("1 0.5 0 2\n-1 1 1 1\n", "train", s.state);
+  EXPECT_EQ(console.text(), "   read 2 examples, format yx, dimension = 3.\n");
+  ASSERT_NE(s.state.training_set, nullptr);
+  EXPECT_EQ(s.state.training_set->get_filename(), "train");
+}
+
+TEST(ReadInput, UnknownAtWordIsSkippedAndWhatFollowsIsAHeadlessBody) {
+  owned_state s;
+  console_capture console;
+  read_text("# a comment @parameters\n@comment\n1 2\n-1 3\n", "in", s.state);
+  EXPECT_EQ(console.text(), "   read 2 examples, format yx, dimension = 1.\n");
+  EXPECT_EQ(s.state.parameters, nullptr);
+  ASSERT_NE(s.state.training_set, nullptr);
+  EXPECT_EQ(s.state.training_set->size(), 2);
+}
+
+TEST(ReadInput, ParametersGiveTheirFormatOnlyToLaterSets) {
+  owned_state s;
+  console_capture console;
+  read_text("@examples\n1 2\n-1 3\n@parameters\nformat xy\n@examples\n2 1\n3 -1\n", "in", s.state);
+  ASSERT_NE(s.state.training_set, nullptr);
+  ASSERT_EQ(s.state.test_sets.size(), 1u);
+  EXPECT_EQ(format_text(s.state.training_set->get_format()), "yx");
+  EXPECT_EQ(format_text(s.state.test_sets[0]->get_format()), "xy");
+  EXPECT_EQ(s.state.test_sets[0]->get_y(0), 1.0);
+  EXPECT_EQ(s.state.test_sets[0]->get_y(1), -1.0);
+}
+
+struct repeat_case {
+  const char* first;
+  const char* second;
+  const char* message;
+};
+
+TEST(ReadInput, RepeatedSectionsAreRejectedAlsoAcrossInputs) {
+  const std::vector<repeat_case> cases = {
+      {"@parameters\nC 1\n@parameters\n", "", "*** ERROR: Parameters multiply defined\n"},
+      {"@parameters\nC 1\n", "@parameters\nC 2\n", "*** ERROR: Parameters multiply defined\n"},
+      {"@kernel\ntype dot\n@kernel\n", "", "*** ERROR: Kernel multiply defined\n"},
+      {"@kernel\n", "\n@kernel\ntype radial\ngamma 1\n", "*** ERROR: Kernel multiply defined\n"},
+  };
+  for (const repeat_case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "|" + c.second);
+    owned_state s;
+    console_capture console;
+    bool thrown = false;
+    try {
+      read_text(c.first, "a", s.state);
+      read_text(c.second, "b", s.state);
+    } catch (const input_exception& e) {
+      thrown = true;
+      EXPECT_STREQ(e.message, "");
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(console.text(), c.message);
+  }
+}
+
+struct kernel_case {
+  const char* text;
+  int is_linear;
+  const char* definition;
+};
+
+TEST(ReadInput, KernelSectionSetsKernelAndLinearity) {
+  const std::vector<kernel_case> cases = {
+      {"@kernel\ntype dot\n", 1, "type dot\n"},
+      {"@kernel", 1, "type dot\n"},
+      {"@kernel\n# comment\n\ntype\nradial\ngamma 0.5\n", 0, nullptr},
+      {"@kernel\ntype lin_dot\n", 0, nullptr},
+  };
+  for (const kernel_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    owned_state s;
+    console_capture console;
+    read_text(c.text, "k", s.state);
+    ASSERT_NE(s.state.the_kernel, nullptr);
+    EXPECT_EQ(s.state.is_linear, c.is_linear);
+    if (c.definition != nullptr) {
+      std::ostringstream out;
+      out << *s.state.the_kernel;
+      EXPECT_EQ(out.str(), c.definition);
+    }
+  }
+}
+
+TEST(ReadInput, FailedKernelDefinitionLeavesNoKernelBehind) {
+  owned_state s;
+  console_capture console;
+  EXPECT_THROW(read_text("@kernel\ntype Dot\n", "k", s.state), read_exception);
+  EXPECT_EQ(s.state.the_kernel, nullptr);
+  EXPECT_THROW(read_text("@kernel\ntype polynomial\n", "k", s.state), read_exception);
+  EXPECT_EQ(s.state.the_kernel, nullptr);
+}
+
+struct completion_case {
+  const char* text;
+  int status;
+  int is_pattern;
+  int scale_y;
+  int is_linear;
+};
+
+TEST(CompleteInput, DefaultsFollowTheTrainingSet) {
+  const std::vector<completion_case> cases = {
+      {"", 1, 0, 0, 0},
+      {"@parameters\nC 1\n", 1, 0, 0, 0},
+      {"@examples\n1 2\n", 1, 0, 0, 0},
+      // Default parameters: targets all +1/-1 make a classification.
+      {"@examples\n1 2\n-1 3\n", 0, 1, 0, 1},
+      {"@examples\n1 2\n2 3\n", 0, 0, 1, 1},
+      {"@examples\n1 2\n0 3\n", 0, 0, 1, 1},
+      // Given parameters decide for themselves.
+      {"@parameters\nC 1\n@examples\n1 2\n-1 3\n", 0, 0, 1, 1},
+      {"@parameters\npattern\n@examples\n1 2\n-1 3\n", 0, 1, 0, 1},
+      {"@kernel\ntype radial\ngamma 1\n@examples\n1 2\n-1 3\n", 0, 1, 0, 0},
+      {"@kernel\ntype dot\n@parameters\nregression\n@examples\n1 2\n-1 3\n", 0, 0, 1, 1},
+  };
+  for (const completion_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    owned_state s;
+    console_capture console;
+    read_text(c.text, "t", s.state);
+    const bool had_parameters = s.state.parameters != nullptr;
+    ASSERT_EQ(complete_input(s.state), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(s.state.parameters != nullptr, had_parameters) << "nothing is defaulted";
+      continue;
+    }
+    ASSERT_NE(s.state.parameters, nullptr);
+    ASSERT_NE(s.state.the_kernel, nullptr);
+    EXPECT_EQ(s.state.parameters->is_pattern, c.is_pattern);
+    EXPECT_EQ(s.state.parameters->scale_y, c.scale_y);
+    EXPECT_EQ(s.state.parameters->is_linear, c.is_linear);
+  }
+}
+
+TEST(CompleteInput, MissingKernelBecomesThePlainDotKernel) {
+  owned_state s;
+  console_capture console;
+  read_text("@examples\n1 2\n-1 3\n", "t", s.state);
+  ASSERT_EQ(complete_input(s.state), 0);
+  ASSERT_NE(s.state.the_kernel, nullptr);
+  std::ostringstream out;
+  out << *s.state.the_kernel;
+  EXPECT_EQ(out.str(), "type dot\n");
+}
+
+// A stream buffer whose reading fails with an exception that is no reading
+// error of the learner, as exhausted memory would.
+class failing_buffer : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::runtime_error("device gone"); }
+};
+
+TEST(MarlinMain, ForeignExceptionWhileReadingEndsWithItsOwnLine) {
+  failing_buffer failing;
+  std::streambuf* old_in = std::cin.rdbuf(&failing);
+  const std::ios::iostate old_mask = std::cin.exceptions();
+  std::cin.exceptions(std::ios::badbit);
+  int status = 0;
+  std::string text;
+  {
+    console_capture console;
+    char arg0[] = "marlin";
+    char* argv[] = {arg0, nullptr};
+    status = marlin_main(1, argv);
+    text = console.text();
+  }
+  std::cin.exceptions(old_mask);
+  std::cin.clear();
+  std::cin.rdbuf(old_in);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(text,
+            "Reading from STDIN\n"
+            "*** Program ended because of unknown error while reading input\n");
+}
+
+TEST(MarlinMain, HelpWordsPrintTheUsageText) {
+  const char* const usage =
+      "\n"
+      "marlin: train a svm from the given parameters and examples.\n"
+      "\n"
+      "usage: marlin\n"
+      "       marlin <FILE>\n"
+      "       marlin <FILE1> <FILE2> ...\n"
+      "\n"
+      "The input has to consist of:\n"
+      "- the svm parameters\n"
+      "- the kernel definition\n"
+      "- the training set\n"
+      "- one or more test sets (optional)\n"
+      "\n"
+      "See the documentation for the input format. The first example set to be entered is "
+      "considered to be the training set, all others are test sets. Each input file can consist "
+      "of one or more definitions. If no input file is specified, the input is read from "
+      "<stdin>.\n"
+      "\n";
+  for (const char* word : {"-h", "-help", "--help"}) {
+    console_capture console;
+    char arg0[] = "marlin";
+    std::string arg1 = word;
+    char* argv[] = {arg0, arg1.data(), nullptr};
+    EXPECT_EQ(marlin_main(2, argv), 0) << word;
+    EXPECT_EQ(console.text(), usage) << word;
+  }
+}
+
+}  // namespace
