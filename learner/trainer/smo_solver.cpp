@@ -1,5 +1,13 @@
 #include "trainer/smo_solver.h"
 
+#include <cmath>
+
+namespace {
+
+constexpr double infinite_bound = 1e20;
+
+}  // namespace
+
 void smo_solver::init(double new_is_zero, double new_max_allowed_error, int new_max_iteration) {
   is_zero = new_is_zero;
   max_allowed_error = new_max_allowed_error;
@@ -10,30 +18,448 @@ void smo_solver::set_max_allowed_error(double new_max_allowed_error) {
   if (new_max_allowed_error > 0) max_allowed_error = new_max_allowed_error;
 }
 
-void smo_solver::bind(const quadratic_problem& problem, double* new_x) {
+bool smo_solver::bind_arrays(const quadratic_problem& problem, double* new_x) {
+  qp = nullptr;
+  x = nullptr;
+  if (problem.n <= 0 || new_x == nullptr || problem.c == nullptr || problem.H == nullptr ||
+      problem.A == nullptr || problem.l == nullptr || problem.u == nullptr)
+    return false;
   qp = &problem;
   x = new_x;
+  if (problem.n != grad_size) {
+    grad.reset();
+    grad = std::make_unique<double[]>(static_cast<std::size_t>(problem.n));
+    grad_size = problem.n;
+  }
+  return true;
+}
+
+void smo_solver::bind(const quadratic_problem& problem, double* new_x) {
+  if (!bind_arrays(problem, new_x)) return;
+  const int n = qp->n;
+  for (int i = 0; i < n; i++) {
+    const double* row = qp->H + static_cast<std::size_t>(i) * n;
+    double g = qp->c[i];
+    for (int j = 0; j < n; j++) g += row[j] * x[j];
+    grad[i] = g;
+  }
+}
+
+double smo_solver::bind_const_sum(const quadratic_problem& problem, double* new_x) {
+  double objective = 0;
+  if (!bind_arrays(problem, new_x)) return objective;
+  const int n = qp->n;
+  for (int i = 0; i < n; i++) {
+    const double* row = qp->H + static_cast<std::size_t>(i) * n;
+    double g = 0;
+    for (int j = 0; j < n; j++) g += row[j] * x[j];
+    objective += x[i] * g / 2 + qp->c[i] * x[i];
+    grad[i] = g + qp->c[i];
+  }
+  return objective;
+}
+
+double smo_solver::objective() const {
+  const int n = qp->n;
+  double value = 0;
+  for (int i = 0; i < n; i++) {
+    const double* row = qp->H + static_cast<std::size_t>(i) * n;
+    for (int j = 0; j < n; j++) value += x[i] * row[j] * x[j] / 2;
+    value += qp->c[i] * x[i];
+  }
+  return value;
+}
+
+double smo_solver::violation(int i) const {
+  const double e = grad[i] + lambda_nu + qp->A[i] * lambda_eq;
+  if (x[i] <= qp->l[i]) return -e;
+  if (x[i] >= qp->u[i]) return e;
+  return std::fabs(e);
+}
+
+bool smo_solver::converged_here() const {
+  // Checked over every variable, the one excluded from the last selection
+  // included, and failing on a violation that is not a number.
+  for (int i = 0; i < qp->n; i++)
+    if (!(violation(i) <= max_allowed_error)) return false;
+  return true;
+}
+
+void smo_solver::place_on_bound(double& value, int i) const {
+  if (value - qp->l[i] <= is_zero)
+    value = qp->l[i];
+  else if (value - qp->u[i] >= -is_zero)
+    value = qp->u[i];
+}
+
+int smo_solver::minimize_ij(int i, int j) {
+  if (qp == nullptr || i == j || i < 0 || j < 0 || i >= qp->n || j >= qp->n) return 0;
+  const int n = qp->n;
+  const double* H = qp->H;
+  const double* l = qp->l;
+  const double* u = qp->u;
+  const double si = qp->A[i];
+  const double sj = qp->A[j];
+  const double xi = x[i];
+  const double xj = x[j];
+  const double Hii = H[static_cast<std::size_t>(i) * n + i];
+  const double Hjj = H[static_cast<std::size_t>(j) * n + j];
+  const double Hij = H[static_cast<std::size_t>(i) * n + j];
+  const double Hji = H[static_cast<std::size_t>(j) * n + i];
+  const double ci = grad[i] - Hii * xi - Hij * xj;
+  const double cj = grad[j] - Hji * xi - Hjj * xj;
+
+  const double q = (si == sj) ? Hii + Hjj - 2 * Hij : Hii + Hjj + 2 * Hij;
+  const double Gi = Hii * xi + Hij * xj + ci;
+  const double Gj = Hjj * xj + Hij * xi + cj;
+  const double slope = si * Gi - sj * Gj;
+
+  double lo_i, hi_i, lo_j, hi_j;
+  if (si > 0) {
+    lo_i = l[i] - xi;
+    hi_i = u[i] - xi;
+  } else {
+    lo_i = xi - u[i];
+    hi_i = xi - l[i];
+  }
+  if (sj > 0) {
+    lo_j = xj - u[j];
+    hi_j = xj - l[j];
+  } else {
+    lo_j = l[j] - xj;
+    hi_j = u[j] - xj;
+  }
+  const double lo = lo_i > lo_j ? lo_i : lo_j;
+  const double hi = hi_i < hi_j ? hi_i : hi_j;
+
+  double t;
+  if (q != 0) {
+    t = -slope / q;
+    if (t < lo) t = lo;
+    if (t > hi) t = hi;
+  } else {
+    t = slope > 0 ? lo : hi;
+  }
+
+  double new_xi = xi + si * t;
+  double new_xj = xj - sj * t;
+  place_on_bound(new_xi, i);
+  place_on_bound(new_xj, j);
+  // Placing already keeps a variable in its box when is_zero >= 0; this
+  // covers a negative is_zero, without moving a variable that started outside.
+  if (xi >= l[i] && xi <= u[i]) new_xi = std::fmin(std::fmax(new_xi, l[i]), u[i]);
+  if (xj >= l[j] && xj <= u[j]) new_xj = std::fmin(std::fmax(new_xj, l[j]), u[j]);
+
+  double di = xi - new_xi;
+  double dj = xj - new_xj;
+  const double decrease = di * (Hii / 2 * (xi + new_xi) + ci) + dj * (Hjj / 2 * (xj + new_xj) + cj) +
+                          (xi * xj - new_xi * new_xj) * Hij;
+  if (decrease >= 0) {
+    x[i] = new_xi;
+    x[j] = new_xj;
+    if (di != 0 || dj != 0) {
+      const double* row_i = H + static_cast<std::size_t>(i) * n;
+      const double* row_j = H + static_cast<std::size_t>(j) * n;
+      for (int k = 0; k < n; k++) {
+        grad[k] -= di * row_i[k];
+        grad[k] -= dj * row_j[k];
+      }
+    }
+  } else {
+    di = 0;
+    dj = 0;
+  }
+  return (std::fabs(di) > is_zero || std::fabs(dj) > is_zero) ? 1 : 0;
+}
+
+int smo_solver::minimize_i(int i) {
+  if (qp == nullptr || i < 0 || i >= qp->n) return 0;
+  const int n = qp->n;
+  const double* row = qp->H + static_cast<std::size_t>(i) * n;
+  const double Hii = row[i];
+  const double old_value = x[i];
+  const double e = grad[i] - Hii * old_value;
+  double new_value = -e / Hii;
+  if (new_value < qp->l[i])
+    new_value = qp->l[i];
+  else if (new_value > qp->u[i])
+    new_value = qp->u[i];
+
+  double delta = old_value - new_value;
+  if (delta * (e + Hii / 2 * (old_value + new_value)) >= 0) {
+    x[i] = new_value;
+    for (int k = 0; k < n; k++) grad[k] -= delta * row[k];
+  } else {
+    delta = 0;
+  }
+  return std::fabs(delta) > is_zero ? 1 : 0;
+}
+
+void smo_solver::calc_lambda_eq() {
+  if (qp == nullptr) return;
+  const int n = qp->n;
+  const double* A = qp->A;
+  double sum = 0;
+  int free_count = 0;
+  for (int i = 0; i < n; i++) {
+    if (x[i] > qp->l[i] && x[i] < qp->u[i]) {
+      sum += -A[i] * grad[i];
+      free_count++;
+    }
+  }
+  if (free_count > 0) {
+    lambda_eq = sum / free_count;
+    return;
+  }
+  double lo = -infinite_bound;
+  double hi = infinite_bound;
+  for (int i = 0; i < n; i++) {
+    const double g = grad[i];
+    if (x[i] <= qp->l[i]) {
+      if (A[i] > 0)
+        lo = std::fmax(lo, -g);
+      else
+        hi = std::fmin(hi, g);
+    } else {
+      if (A[i] > 0)
+        hi = std::fmin(hi, -g);
+      else
+        lo = std::fmax(lo, g);
+    }
+  }
+  if (lo > -infinite_bound)
+    lambda_eq = hi >= infinite_bound ? lo : (lo + hi) / 2;
+  else
+    lambda_eq = hi;
+}
+
+void smo_solver::calc_lambda_nu() {
+  if (qp == nullptr) return;
+  const int n = qp->n;
+  double sum_pos = 0;
+  double sum_neg = 0;
+  int count_pos = 0;
+  int count_neg = 0;
+  for (int i = 0; i < n; i++) {
+    if (x[i] > qp->l[i] && x[i] < qp->u[i]) {
+      if (qp->A[i] > 0) {
+        sum_pos += grad[i];
+        count_pos++;
+      } else {
+        sum_neg += grad[i];
+        count_neg++;
+      }
+    }
+  }
+  if (count_pos > 0 && count_neg > 0) {
+    const double P = sum_pos / count_pos;
+    const double M = sum_neg / count_neg;
+    lambda_eq = -(P - M) / 2;
+    lambda_nu = -(P + M) / 2;
+  } else if (count_pos > 0) {
+    const double P = sum_pos / count_pos;
+    lambda_eq = -P / 2;
+    lambda_nu = -P / 2;
+  } else if (count_neg > 0) {
+    const double M = sum_neg / count_neg;
+    lambda_eq = -M / 2;
+    lambda_nu = -M / 2;
+  } else {
+    calc_lambda_eq();
+    lambda_nu = 0;
+  }
+}
+
+int smo_solver::solve_pinned() {
+  // One variable under an equality constraint cannot move.
+  return converged_here() ? 0 : 1;
 }
 
 int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
+  lambda_nu = 0;
+  if (problem.n == 0) return 0;
   bind(problem, new_x);
-  return 1;
+  if (qp == nullptr) return 1;
+  const int n = qp->n;
+  if (n == 1) {
+    calc_lambda_eq();
+    return solve_pinned();
+  }
+  const double* A = qp->A;
+  const double* l = qp->l;
+  const double* u = qp->u;
+
+  int iteration = 0;
+  int stuck = 0;
+  int last = -1;
+  double V = -infinite_bound;
+  int a = 0;
+  double w = 0;
+  for (;;) {
+    if (!stuck) {
+      calc_lambda_eq();
+      V = -infinite_bound;
+      a = 0;
+      for (int i = 0; i < n; i++) {
+        const double v = violation(i);
+        if (v > V && i != last) {
+          a = i;
+          V = v;
+          w = -A[i] * grad[i];
+        }
+      }
+      last = a;
+    } else {
+      a = (a + 1) % n;
+    }
+
+    if (V <= max_allowed_error && iteration > 2 && converged_here()) return 0;
+
+    int b = (a + 1) % n;
+    double best = -1;
+    const bool a_up = x[a] < u[a];
+    const bool a_down = x[a] > l[a];
+    for (int i = 0; i < n; i++) {
+      if (i == a) continue;
+      if ((!a_up && x[i] >= u[i]) || (!a_down && x[i] <= l[i])) continue;
+      const double d = std::fabs(-A[i] * grad[i] - w);
+      if (d > best) {
+        best = d;
+        b = i;
+      }
+    }
+
+    int k = 1;
+    for (;;) {
+      if (minimize_ij(b, a)) break;
+      if (k >= n) break;
+      k++;
+      b = (b + 1) % n;
+      if (b == a) b = (b + 1) % n;
+    }
+    stuck = (k == n) ? 1 : 0;
+
+    iteration++;
+    if (iteration > max_iteration) {
+      calc_lambda_eq();
+      return 1 + stuck;
+    }
+  }
 }
 
 int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x) {
-  bind(problem, new_x);
   lambda_eq = 0;
-  return 1;
+  lambda_nu = 0;
+  if (problem.n == 0) return 0;
+  bind(problem, new_x);
+  if (qp == nullptr) return 1;
+  const int n = qp->n;
+
+  int iteration = 0;
+  int moved = 0;
+  int last = -1;
+  double V = -infinite_bound;
+  int p = 0;
+  for (;;) {
+    if (!moved) {
+      V = -infinite_bound;
+      p = 0;
+      for (int i = 0; i < n; i++) {
+        const double v = violation(i);
+        if (v > V && i != last) {
+          p = i;
+          V = v;
+        }
+      }
+      last = p;
+    } else {
+      p = (p + 1) % n;
+    }
+
+    if (V <= max_allowed_error && iteration > 2 && converged_here()) return 0;
+
+    moved = minimize_i(p);
+
+    iteration++;
+    if (iteration > max_iteration) return 1 + moved;
+  }
 }
 
 int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* new_x) {
-  bind(problem, new_x);
-  return 1;
-}
+  if (problem.n == 0) return 0;
+  const double start_objective = bind_const_sum(problem, new_x);
+  if (qp == nullptr) return 1;
+  const int n = qp->n;
+  if (n == 1) {
+    calc_lambda_nu();
+    return solve_pinned();
+  }
+  const double* A = qp->A;
 
-int smo_solver::minimize_ij(int, int) { return 0; }
-int smo_solver::minimize_i(int) { return 0; }
-void smo_solver::calc_lambda_eq() {}
-void smo_solver::calc_lambda_nu() {}
-double smo_solver::violation(int) const { return 0; }
-bool smo_solver::converged_here() const { return false; }
+  int iteration = 0;
+  int stuck = 0;
+  double V = -infinite_bound;
+  int a = 0;
+  int b = 1;
+  int pos = 1;
+  int neg = 1;
+  int last_a = -1;
+  int last_b = -1;
+  double side = 1;
+  for (;;) {
+    if (!stuck) {
+      side = -side;
+      calc_lambda_nu();
+      V = -infinite_bound;
+      double least_pos = infinite_bound;
+      double least_neg = infinite_bound;
+      a = (last_a + 1) % n;
+      for (int i = 0; i < n; i++) {
+        const double v = violation(i);
+        if (v > V) {
+          if (i != last_a && A[i] == side) a = i;
+          V = v;
+        }
+        if (A[i] > 0) {
+          if (v <= least_pos && i != last_b) {
+            pos = i;
+            least_pos = v;
+          }
+        } else if (v <= least_neg && i != last_b) {
+          neg = i;
+          least_neg = v;
+        }
+      }
+      last_a = a;
+      b = A[a] > 0 ? pos : neg;
+      last_b = b;
+    } else {
+      a = (a + 1) % n;
+      b = (a + 1) % n;
+    }
+
+    if (V <= max_allowed_error && iteration > 2 && converged_here()) {
+      stuck = 0;
+      break;
+    }
+
+    int k = 1;
+    stuck = 1;
+    while (stuck && k < n) {
+      // Pairs of unequal sign are passed over so that sum x stays too.
+      if (A[b] == A[a]) stuck = minimize_ij(b, a) ? 0 : 1;
+      k++;
+      b = (b + 1) % n;
+      if (b == a) b = (b + 1) % n;
+    }
+
+    iteration++;
+    if (iteration > max_iteration) {
+      calc_lambda_nu();
+      stuck++;
+      break;
+    }
+  }
+  const double end_objective = objective();
+  return stuck + (start_objective < end_objective ? 1 : 0);
+}

@@ -74,7 +74,14 @@ class smo_solver {
   int get_max_iteration() const { return max_iteration; }
 
  private:
+  bool bind_arrays(const quadratic_problem& problem, double* new_x);
+  // Binds like bind, with grad = (H x) + c; returns the objective at x.
+  double bind_const_sum(const quadratic_problem& problem, double* new_x);
+  double objective() const;
+  void place_on_bound(double& value, int i) const;
+  // True when no violation exceeds max_allowed_error (nor is not a number).
   bool converged_here() const;
+  int solve_pinned();
 
   const quadratic_problem* qp = nullptr;
   double* x = nullptr;
