@@ -74,6 +74,9 @@ class kernel {
   int dim = 0;
 
  private:
+  // Tests reach the cache state through this to stage budgets and faults.
+  friend struct kernel_cache_probe;
+
   // Slots the byte budget affords for rows of n doubles, at most n.
   int slots_for(int n) const;
   void allocate_slots(int r, int n);

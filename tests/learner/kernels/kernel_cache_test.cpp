@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel_test_support.h"
+
+using namespace kernel_testing;
+
+// Reaches the private cache state to stage budgets and corrupt entries.
+struct kernel_cache_probe {
+  static void set_budget(kernel& k, std::int64_t bytes) { k.budget = bytes; }
+  static void set_index(kernel& k, int slot, int value) { k.index[slot] = value; }
+  static void set_last_used(kernel& k, int slot, int value) { k.last_used[slot] = value; }
+};
+
+namespace {
+
+// The base kernel (dot product) counting how often a row is computed.
+struct counting_kernel : kernel {
+  mutable int rows_computed = 0;
+  void compute_row(int i, double* row) const override {
+    ++rows_computed;
+    kernel::compute_row(i, row);
+  }
+};
+
+// Example i has a row of kernel values that no other example shares.
+std::unique_ptr<example_set> numbered_set(int n) {
+  std::vector<sparse> rows;
+  rows.reserve(n);
+  for (int i = 0; i < n; ++i) rows.push_back({{0, 1.0 + i * 1e-3}, {1, 1.0}});
+  return make_set(rows, 2);
+}
+
+// Slots that 1 MB affords for this many examples: 2^20 / (8n + 12).
+const int four_slot_examples = 32766;
+
+std::vector<int> slot_indices(const kernel& k) {
+  std::vector<int> out;
+  for (int s = 0; s < k.get_rows_count(); ++s) out.push_back(k.slot_index(s));
+  return out;
+}
+
+// Every valid slot holds the true kernel values of its example.
+void expect_valid_rows_correct(const kernel& k, const example_set& set, const std::string& where) {
+  for (int s = 0; s < k.get_rows_count(); ++s) {
+    if (k.slot_last_used(s) == 0) continue;
+    const int i = k.slot_index(s);
+    if (i >= set.size()) continue;
+    const svm_example x = set.get_example(i);
+    for (int j = 0; j < k.get_examples_size(); ++j) {
+      ASSERT_EQ(k.slot_row(s)[j], dot_product(x, set.get_example(j)))
+          << where << ": slot " << s << " example " << i << " column " << j;
+    }
+  }
+}
+
+bool quiet_check(kernel& k) {
+  cout_capture capture;
+  return k.check_cache();
+}
+
+TEST(KernelCache, SlotCountFollowsTheCostModel) {
+  struct fixture {
+    int n;
+    int megabytes;
+  };
+  const std::vector<fixture> cases = {
+      {10, 0}, {10, 1}, {1000, 0}, {1000, 1}, {100000, 2}, {100000, 64},
+      {100000, 2048}, {100000, 4096}, {40000, 100000}, {0, 5}, {1, 0},
+  };
+  for (const auto& c : cases) {
+    auto set = make_set(std::vector<sparse>(c.n), 1);
+    kernel k;
+    k.init(c.megabytes, set.get());
+    const std::int64_t one_row = 8 * static_cast<std::int64_t>(c.n) + 12;
+    std::int64_t budget = static_cast<std::int64_t>(c.megabytes) * 1048576;
+    if (budget < one_row) budget = one_row;
+    const std::int64_t slots = std::min<std::int64_t>(c.n, budget / one_row);
+    EXPECT_EQ(k.get_budget(), budget) << c.n << " " << c.megabytes;
+    EXPECT_EQ(k.get_rows_count(), slots) << c.n << " " << c.megabytes;
+    EXPECT_EQ(k.get_examples_size(), c.n);
+    EXPECT_EQ(k.get_counter(), 0);
+    // Without slots there are no arrays at all.
+    for (int s = 0; k.get_rows_count() > 0 && s <= k.get_rows_count(); ++s) {
+      ASSERT_EQ(k.slot_index(s), c.n);
+      if (s < k.get_rows_count()) {
+        ASSERT_EQ(k.slot_last_used(s), 0);
+        ASSERT_EQ(k.slot_row(s), nullptr);
+      }
+    }
+  }
+}
+
+TEST(KernelCache, LargeBudgetsKeepTheirByteCount) {
+  auto set = numbered_set(3);
+  kernel k;
+  k.init(4096, set.get());
+  EXPECT_EQ(k.get_budget(), std::int64_t{4096} << 20);
+  EXPECT_EQ(k.get_rows_count(), 3);
+}
+
+TEST(KernelCache, ZeroMegabytesHoldsOneRowThatIsRecomputedOnEveryChange) {
+  auto set = numbered_set(6);
+  counting_kernel k;
+  k.init(0, set.get());
+  ASSERT_EQ(k.get_rows_count(), 1);
+  const double* first = k.get_row(2);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(k.get_row(4), first);
+    EXPECT_EQ(k.get_row(2), first);
+  }
+  EXPECT_EQ(k.rows_computed, 7);
+  EXPECT_TRUE(k.is_cached(2));
+  EXPECT_FALSE(k.is_cached(4));
+  expect_valid_rows_correct(k, *set, "one slot");
+}
+
+TEST(KernelCache, WholeMatrixIsNeverEvicted) {
+  const int n = 25;
+  auto set = numbered_set(n);
+  counting_kernel k;
+  k.init(1, set.get());
+  ASSERT_EQ(k.get_rows_count(), n);
+  std::mt19937 pick(7);
+  std::vector<const double*> seen(n, nullptr);
+  for (int step = 0; step < 400; ++step) {
+    const int i = static_cast<int>(pick() % n);
+    const double* row = k.get_row(i);
+    if (seen[i]) {
+      EXPECT_EQ(row, seen[i]);
+    }
+    seen[i] = row;
+    for (int j = 0; j < n; ++j) ASSERT_EQ(row[j], k.calculate_K(i, j));
+  }
+  EXPECT_EQ(k.rows_computed, n);
+  EXPECT_EQ(slot_indices(k), [&] {
+    std::vector<int> all(n);
+    for (int i = 0; i < n; ++i) all[i] = i;
+    return all;
+  }());
+}
+
+TEST(KernelCache, RepeatedRequestIsAHitThatOnlyStampsTheSlot) {
+  auto set = numbered_set(5);
+  counting_kernel k;
+  k.init(0, set.get());
+  const double* a = k.get_row(3);
+  const double* b = k.get_row(3);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(k.rows_computed, 1);
+  EXPECT_EQ(k.get_counter(), 2);
+  EXPECT_EQ(k.slot_last_used(0), 2);
+}
+
+// Slot order, victim choice and buffer reuse on a four-slot cache, worked
+// out by hand.
+TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
+  const int n = four_slot_examples;
+  auto set = numbered_set(n);
+  counting_kernel k;
+  k.init(1, set.get());
+  ASSERT_EQ(k.get_rows_count(), 4);
+
+  struct step {
+    int request;
+    std::vector<int> indices;
+    std::vector<int> stamps;
+    int reuses_buffer_of_step;  // -1: a fresh buffer or a hit
+    bool hit;
+  };
+  const std::vector<step> steps = {
+      {10, {10, n, n, n}, {1, 0, 0, 0}, -1, false},
+      {5, {5, 10, n, n}, {2, 1, 0, 0}, -1, false},
+      {20, {5, 10, 20, n}, {2, 1, 3, 0}, -1, false},
+      {7, {5, 7, 10, 20}, {2, 4, 1, 3}, -1, false},
+      {15, {5, 7, 15, 20}, {2, 4, 5, 3}, 0, false},   // evicts 10
+      {1, {1, 7, 15, 20}, {6, 4, 5, 3}, 1, false},    // evicts 5
+      {30, {1, 7, 15, 30}, {6, 4, 5, 7}, 2, false},   // evicts 20
+      {16, {1, 15, 16, 30}, {6, 5, 8, 7}, 3, false},  // evicts 7
+      {15, {1, 15, 16, 30}, {6, 9, 8, 7}, -1, true},
+  };
+  std::vector<const double*> returned;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const int before = k.rows_computed;
+    const double* row = k.get_row(steps[s].request);
+    returned.push_back(row);
+    EXPECT_EQ(slot_indices(k), steps[s].indices) << "step " << s;
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(k.slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
+    EXPECT_EQ(k.rows_computed - before, steps[s].hit ? 0 : 1) << "step " << s;
+    if (steps[s].reuses_buffer_of_step >= 0) {
+      EXPECT_EQ(row, returned[steps[s].reuses_buffer_of_step]) << "step " << s;
+    }
+    EXPECT_EQ(k.slot_index(4), n);
+    if (s == 0) {
+      // The first miss took the last, empty slot and moved it to the front.
+      EXPECT_NE(k.slot_row(0), nullptr);
+      EXPECT_EQ(k.slot_row(1), nullptr);
+      EXPECT_EQ(k.slot_row(3), nullptr);
+    }
+  }
+  expect_valid_rows_correct(k, *set, "after the trace");
+
+  // Invalidate rows 1 and 16 through swaps with uncached examples: among
+  // equal (zero) stamps the first slot is the victim.
+  set->swap(1, 2);
+  k.swap(1, 2);
+  set->swap(16, 40);
+  k.swap(16, 40);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{1, 15, 16, 30}));
+  EXPECT_EQ(k.slot_last_used(0), 0);
+  EXPECT_EQ(k.slot_last_used(2), 0);
+  EXPECT_FALSE(k.is_cached(1));
+  EXPECT_FALSE(k.is_cached(16));
+  EXPECT_TRUE(k.is_cached(15));
+  k.get_row(50);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{15, 16, 30, 50}));
+  EXPECT_EQ(k.slot_row(3), returned[5]);  // the buffer that held row 1
+
+  // The invalidated row of 16 is recomputed into its own slot.
+  const int before = k.rows_computed;
+  EXPECT_EQ(k.get_row(16), returned[7]);
+  EXPECT_EQ(k.rows_computed, before + 1);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{15, 16, 30, 50}));
+  expect_valid_rows_correct(k, *set, "after the invalidations");
+  EXPECT_TRUE(quiet_check(k));
+}
+
+TEST(KernelCache, SwapOfTwoCachedRowsExchangesThemAndTheirColumns) {
+  const int n = 12;
+  auto set = numbered_set(n);
+  counting_kernel k;
+  k.init(1, set.get());
+  const std::vector<double> row3(k.get_row(3), k.get_row(3) + n);
+  const std::vector<double> row8(k.get_row(8), k.get_row(8) + n);
+  k.get_row(5);
+  const int computed = k.rows_computed;
+  set->swap(3, 8);
+  k.swap(3, 8);
+  std::vector<double> expected = row8;
+  std::swap(expected[3], expected[8]);
+  const double* now3 = k.get_row(3);
+  EXPECT_EQ(std::vector<double>(now3, now3 + n), expected);
+  EXPECT_EQ(k.rows_computed, computed);
+  expected = row3;
+  std::swap(expected[3], expected[8]);
+  const double* now8 = k.get_row(8);
+  EXPECT_EQ(std::vector<double>(now8, now8 + n), expected);
+  expect_valid_rows_correct(k, *set, "after swap");
+}
+
+TEST(KernelCache, ShrinkingAWholeMatrixKeepsValidRowsCut) {
+  const int n = 10;
+  auto set = numbered_set(n);
+  counting_kernel k;
+  k.init(1, set.get());
+  for (int i = 0; i < n; ++i) k.get_row(i);
+  k.set_examples_size(6);
+  EXPECT_EQ(k.get_rows_count(), 6);
+  EXPECT_EQ(k.get_examples_size(), 6);
+  EXPECT_EQ(k.slot_index(6), 6);
+  const int computed = k.rows_computed;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_TRUE(k.is_cached(i));
+    const double* row = k.get_row(i);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
+  }
+  EXPECT_EQ(k.rows_computed, computed);
+  EXPECT_TRUE(quiet_check(k));
+
+  // Growing back after a real shrink drops every row.
+  k.set_examples_size(n);
+  EXPECT_EQ(k.get_rows_count(), n);
+  EXPECT_EQ(k.get_counter(), 0);
+  for (int i = 0; i < n; ++i) EXPECT_FALSE(k.is_cached(i));
+}
+
+TEST(KernelCache, ShrinkCopiesValidRowsInSlotOrderWhileSlotsRemain) {
+  const int n = 10;
+  auto set = numbered_set(n);
+  kernel k;
+  k.init(1, set.get());
+  for (int i : {2, 5, 7, 8, 9}) k.get_row(i);
+  set->swap(5, 1);
+  k.swap(5, 1);  // row 5 becomes invalid
+  k.set_examples_size(3);
+  // Slots 2, 7, 8 were valid first in order; 7 and 8 are beyond the new
+  // count and stay unrequested.
+  EXPECT_EQ(k.get_rows_count(), 3);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{2, 7, 8}));
+  EXPECT_EQ(k.slot_index(3), 3);
+  EXPECT_TRUE(k.is_cached(2));
+  const double* row = k.get_row(2);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(row[j], k.calculate_K(2, j));
+  // Row 0 takes the least recently used slot and sorts before 2.
+  k.get_row(0);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 2, 8}));
+  expect_valid_rows_correct(k, *set, "after shrink");
+}
+
+TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
+  const int n = four_slot_examples;
+  auto set = numbered_set(n);
+  counting_kernel k;
+  k.init(1, set.get());
+  for (int i : {100, 4, 30000, 9}) k.get_row(i);
+  const std::vector<int> before = slot_indices(k);
+  k.set_examples_size(30000);
+  EXPECT_EQ(k.get_examples_size(), n);
+  EXPECT_EQ(k.get_rows_count(), 4);
+  EXPECT_EQ(slot_indices(k), before);
+  // Back to the full count: the rows stay and are still correct.
+  k.set_examples_size(n);
+  EXPECT_EQ(slot_indices(k), before);
+  const int computed = k.rows_computed;
+  k.get_row(30000);
+  EXPECT_EQ(k.rows_computed, computed);
+  expect_valid_rows_correct(k, *set, "after shrink and grow");
+  // Shrinking below the slot count does rebuild.
+  k.set_examples_size(2);
+  EXPECT_EQ(k.get_rows_count(), 2);
+  EXPECT_EQ(k.get_examples_size(), 2);
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{4, 9}));
+}
+
+TEST(KernelCache, ClearDropsEverything) {
+  auto set = numbered_set(4);
+  kernel k;
+  k.init(1, set.get());
+  k.get_row(1);
+  k.clear();
+  EXPECT_EQ(k.get_rows_count(), 0);
+  EXPECT_EQ(k.get_examples_size(), 0);
+  EXPECT_EQ(k.get_counter(), 0);
+  EXPECT_FALSE(k.is_cached(1));
+}
+
+TEST(KernelCache, EmptySetGivesNoSlots) {
+  auto set = make_set({}, 3);
+  kernel k;
+  k.init(8, set.get());
+  EXPECT_EQ(k.get_rows_count(), 0);
+  EXPECT_EQ(k.get_dim(), 3);
+  cout_capture capture;
+  EXPECT_TRUE(k.check_cache());
+  EXPECT_EQ(capture.text(),
+            "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
+            "complete cache test\ncache test succeeded\n");
+}
+
+TEST(KernelCache, CheckCacheReportsEachFault) {
+  auto set = numbered_set(3);
+  kernel k;
+  k.init(1, set.get());
+  {
+    cout_capture capture;
+    EXPECT_FALSE(k.check_cache());
+    EXPECT_EQ(capture.text(),
+              "Checking cache\nERROR: row[0] = 0\nERROR: row[1] = 0\nERROR: row[2] = 0\nrows[i] checked\n"
+              "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test succeeded\n");
+  }
+  for (int i = 0; i < 3; ++i) k.get_row(i);
+  {
+    cout_capture capture;
+    EXPECT_TRUE(k.check_cache());
+    EXPECT_EQ(capture.text(),
+              "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
+              "complete cache test\n0 1 2 cache test succeeded\n");
+  }
+  expect_valid_rows_correct(k, *set, "after the reallocation");
+
+  kernel_cache_probe::set_index(k, 1, -1);
+  kernel_cache_probe::set_index(k, 3, 4);
+  kernel_cache_probe::set_last_used(k, 2, -5);
+  kernel_cache_probe::set_last_used(k, 0, 100);
+  cout_capture capture;
+  EXPECT_FALSE(k.check_cache());
+  EXPECT_EQ(capture.text(),
+            "Checking cache\nrows[i] checked\n"
+            "ERROR: index[1] = -1\nERROR: index[1] descending\nERROR: index[3] = 4\nindex[i] checked\n"
+            "ERROR: last_used[0] = 100\nERROR: last_used[2] = -5\nlast_used[i] checked\n"
+            "complete cache test\n0 1 2 cache test succeeded\n");
+}
+
+TEST(KernelCache, ShrinkBeyondValidRowsIsReportedByCheckCache) {
+  auto set = numbered_set(6);
+  kernel k;
+  k.init(1, set.get());
+  k.get_row(4);
+  k.get_row(5);
+  k.set_examples_size(2);
+  cout_capture capture;
+  EXPECT_FALSE(k.check_cache());
+  EXPECT_EQ(capture.text(),
+            "Checking cache\nrows[i] checked\nERROR: index[0] = 4\nERROR: index[1] = 5\n"
+            "ERROR: index[2] descending\nindex[i] checked\nlast_used[i] checked\n"
+            "complete cache test\n0 1 cache test succeeded\n");
+}
+
+// Random requests, swaps, shrinks and grows for several budgets; after
+// each operation every valid row equals a fresh computation and the self
+// check passes.
+TEST(KernelCache, RandomOperationSequencesStayConsistent) {
+  const int n = 12;
+  for (int slots = 1; slots <= n; ++slots) {
+    auto set = numbered_set(n);
+    kernel k;
+    k.init(0, set.get());
+    kernel_cache_probe::set_budget(k, static_cast<std::int64_t>(slots) * (8 * n + 12));
+    k.clear();
+    k.set_examples_size(n);
+    ASSERT_EQ(k.get_rows_count(), slots);
+    std::mt19937 pick(1000 + slots);
+    int active = n;
+    for (int step = 0; step < 300; ++step) {
+      const std::string where = "slots " + std::to_string(slots) + " step " + std::to_string(step);
+      const int op = static_cast<int>(pick() % 10);
+      if (op < 6) {
+        const int i = static_cast<int>(pick() % active);
+        const double* row = k.get_row(i);
+        for (int j = 0; j < active; ++j) ASSERT_EQ(row[j], k.calculate_K(i, j)) << where;
+      } else if (op < 8) {
+        const int i = static_cast<int>(pick() % active);
+        const int j = static_cast<int>(pick() % active);
+        set->swap(i, j);
+        k.swap(i, j);
+      } else if (op == 8 && active > 2) {
+        // The trainer's shrinking: move an example to the end, then shrink.
+        const int i = static_cast<int>(pick() % active);
+        set->swap(i, active - 1);
+        k.swap(i, active - 1);
+        --active;
+        k.set_examples_size(active);
+      } else {
+        active = n;
+        k.set_examples_size(n);
+      }
+      expect_valid_rows_correct(k, *set, where);
+      bool beyond = false;
+      for (int s = 0; s <= k.get_rows_count(); ++s) beyond = beyond || k.slot_index(s) > k.get_examples_size();
+      // Rows kept past a rebuild may belong to examples beyond the count,
+      // which the self check reports; nothing else may be wrong.
+      if (!beyond) {
+        cout_capture capture;
+        const bool ok = k.check_cache();
+        const std::string text = capture.text();
+        const bool only_empty_slots = text.find("ERROR: index") == std::string::npos &&
+                                      text.find("ERROR: last_used") == std::string::npos;
+        EXPECT_TRUE(only_empty_slots) << where << "\n" << text;
+        bool all_filled = true;
+        for (int s = 0; s < k.get_rows_count(); ++s) all_filled = all_filled && k.slot_row(s) != nullptr;
+        EXPECT_EQ(ok, all_filled) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
