@@ -1,0 +1,58 @@
+#ifndef MARLIN_TESTS_END_TO_END_MARLIN_RUN_H
+#define MARLIN_TESTS_END_TO_END_MARLIN_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A file given to marlin, or one it must leave behind (exact text).
+struct text_file {
+  std::string name;
+  std::string text;
+};
+
+enum class output_match {
+  exact,           // standard output equals expected_output
+  lines_in_order,  // every line of expected_output appears, whole and in order
+};
+
+// One run of marlin in a fresh working directory. Adding a case is one row
+// of a table; designated initializers keep rows readable.
+struct marlin_case {
+  std::string name = {};  // letters, digits and underscores
+  std::vector<std::string> args = {};
+  std::vector<text_file> files = {};
+  std::string standard_input = {};
+  std::string expected_output = {};
+  int expected_status = 0;
+  output_match match = output_match::exact;
+  std::vector<text_file> expected_files = {};
+  std::vector<std::string> absent_files = {};
+};
+
+struct marlin_outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string output;
+  std::string errors;
+};
+
+// Runs the marlin binary in `work_dir` with the given arguments and input.
+marlin_outcome run_marlin(const std::string& work_dir, const std::vector<std::string>& args,
+                          const std::string& standard_input);
+
+// Empty when every line of `expected` occurs in `output` in order, else the
+// first line that is missing.
+std::string first_missing_line(const std::string& output, const std::string& expected);
+
+// Whole-program check of one case; instantiate it with a table:
+//   INSTANTIATE_TEST_SUITE_P(Name, marlin_run, ::testing::ValuesIn(table), case_name);
+class marlin_run : public ::testing::TestWithParam<marlin_case> {};
+
+std::string case_name(const ::testing::TestParamInfo<marlin_case>& info);
+
+// Keeps gtest from dumping the raw bytes of a case on failure.
+void PrintTo(const marlin_case& c, std::ostream* out);
+
+#endif
