@@ -77,9 +77,17 @@ int svm_regression::feasible(int i, double* the_nabla, double* the_lambda) {
       bool counted = true;
       if (a != 0) {
         // A multiplier within is_zero of zero that should stay there is
-        // put exactly on it; its side is then decided anew.
+        // put exactly on it; its side is then decided anew, and the
+        // gradient follows the side: a gradient of the other side would
+        // make it look like the worst violator and select it for ever.
         all_alphas[i] = 0;
-        l = alpha_sign(i) < 1 ? g - lambda_eq : g + lambda_eq;
+        if (alpha_sign(i) < 1) {
+          g = y - s + epsilon_pos;
+          l = g - lambda_eq;
+        } else {
+          g = s - y + epsilon_neg;
+          l = g + lambda_eq;
+        }
         counted = l >= 0;
       }
       if (counted && ++at_bound[i] == shrink_const) ++to_shrink;
