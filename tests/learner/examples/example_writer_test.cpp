@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "example_test_util.h"
+#include "examples/example_set.h"
+
+namespace {
+
+using example_test::dense_row;
+using example_test::indices;
+using example_test::read_set;
+
+std::string written(example_set& set, int precision = 6) {
+  std::ostringstream out;
+  out.precision(precision);
+  out << set;
+  return out.str();
+}
+
+const std::string header = "# svm example set\n";
+
+TEST(ExampleWriter, FormatTextForm) {
+  struct format_case {
+    example_format format;
+    std::string text;
+  };
+  const std::vector<format_case> cases = {
+      {example_format{}, "yx"},
+      {example_format{1, 2, 1, 0, ' '}, "sparse"},
+      {example_format{0, 1, 2, 3, ' '}, "xya"},
+      {example_format{0, 2, 0, 1, ' '}, "ax"},
+      {example_format{0, 1, 4, 5, ' '}, "xya"},
+      {example_format{0, 3, 1, 2, ' '}, "yax"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    out << c.format;
+    EXPECT_EQ(out.str(), c.text);
+  }
+}
+
+TEST(ExampleWriter, PredictedDenseSetGainsTheTargetAfterItsAttributes) {
+  auto set = read_set("format x\n1 2\n0 3\n");
+  set->set_y(0, 1);
+  set->set_y(1, -1);
+  set->set_has_y();
+  EXPECT_EQ(written(*set), header +
+                               "dimension 2\n"
+                               "number 2\n"
+                               "b 0\n"
+                               "format xy\n"
+                               "1 2 1\n"
+                               "0 3 -1\n");
+  EXPECT_EQ(set->get_format().where_y, 4);  // stored in the set
+  EXPECT_EQ(set->get_format().where_alpha, 0);
+}
+
+TEST(ExampleWriter, TrainedDenseSetGainsTheMultiplierLast) {
+  auto set = read_set("dimension 2\n1 0 2.5\n-1 4 0\n");
+  set->set_alpha(0, 0.5);
+  set->set_has_alphas();
+  set->set_b(-1.25);
+  EXPECT_EQ(written(*set), header +
+                               "dimension 2\n"
+                               "number 2\n"
+                               "b -1.25\n"
+                               "format yxa\n"
+                               "1 0 2.5 0.5\n"
+                               "-1 4 0 0\n");
+  EXPECT_EQ(set->get_format().where_alpha, 5);
+}
+
+TEST(ExampleWriter, DelimiterLineAndSeparators) {
+  auto set = read_set("delimiter ';'\ndimension 2\n1;2;3\n");
+  EXPECT_EQ(written(*set), header +
+                               "dimension 2\n"
+                               "number 1\n"
+                               "b 0\n"
+                               "delimiter ';'\n"
+                               "format yx\n"
+                               "1;2;3\n");
+}
+
+TEST(ExampleWriter, TargetAndMultiplierPositionsAreWrittenEvenWithoutValues) {
+  auto set = read_set("format axy\ndimension 1\n0.5 7 1\n");
+  set->clear_has_y();
+  set->clear_has_alphas();
+  EXPECT_EQ(written(*set), header + "dimension 1\nnumber 1\nb 0\nformat axy\n0.5 7 1\n");
+}
+
+TEST(ExampleWriter, SparseLinesCarryTargetsAndNonZeroMultipliers) {
+  example_set set;
+  example_format f;
+  f.sparse = 1;
+  set.set_format(f);
+  set.set_dim(3);
+  const svm_attribute first[] = {{2, 0}, {1.5, 2}};
+  const svm_attribute second[] = {{4, 1}};
+  set.add_example_sparse(2, first, -1, 0.25);
+  set.add_example_sparse(1, second, 1, 0);
+  set.set_has_y();
+  set.set_has_alphas();
+  EXPECT_EQ(written(set), header +
+                              "dimension 3\n"
+                              "number 2\n"
+                              "b 0\n"
+                              "format sparse\n"
+                              "1:2 3:1.5 y:-1 a:0.25\n"
+                              "2:4 y:1\n");
+  set.clear_has_y();
+  set.clear_has_alphas();
+  EXPECT_EQ(written(set), header + "dimension 3\nnumber 2\nb 0\nformat sparse\n1:2 3:1.5\n2:4\n");
+}
+
+TEST(ExampleWriter, SparseExampleWithoutAttributesStillReadsBack) {
+  struct empty_case {
+    int has_y;
+    int has_alphas;
+    double alpha;
+    std::string line;
+  };
+  const std::vector<empty_case> cases = {
+      {1, 0, 0, "y:-1"},
+      {0, 1, 0.5, "a:0.5"},
+      {1, 1, 0.5, "y:-1 a:0.5"},
+      {0, 1, 0, "1:0"},
+      {0, 0, 0, "1:0"},
+  };
+  for (const auto& c : cases) {
+    example_set set;
+    example_format f;
+    f.sparse = 1;
+    set.set_format(f);
+    set.set_dim(2);
+    set.add_example_sparse(0, nullptr, -1, c.alpha);
+    if (c.has_y) set.set_has_y();
+    if (c.has_alphas) set.set_has_alphas();
+    const std::string text = written(set);
+    EXPECT_EQ(text, header + "dimension 2\nnumber 1\nb 0\nformat sparse\n" + c.line + "\n");
+    auto back = read_set(text);
+    ASSERT_EQ(back->size(), 1) << c.line;
+    EXPECT_EQ(back->get_example(0).length, 0) << c.line;
+    EXPECT_EQ(back->dim(), 2);
+    EXPECT_EQ(back->get_alpha(0), c.alpha);
+  }
+}
+
+TEST(ExampleWriter, ScaledValuesAreMappedBackMultipliersAreNot) {
+  // Column 0 is 1,2,3; column 1 is constant and so removed by scaling.
+  auto set = read_set("dimension 2\nformat yxa\n1 1 5 0.5\n2 2 5 0\n6 3 5 0\n");
+  set->scale(1);
+  ASSERT_EQ(set->get_example(0).length, 1);
+  EXPECT_EQ(written(*set), header +
+                               "dimension 2\n"
+                               "number 3\n"
+                               "b 0\n"
+                               "format yxa\n"
+                               "1 1 0 0.5\n"
+                               "2 2 0 0\n"
+                               "6 3 0 0\n");
+}
+
+TEST(ExampleWriter, SparseValuesAreMappedWithTheirOwnPosition) {
+  example_set set;
+  example_format f;
+  f.sparse = 1;
+  set.set_format(f);
+  set.set_dim(2);
+  const svm_attribute atts[] = {{0.5, 0}, {-1, 1}};
+  set.add_example_sparse(2, atts, 2, 0.75);
+  set.set_has_y();
+  set.set_has_alphas();
+  // Position 0: 10 + 2v; position 1: zero deviation, so v + 3; target 1 + 4y.
+  const double exp[] = {10, 3, 1};
+  const double var[] = {2, 0, 4};
+  set.set_scaling(exp, var);
+  EXPECT_EQ(written(set), header + "dimension 2\nnumber 1\nb 0\nformat sparse\n1:11 2:2 y:9 a:0.75\n");
+}
+
+TEST(ExampleWriter, PrecisionIsTheStreamsCappedAtFifteen) {
+  example_set set;
+  set.set_dim(1);
+  const double v[] = {3.14159265358979, 0.1, 0};
+  set.add_example(v);
+  set.set_has_y();
+  set.set_b(1.0 / 3);
+  std::ostringstream out;
+  out.precision(17);
+  out << set;
+  EXPECT_EQ(out.str(), header + "dimension 1\nnumber 1\nb 0.333333333333333\nformat yx\n0.1 3.14159265358979\n");
+  EXPECT_EQ(out.precision(), 17);  // the caller's setting is restored
+  EXPECT_EQ(written(set, 3), header + "dimension 1\nnumber 1\nb 0.333\nformat yx\n0.1 3.14\n");
+  EXPECT_EQ(written(set, 8), header + "dimension 1\nnumber 1\nb 0.33333333\nformat yx\n0.1 3.1415927\n");
+}
+
+TEST(ExampleWriter, GeneralNotationEvenOnAFixedStream) {
+  example_set set;
+  set.set_dim(1);
+  const double v[] = {1e-7, 2500000, 0};
+  set.add_example(v);
+  set.set_has_y();
+  std::ostringstream out;
+  out.precision(6);
+  out << std::fixed;
+  out << set;
+  EXPECT_EQ(out.str(), header + "dimension 1\nnumber 1\nb 0\nformat yx\n2.5e+06 1e-07\n");
+  EXPECT_TRUE(out.flags() & std::ios::fixed);
+}
+
+TEST(ExampleWriter, WrittenSetsReadBackTheSame) {
+  const std::vector<std::string> inputs = {
+      "format sparse\n3:1.5 1:2 y:-1\n2:0.25 y:1 a:3\n",
+      "delimiter ','\nformat axy\ndimension 3\n0.5,1,0,2,1\n0,0,0,0,-1\n",
+      "1 0.5 0 2\n-1 1 1 1\n",
+  };
+  for (const auto& text : inputs) {
+    auto first = read_set(text);
+    const std::string once = written(*first, 15);
+    auto second = read_set(once);
+    ASSERT_EQ(second->size(), first->size()) << text;
+    EXPECT_EQ(second->dim(), first->dim()) << text;
+    EXPECT_EQ(second->has_y(), first->has_y()) << text;
+    EXPECT_EQ(second->has_alphas(), first->has_alphas()) << text;
+    for (int i = 0; i < first->size(); ++i) {
+      EXPECT_EQ(dense_row(*second, i), dense_row(*first, i)) << text;
+      EXPECT_EQ(indices(*second, i), indices(*first, i)) << text;
+      EXPECT_EQ(second->get_y(i), first->get_y(i)) << text;
+      EXPECT_EQ(second->get_alpha(i), first->get_alpha(i)) << text;
+    }
+    EXPECT_EQ(written(*second, 15), once) << text;
+  }
+}
+
+}  // namespace
