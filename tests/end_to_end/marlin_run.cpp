@@ -120,6 +120,9 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
     ASSERT_TRUE(fs::exists(work / f.name)) << f.name;
     EXPECT_EQ(slurp(work / f.name), f.text) << f.name;
   }
+  for (const std::string& name : c.created_files) {
+    EXPECT_TRUE(fs::exists(work / name)) << name;
+  }
   for (const std::string& name : c.absent_files) {
     EXPECT_FALSE(fs::exists(work / name)) << name;
   }

@@ -29,6 +29,8 @@ struct marlin_case {
   int expected_status = 0;
   output_match match = output_match::exact;
   std::vector<text_file> expected_files = {};
+  // Files the run must create, whatever their content.
+  std::vector<std::string> created_files = {};
   std::vector<std::string> absent_files = {};
 };
 
