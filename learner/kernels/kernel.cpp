@@ -27,8 +27,33 @@ double dot_product(const svm_example& x, const svm_example& y) {
 
 double distance2(const svm_example& x, const svm_example& y) {
   double sum = 0.0;
+  // Dense stretches with the same indices in both examples take a tight
+  // loop; the sums are added in the same order as by the general walk.
+  const int common = x.length < y.length ? x.length : y.length;
+  const svm_attribute* xa = x.att;
+  const svm_attribute* ya = y.att;
   int a = 0;
-  int b = 0;
+  // Four at a time while the four index pairs agree: fewer branches per
+  // value, and the additions still go one by one in index order.
+  for (; a + 4 <= common; a += 4) {
+    const int differ = (xa[a].index ^ ya[a].index) | (xa[a + 1].index ^ ya[a + 1].index) |
+                       (xa[a + 2].index ^ ya[a + 2].index) | (xa[a + 3].index ^ ya[a + 3].index);
+    if (differ != 0) break;
+    const double d0 = xa[a].value - ya[a].value;
+    const double d1 = xa[a + 1].value - ya[a + 1].value;
+    const double d2 = xa[a + 2].value - ya[a + 2].value;
+    const double d3 = xa[a + 3].value - ya[a + 3].value;
+    sum += d0 * d0;
+    sum += d1 * d1;
+    sum += d2 * d2;
+    sum += d3 * d3;
+  }
+  while (a < common && x.att[a].index == y.att[a].index) {
+    const double d = x.att[a].value - y.att[a].value;
+    sum += d * d;
+    ++a;
+  }
+  int b = a;
   while (a < x.length && b < y.length) {
     const int ia = x.att[a].index;
     const int ib = y.att[b].index;
@@ -62,9 +87,26 @@ double kernel::calculate_K(int i, int j) const {
   return calc(examples->get_example(i), examples->get_example(j));
 }
 
+namespace {
+
+// Rows stream through every example of the set; asking for the
+// attributes a few examples ahead hides much of the memory latency.
+constexpr int prefetch_distance = 8;
+
+void prefetch_attributes(const svm_example& e) {
+  const char* first = reinterpret_cast<const char*>(e.att);
+  const std::size_t bytes = static_cast<std::size_t>(e.length) * sizeof(svm_attribute);
+  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+}
+
+}  // namespace
+
 void kernel::compute_row(int i, double* row) const {
   const svm_example x = examples->get_example(i);
-  for (int j = 0; j < examples_size; ++j) row[j] = calc(x, examples->get_example(j));
+  for (int j = 0; j < examples_size; ++j) {
+    if (j + prefetch_distance < examples_size) prefetch_attributes(examples->get_example(j + prefetch_distance));
+    row[j] = calc(x, examples->get_example(j));
+  }
 }
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {
