@@ -181,6 +181,9 @@ void read_input(std::istream& in, const std::string& name, input_state& state) {
       read_headless_body(in, name, state);
     }
   }
+  // A failed stream also answers the look-ahead with end of input; the rest
+  // of the input must not be dropped silently.
+  if (in.bad() || (in.fail() && !in.eof())) throw read_exception("Error while reading from stream");
 }
 
 int complete_input(input_state& state) {

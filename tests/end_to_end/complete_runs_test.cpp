@@ -72,6 +72,23 @@ const std::vector<marlin_case> complete_run_cases = {
      .expected_status = 0,
      .match = output_match::lines_in_order,
      .created_files = {"train.svm"}},
+    // The row cache budget: none at all, and one beyond 2048 MB.
+    {.name = "kernel_cache_zero_still_trains",
+     .args = {"train"},
+     .files = {{"train",
+                "@parameters\npattern\nC 1\nkernel_cache 0\n@kernel\ntype radial\ngamma 1\n"
+                "@examples\n1 1\n-1 2\n1 0.5\n"}},
+     .expected_output = "Saving trained SVM to train.svm\nmarlin ended successfully.\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order},
+    {.name = "kernel_cache_of_4096_megabytes",
+     .args = {"train"},
+     .files = {{"train",
+                "@parameters\npattern\nC 1\nkernel_cache 4096\n@kernel\ntype radial\ngamma 1\n"
+                "@examples\n1 1\n-1 2\n1 0.5\n"}},
+     .expected_output = "Saving trained SVM to train.svm\nmarlin ended successfully.\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order},
 };
 
 INSTANTIATE_TEST_SUITE_P(CompleteRuns, marlin_run, ::testing::ValuesIn(complete_run_cases),

@@ -238,6 +238,8 @@ const std::vector<marlin_case> kernel_cases = {
               "Ignoring unknown parameter: exponent\n" +
                   reading_error("The parameters did not contain a valid description of a "
                                 "polynomial kernel.")),
+    from_file("kernel_value_no_number", "@kernel\ntype polynomial\ndegree x\n",
+              reading_error("ERROR: Value of parameter 'degree' is not a number.")),
     from_file("kernel_dot_warns_per_line", "@kernel\ntype dot\ngamma 1\n# fine\n\nb 2\n@foo\n1 2\n",
               "WARNING: Parameters for dot kernel are ignored.\n"
               "WARNING: Parameters for dot kernel are ignored.\n"
@@ -267,6 +269,15 @@ const std::vector<marlin_case> example_cases = {
               reading_error("Unknown parameter: .5")),
     from_file("example_dimension_decrease", "@examples\n1 2 3 4\ndimension 2\n",
               reading_error("ERROR: Trying to decrease dimension of examples")),
+    // Announced sizes are limits, never allocations taken on trust.
+    from_file("example_dimension_beyond_memory", "@examples\ndimension 2000000000\n1 2\n",
+              reading_error("Dimension too large - could not read examples")),
+    from_file("example_sparse_index_beyond_memory", "@examples\nformat sparse\n2000000000:1 y:1\n",
+              reading_error("Index number too large.")),
+    from_file("example_sparse_index_beyond_32_bits", "@examples\nformat sparse\n99999999999:1\n",
+              reading_error("Index number too large.")),
+    from_file("example_number_is_only_a_hint", "@examples\nnumber 2000000000\n1 2\n",
+              "WARNING: Wrong number of examples read (1 read instead of 2000000000).\n"),
     from_file("example_b_no_number", "@examples\nb one\n", reading_error("")),
     from_file("example_announced_number_differs", "@examples\nnumber 5\n1 2\n",
               "WARNING: Wrong number of examples read (1 read instead of 5).\n"),

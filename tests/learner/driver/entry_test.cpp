@@ -221,6 +221,18 @@ class failing_buffer : public std::streambuf {
   int_type underflow() override { throw std::runtime_error("device gone"); }
 };
 
+TEST(ReadInput, BrokenStreamIsAnErrorNotAnEndOfInput) {
+  failing_buffer failing;
+  std::istream in(&failing);
+  owned_state s;
+  try {
+    read_input(in, "broken", s.state);
+    ADD_FAILURE() << "no exception";
+  } catch (const read_exception& e) {
+    EXPECT_STREQ(e.message, "Error while reading from stream");
+  }
+}
+
 TEST(MarlinMain, ForeignExceptionWhileReadingEndsWithItsOwnLine) {
   failing_buffer failing;
   std::streambuf* old_in = std::cin.rdbuf(&failing);
