@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "kernel_test_support.h"
@@ -48,6 +49,42 @@ TEST(SparsePrimitives, DifferenceIsFormedBeforeSquaring) {
   owned_example x({{0, 1e8 + 1}});
   owned_example y({{0, 1e8}});
   EXPECT_EQ(distance2(x.ex, y.ex), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Random sparse pairs, dense stretches included: a dense sum in index order
+// adds exactly the same terms (absent coordinates add zeros), so the
+// results agree bit for bit.
+TEST(SparsePrimitives, AgreeWithDenseSumsOnRandomPairs) {
+  std::mt19937 gen(99);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  const int dim = 40;
+  for (int round = 0; round < 500; ++round) {
+    const int density_x = static_cast<int>(gen() % 11);
+    const int density_y = static_cast<int>(gen() % 11);
+    sparse sx;
+    sparse sy;
+    for (int k = 0; k < dim; ++k) {
+      if (static_cast<int>(gen() % 10) < density_x) sx.push_back({k, value(gen)});
+      if (static_cast<int>(gen() % 10) < density_y) sy.push_back({k, value(gen)});
+    }
+    const std::vector<double> dx = to_dense(sx, dim);
+    const std::vector<double> dy = to_dense(sy, dim);
+    double dot = 0.0;
+    double dist = 0.0;
+    for (int k = 0; k < dim; ++k) {
+      dot += dx[k] * dy[k];
+      dist += (dx[k] - dy[k]) * (dx[k] - dy[k]);
+    }
+    owned_example x(sx);
+    owned_example y(sy);
+    ASSERT_EQ(dot_product(x.ex, y.ex), dot) << "round " << round;
+    ASSERT_EQ(distance2(x.ex, y.ex), dist) << "round " << round;
+    ASSERT_EQ(distance2(y.ex, x.ex), dist) << "round " << round;
+  }
 }
 
 }  // namespace
