@@ -128,6 +128,9 @@ const std::vector<marlin_case> section_cases = {
     from_file("words_after_an_unknown_at_word_are_read_as_examples", "@comment here\n1 2\n",
               reading_error("Unknown parameter: here")),
     from_file("examples_heading_prints_no_summary", "@examples\n1 2\n", ""),
+    from_file("long_comment_and_word_are_read_whole",
+              "#" + std::string(30000, '-') + " @kernel\n@parameters\n" + std::string(12000, 'w'),
+              reading_error("Unknown parameter: " + std::string(12000, 'w'))),
     from_file("comment_hides_a_section_word", "# @parameters\n@parameters\n# @kernel\nC x\n",
               reading_error("Could not read a value for parameter 'C'")),
 };

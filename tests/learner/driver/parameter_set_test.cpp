@@ -351,6 +351,12 @@ TEST(ParameterSetReader, NumberWordsThatAreNoNumbersThrowWithAnEmptyMessage) {
   }
 }
 
+TEST(ParameterSetReader, WordsAndCommentsOfAnyLengthAreReadWhole) {
+  const std::string long_word(20000, 'k');
+  const std::string long_comment = "#" + std::string(20000, 'c') + " L 0\n";
+  EXPECT_EQ(read_failure(long_comment + long_word), "read: Unknown parameter: " + long_word);
+}
+
 TEST(ParameterSetReader, ValuesBeforeAFailureStay) {
   parameter_set p;
   std::istringstream in("C 5\nL 0\n");
