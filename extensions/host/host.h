@@ -31,11 +31,12 @@ struct call_result {
 // belong to the caller, and every other array or block the call obtained is
 // released and counted as a leak. On an error every array and block the call
 // obtained is released, plhs is cleared and the message is returned.
-call_result host_call(mex_entry entry, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// (A module's mex_entry converts to host_function.)
 call_result host_call(const host_function& entry, int nlhs, mxArray* plhs[], int nrhs,
-                      const mxArray* prhs[]);
+                      const mxArray* const prhs[]);
 // A registered host function called under the same rules.
-call_result host_call(const std::string& name, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+call_result host_call(const std::string& name, int nlhs, mxArray* plhs[], int nrhs,
+                      const mxArray* const prhs[]);
 
 // Host functions reachable through mexCallMATLAB. "sort" and "flexmask" are
 // present from the start; registering a name again replaces it.

@@ -163,16 +163,18 @@ call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int n
 
 using namespace detail;
 
-call_result host_call(const host_function& entry, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  return run_scoped(entry, nlhs, plhs, nrhs, prhs, nullptr);
+call_result host_call(const host_function& entry, int nlhs, mxArray* plhs[], int nrhs,
+                      const mxArray* const prhs[]) {
+  if (!entry) return call_result{false, "No entry to call.", 0, 0};
+  if (nlhs < 0 || nrhs < 0 || plhs == nullptr || (nrhs > 0 && prhs == nullptr))
+    return call_result{false, "Bad call.", 0, 0};
+  // The function gets its own copy of the input slots.
+  std::vector<const mxArray*> inputs(prhs, prhs + nrhs);
+  return run_scoped(entry, nlhs, plhs, nrhs, inputs.data(), nullptr);
 }
 
-call_result host_call(mex_entry entry, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (entry == nullptr) return call_result{false, "No entry to call.", 0, 0};
-  return host_call(host_function(entry), nlhs, plhs, nrhs, prhs);
-}
-
-call_result host_call(const std::string& name, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+call_result host_call(const std::string& name, int nlhs, mxArray* plhs[], int nrhs,
+                      const mxArray* const prhs[]) {
   auto& reg = state().registry;
   auto it = reg.find(name);
   if (it == reg.end()) return call_result{false, "Undefined function: " + name, 0, 0};

@@ -18,29 +18,30 @@ struct array_deleter {
 using array_ptr = std::unique_ptr<mxArray, array_deleter>;
 
 template <class T>
-void store_as(void* data, const std::vector<double>& values) {
+void store_as(void* data, const std::vector<double>& values, std::size_t n) {
   T* p = static_cast<T*>(data);
-  for (std::size_t i = 0; i < values.size(); ++i) p[i] = static_cast<T>(values[i]);
+  for (std::size_t i = 0; i < values.size() && i < n; ++i) p[i] = static_cast<T>(values[i]);
 }
 
 // An array of class cls and extents dims holding values (column-major,
-// converted with a plain cast); values may be shorter than the array.
+// converted with a plain cast); extra values are dropped, missing ones are 0.
 inline array_ptr make_array(mxClassID cls, const std::vector<mwSize>& dims, const std::vector<double>& values = {}) {
   mxArray* a = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), cls, mxREAL);
   if (a == nullptr) return array_ptr{};
   void* d = mxGetData(a);
+  const std::size_t n = mxGetNumberOfElements(a);
   switch (cls) {
-    case mxDOUBLE_CLASS: store_as<double>(d, values); break;
-    case mxSINGLE_CLASS: store_as<float>(d, values); break;
-    case mxLOGICAL_CLASS: store_as<std::uint8_t>(d, values); break;
-    case mxINT8_CLASS: store_as<std::int8_t>(d, values); break;
-    case mxUINT8_CLASS: store_as<std::uint8_t>(d, values); break;
-    case mxINT16_CLASS: store_as<std::int16_t>(d, values); break;
-    case mxUINT16_CLASS: store_as<std::uint16_t>(d, values); break;
-    case mxINT32_CLASS: store_as<std::int32_t>(d, values); break;
-    case mxUINT32_CLASS: store_as<std::uint32_t>(d, values); break;
-    case mxINT64_CLASS: store_as<std::int64_t>(d, values); break;
-    case mxUINT64_CLASS: store_as<std::uint64_t>(d, values); break;
+    case mxDOUBLE_CLASS: store_as<double>(d, values, n); break;
+    case mxSINGLE_CLASS: store_as<float>(d, values, n); break;
+    case mxLOGICAL_CLASS: store_as<std::uint8_t>(d, values, n); break;
+    case mxINT8_CLASS: store_as<std::int8_t>(d, values, n); break;
+    case mxUINT8_CLASS: store_as<std::uint8_t>(d, values, n); break;
+    case mxINT16_CLASS: store_as<std::int16_t>(d, values, n); break;
+    case mxUINT16_CLASS: store_as<std::uint16_t>(d, values, n); break;
+    case mxINT32_CLASS: store_as<std::int32_t>(d, values, n); break;
+    case mxUINT32_CLASS: store_as<std::uint32_t>(d, values, n); break;
+    case mxINT64_CLASS: store_as<std::int64_t>(d, values, n); break;
+    case mxUINT64_CLASS: store_as<std::uint64_t>(d, values, n); break;
     default: break;
   }
   return array_ptr{a};
