@@ -56,10 +56,7 @@ int read_folds(std::istream& in, const std::string& key) {
     in.get();
     c = in.peek();
   }
-  if (c == '\n' || c == std::char_traits<char>::eof()) {
-    in.clear(in.rdstate() & ~std::ios::failbit);
-    return 10;
-  }
+  if (c == '\n' || c == std::char_traits<char>::eof()) return 10;
   return read_int(in, key);
 }
 
