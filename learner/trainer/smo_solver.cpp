@@ -233,41 +233,44 @@ void smo_solver::calc_lambda_eq() {
     lambda_eq = hi;
 }
 
-void smo_solver::calc_lambda_nu() {
-  if (qp == nullptr) return;
+// Each side's sum is fixed on its own (sum A x and sum x together fix both), so
+// each side has its own multiplier e: e_plus = lambda_nu + lambda_eq and
+// e_minus = lambda_nu - lambda_eq. A side with free variables takes the mean of
+// -g over them; a side without takes a value that its bound variables accept.
+double smo_solver::side_multiplier(double side) const {
   const int n = qp->n;
-  double sum_pos = 0;
-  double sum_neg = 0;
-  int count_pos = 0;
-  int count_neg = 0;
+  double sum = 0;
+  int free_count = 0;
+  bool any = false;
+  double lo = -infinite_bound;
+  double hi = infinite_bound;
   for (int i = 0; i < n; i++) {
-    if (x[i] > qp->l[i] && x[i] < qp->u[i]) {
-      if (qp->A[i] > 0) {
-        sum_pos += grad[i];
-        count_pos++;
-      } else {
-        sum_neg += grad[i];
-        count_neg++;
-      }
+    if ((qp->A[i] > 0) != (side > 0)) continue;
+    any = true;
+    const double g = grad[i];
+    if (x[i] <= qp->l[i])
+      lo = std::fmax(lo, -g);
+    else if (x[i] >= qp->u[i])
+      hi = std::fmin(hi, -g);
+    else {
+      sum += g;
+      free_count++;
     }
   }
-  if (count_pos > 0 && count_neg > 0) {
-    const double P = sum_pos / count_pos;
-    const double M = sum_neg / count_neg;
-    lambda_eq = -(P - M) / 2;
-    lambda_nu = -(P + M) / 2;
-  } else if (count_pos > 0) {
-    const double P = sum_pos / count_pos;
-    lambda_eq = -P / 2;
-    lambda_nu = -P / 2;
-  } else if (count_neg > 0) {
-    const double M = sum_neg / count_neg;
-    lambda_eq = -M / 2;
-    lambda_nu = -M / 2;
-  } else {
-    calc_lambda_eq();
-    lambda_nu = 0;
-  }
+  if (free_count > 0) return -(sum / free_count);
+  if (!any) return 0;
+  if (lo > -infinite_bound) return hi >= infinite_bound ? lo : (lo + hi) / 2;
+  return hi;
+}
+
+void smo_solver::calc_lambda_nu() {
+  if (qp == nullptr) return;
+  const double e_plus = side_multiplier(1);
+  const double e_minus = side_multiplier(-1);
+  // With free variables on both sides this is lambda_eq = -(P - M) / 2 and
+  // lambda_nu = -(P + M) / 2 for the side means P and M, to the last bit.
+  lambda_eq = (e_plus - e_minus) / 2;
+  lambda_nu = (e_plus + e_minus) / 2;
 }
 
 int smo_solver::solve_pinned() {

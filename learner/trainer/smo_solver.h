@@ -59,7 +59,8 @@ class smo_solver {
   // lambda_eq from the free variables, else from the bound ones.
   void calc_lambda_eq();
 
-  // lambda_eq and lambda_nu for the two-constraint problem.
+  // lambda_eq and lambda_nu for the two-constraint problem, from one
+  // multiplier per side (see smo_solver.cpp).
   void calc_lambda_nu();
 
   // Violation of variable i under the current estimates (see above).
@@ -82,6 +83,7 @@ class smo_solver {
   // True when no violation exceeds max_allowed_error (nor is not a number).
   bool converged_here() const;
   int solve_pinned();
+  double side_multiplier(double side) const;
 
   const quadratic_problem* qp = nullptr;
   double* x = nullptr;
