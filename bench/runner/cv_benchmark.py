@@ -86,7 +86,7 @@ def libsvm_accuracy(output):
 
 
 def main():
-    marlin, data_dir = sys.argv[1], sys.argv[2]
+    marlin, data_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     parts = [read_examples(os.path.join(data_dir, name))
              for name in ("breast_cancer.train", "breast_cancer.test")]

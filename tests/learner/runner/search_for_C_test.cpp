@@ -119,7 +119,10 @@ TEST(StepSearch, CandidateSequences) {
   for (const row& c : rows) {
     search_fixture s(c.kind, c.Cmin, c.Cmax, c.Cdelta, c.f);
     s.p.search_stop = c.search_stop;
-    s.run();
+    {
+      console_capture quiet;
+      s.run();
+    }
     ASSERT_EQ(s.training.candidates.size(), c.candidates.size()) << c.name;
     for (std::size_t k = 0; k < c.candidates.size(); ++k) {
       EXPECT_NEAR(s.training.candidates[k], c.candidates[k], 1e-12 * c.candidates[k]) << c.name;
@@ -142,7 +145,10 @@ TEST(StepSearch, ReportsTheBestStatisticsAndRestoresVerbosity) {
 TEST(StepSearch, StartsEachCandidateFromTheRescaledMultipliers) {
   search_fixture s('m', 0.5, 8, 2, [](double C) { return C; });
   s.set.set_alpha(0, 7.0);  // stale multipliers are cleared before the first candidate
-  s.run();
+  {
+    console_capture quiet;
+    s.run();
+  }
   // The fake leaves multiplier 1; the next candidate finds 1 * C / prev = 2.
   const std::vector<double> expected = {0, 2, 2, 2, 2};
   EXPECT_EQ(s.training.start_alphas, expected);
@@ -150,7 +156,10 @@ TEST(StepSearch, StartsEachCandidateFromTheRescaledMultipliers) {
 
 TEST(StepSearch, RescalingFromZeroStartsFromZeroInsteadOfInfinity) {
   search_fixture s('a', 0, 2, 1, [](double C) { return C; });
-  s.run();
+  {
+    console_capture quiet;
+    s.run();
+  }
   const std::vector<double> expected = {0, 0, 2};
   EXPECT_EQ(s.training.start_alphas, expected);
 }
@@ -268,7 +277,10 @@ TEST(GoldenSection, NarrowsToTheMinimumWithinCdeltaOfTheLowerEnd) {
 
 TEST(GoldenSection, ContinuesWithTheUpperPointOnTies) {
   search_fixture s('g', 1, 100, 10, [](double) { return 1.0; });
-  s.run();
+  {
+    console_capture quiet;
+    s.run();
+  }
   // Equal values move the lower end up: the third candidate is the new b.
   const double g = 0.618033989;
   const double a = g * 1 + (1 - g) * 100;
@@ -280,7 +292,10 @@ TEST(GoldenSection, ContinuesWithTheUpperPointOnTies) {
 
 TEST(GoldenSection, WarmStartsFromTheRescaledMultipliers) {
   search_fixture s('g', 1, 100, 0.5, [](double C) { return (C - 30) * (C - 30); });
-  s.run();
+  {
+    console_capture quiet;
+    s.run();
+  }
   const auto& c = s.training.candidates;
   const auto& start = s.training.start_alphas;
   ASSERT_GE(c.size(), 3u);
