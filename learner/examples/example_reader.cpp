@@ -232,21 +232,28 @@ double section_reader::dense_value(const char* message) {
   return number_or_throw(field_.data(), field_.size(), message);
 }
 
+// Items are read in the order of their positions. A layout handed over
+// by the caller may carry the writer's positions 4 and 5; they read alike.
 void section_reader::read_dense_example() {
+  if (format_.where_x < 1 || format_.where_x > 5) {
+    throw read_exception("Invalid format for examples: x must be given");
+  }
   y_ = 0;
   alpha_ = 0;
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= 5; ++k) {
     if (k == format_.where_x) {
       if (dim_ == 0) {
         read_line_values();
         break;
       }
-      dense_.resize(static_cast<std::size_t>(dim_) + 2);
+      // Grown as values arrive, so a large announced dimension costs
+      // memory only for the fields actually present.
+      dense_.clear();
       for (int p = 0; p < dim_; ++p) {
         read_field(chars_, format_.delimiter, field_);
         if (field_.empty()) throw read_exception(not_enough);
         try {
-          dense_[p] = parse_number(field_);
+          dense_.push_back(parse_number(field_));
         } catch (const no_number_exception&) {
           throw read_exception(keep_message(attribute_no_number_in, field_.c_str()));
         }
@@ -314,12 +321,15 @@ void section_reader::read_sparse_example() {
     read_field(chars_, format_.delimiter, field_);
     if (field_.empty()) break;
     const std::size_t colon = field_.find(':');
-    const char* rest = field_.data() + colon + 1;
-    const std::size_t rest_length = field_.size() - colon - 1;
     if (colon == std::string::npos) {
       y = number_or_throw(field_.data(), field_.size(), class_no_number);
       set_.set_has_y();
-    } else if (colon > 0 && field_[colon - 1] == 'a') {
+      skip_blanks();
+      continue;
+    }
+    const char* rest = field_.data() + colon + 1;
+    const std::size_t rest_length = field_.size() - colon - 1;
+    if (colon > 0 && field_[colon - 1] == 'a') {
       alpha = number_or_throw(rest, rest_length, alpha_no_number);
       set_.set_has_alphas();
     } else if (colon > 0 && field_[colon - 1] == 'y') {

@@ -214,6 +214,34 @@ TEST(ExampleReader, ReadingStartsFromTheSetsOwnLayoutAndDimension) {
   EXPECT_EQ(indices(set, 0), (std::vector<int>{1}));
 }
 
+TEST(ExampleReader, LayoutWithTheWritersPositionsReadsInPositionOrder) {
+  example_set set;
+  set.set_format(example_format{0, 1, 4, 5, ' '});
+  set.set_dim(2);
+  std::istringstream in("1 2 3 4\n5 6 7 8\n");
+  in >> set;
+  ASSERT_EQ(set.size(), 2);
+  EXPECT_EQ(dense_row(set, 1), (values{5, 6}));
+  EXPECT_EQ(set.get_y(1), 7);
+  EXPECT_EQ(set.get_alpha(1), 8);
+}
+
+TEST(ExampleReader, LayoutWithoutAttributesIsRefused) {
+  example_set set;
+  set.set_format(example_format{0, 0, 1, 0, ' '});
+  std::istringstream in("1 2\n");
+  try {
+    in >> set;
+    FAIL() << "no exception";
+  } catch (const general_exception& e) {
+    EXPECT_STREQ(e.message, "Invalid format for examples: x must be given");
+  }
+}
+
+TEST(ExampleReader, LargeAnnouncedDimensionWithFewFieldsFailsCheaply) {
+  EXPECT_EQ(read_error("dimension 16777216\n1 2 3\n"), "Not enough attributes - could not read examples");
+}
+
 TEST(ExampleReader, FormatWordClearsFlagsOfMissingItems) {
   struct flags_case {
     std::string format;
