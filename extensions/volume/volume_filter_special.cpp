@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "volume/volume_filter_parts.h"
 
@@ -38,10 +39,46 @@ int table_offsets(const neighbourhood_table& table, extents3 padded, std::ptrdif
   return n;
 }
 
+// Adds (src[i] != 0) into dst[i], or sets dst[i] to 1 where src[i] is
+// nonzero; the two ranges never overlap.
+void add_shifted(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool set_to_one) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  // Sixteen bytes at a time; a lane comparison gives -1 where src is set.
+  typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+  const bytes16 zero = {};
+  for (; i + 16 <= n; i += 16) {
+    bytes16 d, m;
+    std::memcpy(&d, dst + i, 16);
+    std::memcpy(&m, src + i, 16);
+    const bytes16 set = reinterpret_cast<bytes16>(m != zero);
+    d = set_to_one ? (d | (set & 1)) : static_cast<bytes16>(d - set);
+    std::memcpy(dst + i, &d, 16);
+  }
+#endif
+  if (set_to_one) {
+    for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] | (src[i] != 0));
+  } else {
+    for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] + (src[i] != 0));
+  }
+}
+
+// Element by element, each nonzero mask byte raising its neighbours. Where
+// vectors are available, sixteen sources go together: blocks without a set
+// byte are skipped, and a zero byte inside a block adds nothing.
 void count_by_scatter(const std::uint8_t* mask, std::uint8_t* counts, std::size_t lo,
                       std::size_t hi, const std::ptrdiff_t* offsets, int n,
                       bool set_to_one) noexcept {
-  for (std::size_t p = lo; p < hi; ++p) {
+  std::size_t p = lo;
+#if defined(__GNUC__)
+  for (; p + 16 <= hi; p += 16) {
+    std::uint64_t words[2];
+    std::memcpy(words, mask + p, 16);
+    if ((words[0] | words[1]) == 0) continue;
+    for (int k = 0; k < n; ++k) add_shifted(counts + p + offsets[k], mask + p, 16, set_to_one);
+  }
+#endif
+  for (; p < hi; ++p) {
     if (mask[p] == 0) continue;
     std::uint8_t* c = counts + p;
     if (set_to_one) {
@@ -49,17 +86,6 @@ void count_by_scatter(const std::uint8_t* mask, std::uint8_t* counts, std::size_
     } else {
       for (int k = 0; k < n; ++k) ++c[offsets[k]];
     }
-  }
-}
-
-// Adds (src[i] != 0) into dst[i], or sets dst[i] to 1 where src[i] is
-// nonzero; the two ranges never overlap.
-void add_shifted(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n,
-                 bool set_to_one) noexcept {
-  if (set_to_one) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] | (src[i] != 0));
-  } else {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(dst[i] + (src[i] != 0));
   }
 }
 
