@@ -138,10 +138,14 @@ int fold_boundary(int i, int n, int folds) {
 
 const char* step_suffix(int i) {
   switch (i % 10) {
-    case 0: return "st";
-    case 1: return "nd";
-    case 2: return "rd";
-    default: return "th";
+    case 0:
+      return "st";
+    case 1:
+      return "nd";
+    case 2:
+      return "rd";
+    default:
+      return "th";
   }
 }
 

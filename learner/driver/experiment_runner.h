@@ -24,8 +24,7 @@ std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 // Creates or replaces `name` and writes the set to it, "@examples" first
 // when `heading` is set, with `precision` significant digits. Prints a line
 // and returns false when the file cannot be written.
-bool write_example_file(const std::string& name, example_set& set, int precision,
-                        bool heading);
+bool write_example_file(const std::string& name, example_set& set, int precision, bool heading);
 
 // Writes a predicted set as its ".pred" file. The targets already hold the
 // predictions in the units of the input, so the target statistics are

@@ -114,8 +114,8 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
   while (delta * lo < hi - lo) {
     if (step == golden_section_step_limit) {
       if (V >= 1) {
-        std::cout << "*** WARNING: search for C stopped after " << step
-                  << " golden-section steps" << std::endl;
+        std::cout << "*** WARNING: search for C stopped after " << step << " golden-section steps"
+                  << std::endl;
       }
       break;
     }

@@ -10,7 +10,8 @@
 // console's number format.
 class console_capture {
  public:
-  console_capture() : old_(std::cout.rdbuf(buffer_.rdbuf())), old_precision_(std::cout.precision(8)) {}
+  console_capture()
+      : old_(std::cout.rdbuf(buffer_.rdbuf())), old_precision_(std::cout.precision(8)) {}
   ~console_capture() {
     std::cout.rdbuf(old_);
     std::cout.precision(old_precision_);

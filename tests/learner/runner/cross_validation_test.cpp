@@ -98,10 +98,17 @@ TEST(FoldBoundary, IsTheIntegerPartOfIndexTimesSizeOverFolds) {
     int i, n, folds, expected;
   };
   const std::vector<row> rows = {
-      {0, 7, 3, 0},  {1, 7, 3, 2},  {2, 7, 3, 4},   {3, 7, 3, 7},
-      {1, 10, 4, 2}, {3, 10, 4, 7}, {4, 10, 4, 10}, {5, 5, 5, 5},
+      {0, 7, 3, 0},
+      {1, 7, 3, 2},
+      {2, 7, 3, 4},
+      {3, 7, 3, 7},
+      {1, 10, 4, 2},
+      {3, 10, 4, 7},
+      {4, 10, 4, 10},
+      {5, 5, 5, 5},
       // 60000 * 100000 does not fit into 32 bits.
-      {60000, 100000, 100000, 60000}, {3, 2000000000, 7, 857142857},
+      {60000, 100000, 100000, 60000},
+      {3, 2000000000, 7, 857142857},
   };
   for (const row& r : rows) {
     EXPECT_EQ(fold_boundary(r.i, r.n, r.folds), r.expected) << r.i << " " << r.n << " " << r.folds;
@@ -110,8 +117,8 @@ TEST(FoldBoundary, IsTheIntegerPartOfIndexTimesSizeOverFolds) {
 
 TEST(StepSuffix, FollowsTheLastDigitOfTheZeroBasedStep) {
   const std::vector<std::pair<int, std::string>> rows = {
-      {0, "st"}, {1, "nd"}, {2, "rd"}, {3, "th"},  {9, "th"},
-      {10, "st"}, {11, "nd"}, {12, "rd"}, {13, "th"}, {20, "st"}, {101, "nd"},
+      {0, "st"},  {1, "nd"},  {2, "rd"},  {3, "th"},  {9, "th"},   {10, "st"},
+      {11, "nd"}, {12, "rd"}, {13, "th"}, {20, "st"}, {101, "nd"},
   };
   for (const auto& [i, suffix] : rows) EXPECT_EQ(step_suffix(i), suffix) << i;
 }
@@ -130,10 +137,17 @@ TEST(CrossValidationProblem, RejectsSettingsWithoutAStepOrWithAnEmptyTrainingFol
     bool rejected;
   };
   const std::vector<row> rows = {
-      {5, 2, 10, false}, {5, 4, 10, false}, {5, 5, 10, true}, {5, 7, 10, true},
+      {5, 2, 10, false},
+      {5, 4, 10, false},
+      {5, 5, 10, true},
+      {5, 7, 10, true},
       // 10 folds on 3 examples become 3 folds: a window of 3 leaves nothing.
-      {10, 3, 3, true},  {10, 2, 3, false}, {1, 0, 10, true}, {2, 0, 10, false},
-      {1, 1, 10, true},  {0, 5, 10, false},
+      {10, 3, 3, true},
+      {10, 2, 3, false},
+      {1, 0, 10, true},
+      {2, 0, 10, false},
+      {1, 1, 10, true},
+      {0, 5, 10, false},
   };
   for (const row& r : rows) {
     const std::string message = cross_validation_problem(quiet_parameters(r.folds, r.window), r.n);
@@ -219,9 +233,9 @@ TEST(CrossValidate, ReturnsTestAveragesSummedPredLossAndIntegerSupportCounts) {
   EXPECT_DOUBLE_EQ(r.loss, (1.0 + 2.0 + 3.0) / 3);  // test losses
   EXPECT_DOUBLE_EQ(r.MAE, (2.0 + 4.0 + 6.0) / 3);
   EXPECT_DOUBLE_EQ(r.VCdim, (1.0 + 2.0 + 3.0) / 3);  // training VCdim
-  EXPECT_DOUBLE_EQ(r.pred_loss, 1.5);                  // 3 x 0.5, not averaged
-  EXPECT_EQ(r.number_svs, 2);                          // (1 + 2 + 4) / 3
-  EXPECT_EQ(r.number_bsv, 0);                          // (0 + 1 + 1) / 3
+  EXPECT_DOUBLE_EQ(r.pred_loss, 1.5);                // 3 x 0.5, not averaged
+  EXPECT_EQ(r.number_svs, 2);                        // (1 + 2 + 4) / 3
+  EXPECT_EQ(r.number_bsv, 0);                        // (0 + 1 + 1) / 3
   const std::vector<std::string> expected = {
       "----------------------------------------",
       "Results of 3-fold cross-validation:",

@@ -72,9 +72,8 @@ TEST(MakeMachine, DistributionThenNuThenPatternDecide) {
     kind expected;
   };
   const std::vector<row> rows = {
-      {0, 0, 1, kind::pattern},      {0, 0, 0, kind::regression},
-      {0, 1, 1, kind::nu_pattern},   {0, 1, 0, kind::nu_regression},
-      {1, 0, 1, kind::distribution}, {1, 1, 0, kind::distribution},
+      {0, 0, 1, kind::pattern},       {0, 0, 0, kind::regression},   {0, 1, 1, kind::nu_pattern},
+      {0, 1, 0, kind::nu_regression}, {1, 0, 1, kind::distribution}, {1, 1, 0, kind::distribution},
       {1, 1, 1, kind::distribution},
   };
   for (const row& r : rows) {
@@ -96,7 +95,9 @@ TEST(MakeMachine, DistributionThenNuThenPatternDecide) {
 
 class scratch_file {
  public:
-  scratch_file() : path_(fs::temp_directory_path() / ("marlin_runner_" + std::to_string(::getpid()) + ".pred")) {}
+  scratch_file()
+      : path_(fs::temp_directory_path() /
+              ("marlin_runner_" + std::to_string(::getpid()) + ".pred")) {}
   ~scratch_file() {
     std::error_code ignored;
     fs::remove(path_, ignored);
@@ -138,9 +139,15 @@ TEST(WritePredictions, TargetsStayInInputUnitsAndAttributesAreMappedBack) {
   scratch_file file;
   ASSERT_TRUE(write_predictions(file.name(), set));
   const std::vector<std::string> expected = {
-      "@examples", "# svm example set", "dimension 1", "number 2", "b 0", "format xy",
+      "@examples",
+      "# svm example set",
+      "dimension 1",
+      "number 2",
+      "b 0",
+      "format xy",
       // 2 + 3 * 1 = 5 and 2 + 3 * -0.5 = 0.5; the predictions as they were.
-      "5 8", "0.5 2.5",
+      "5 8",
+      "0.5 2.5",
   };
   EXPECT_EQ(file.lines(), expected);
 }
@@ -185,7 +192,8 @@ TEST(WriteExampleFile, AFileThatCannotBeCreatedIsReported) {
   const std::string name = (fs::temp_directory_path() / "marlin_no_such_dir" / "x.svm").string();
   console_capture console;
   EXPECT_FALSE(write_example_file(name, set, 16, false));
-  EXPECT_EQ(console.lines(), std::vector<std::string>{"*** ERROR: Could not write file \"" + name + "\""});
+  EXPECT_EQ(console.lines(),
+            std::vector<std::string>{"*** ERROR: Could not write file \"" + name + "\""});
 }
 
 }  // namespace

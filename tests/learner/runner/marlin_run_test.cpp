@@ -69,7 +69,8 @@ class scratch_dir {
     if (pipe == nullptr) return out;
     std::string text;
     char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      text.append(buffer, got);
     const int status = pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream in(text);
@@ -81,7 +82,9 @@ class scratch_dir {
   fs::path path_;
 };
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // Classes alternate in input order so that every window and fold sees both.
 std::string pattern_examples(int n, bool with_targets) {
@@ -109,10 +112,10 @@ struct run_case {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> args;
   int status;
-  std::vector<std::string> in_order;    // line prefixes that must appear in this order
-  std::vector<std::string> absent;      // line prefixes that must not appear
-  std::vector<std::string> made;        // files the run must write
-  std::vector<std::string> not_made;    // files the run must not write
+  std::vector<std::string> in_order;  // line prefixes that must appear in this order
+  std::vector<std::string> absent;    // line prefixes that must not appear
+  std::vector<std::string> made;      // files the run must write
+  std::vector<std::string> not_made;  // files the run must not write
 };
 
 std::vector<run_case> run_cases() {
@@ -144,8 +147,8 @@ std::vector<run_case> run_cases() {
        {"train.txt"},
        0,
        {"beginning 7-fold crossvalidation", sep, "1st step", "2nd step", "3rd step", "4th step",
-        "5th step", "6th step", "7th step", "Results of 7-fold cross-validation:", "-- Training set: --",
-        "-- Test set: --", "marlin ended successfully."},
+        "5th step", "6th step", "7th step", "Results of 7-fold cross-validation:",
+        "-- Training set: --", "-- Test set: --", "marlin ended successfully."},
        {"8th step", "Saving trained SVM to", "Starting tests"},
        {},
        {"train.txt.svm"}},
@@ -153,9 +156,9 @@ std::vector<run_case> run_cases() {
        {{"train.txt", pattern_training(8, "cross_validation 4\n")}, {"test.txt", test_set(3)}},
        {"train.txt", "test.txt"},
        0,
-       {"beginning 4-fold crossvalidation", "Results of 4-fold cross-validation:",
-        "Re-training SVM on whole example set for testing", "Starting tests",
-        "Testing examples from file test.txt", "marlin ended successfully."},
+       {"beginning 4-fold crossvalidation",
+        "Results of 4-fold cross-validation:", "Re-training SVM on whole example set for testing",
+        "Starting tests", "Testing examples from file test.txt", "marlin ended successfully."},
        {"Saving trained SVM to"},
        {},
        {"train.txt.svm"}},
@@ -180,8 +183,8 @@ std::vector<run_case> run_cases() {
        {{"train.txt", pattern_training(8, "search_C a\nCmin 1\nCmax 3\nCdelta 1\n")}},
        {"train.txt"},
        0,
-       {"starting search for C", "C = 1 :", "C = 2 :", "C = 3 :", "*** Optimal C is ", "result:",
-        "re-training without CV and C = ", "Saving trained SVM to train.txt.svm",
+       {"starting search for C", "C = 1 :", "C = 2 :", "C = 3 :", "*** Optimal C is ",
+        "result:", "re-training without CV and C = ", "Saving trained SVM to train.txt.svm",
         "marlin ended successfully."},
        {"C = 4 :", "C in ["},
        {"train.txt.svm"},
@@ -208,8 +211,8 @@ std::vector<run_case> run_cases() {
        {{"train.txt", pattern_training(8, "search_C g\nCmin 1\nCmax 100\nCdelta 0.1\n")}},
        {"train.txt"},
        0,
-       {"starting search for C", "C in [1,100]", "C in [", "*** Optimal C is ", "result:",
-        "re-training without CV and C = "},
+       {"starting search for C", "C in [1,100]", "C in [", "*** Optimal C is ",
+        "result:", "re-training without CV and C = "},
        {"C = 1 :"},
        {"train.txt.svm"},
        {}},
@@ -245,7 +248,9 @@ std::vector<run_case> run_cases() {
   };
 }
 
-TEST(MarlinRun, ProgramIsBuilt) { ASSERT_FALSE(marlin_program().empty()) << "marlin not found in the build tree"; }
+TEST(MarlinRun, ProgramIsBuilt) {
+  ASSERT_FALSE(marlin_program().empty()) << "marlin not found in the build tree";
+}
 
 TEST(MarlinRun, Cases) {
   for (const run_case& c : run_cases()) {
@@ -261,8 +266,8 @@ TEST(MarlinRun, Cases) {
     for (const std::string& line : out.lines) {
       if (next < c.in_order.size() && starts_with(line, c.in_order[next])) ++next;
     }
-    EXPECT_EQ(next, c.in_order.size()) << "missing or out of order: "
-                                       << (next < c.in_order.size() ? c.in_order[next] : "");
+    EXPECT_EQ(next, c.in_order.size())
+        << "missing or out of order: " << (next < c.in_order.size() ? c.in_order[next] : "");
     for (const std::string& prefix : c.absent) {
       for (const std::string& line : out.lines) EXPECT_FALSE(starts_with(line, prefix)) << line;
     }
@@ -337,7 +342,8 @@ TEST(MarlinRun, MachineFileReadBackPredictsTheSame) {
   // No iteration: the second run predicts with the multipliers and bias
   // read from the machine file, recomputing only the kernel sums.
   scratch_dir second;
-  second.write("setup.txt", "@parameters\npattern\nmax_iterations 0\n@kernel\ntype radial\ngamma 0.5\n");
+  second.write("setup.txt",
+               "@parameters\npattern\nmax_iterations 0\n@kernel\ntype radial\ngamma 0.5\n");
   {
     std::ofstream copy(second.path() / "machine.txt");
     for (const std::string& line : machine) copy << line << "\n";
@@ -346,7 +352,8 @@ TEST(MarlinRun, MachineFileReadBackPredictsTheSame) {
   const run_output out = second.run({"setup.txt", "machine.txt", "test.txt"});
   ASSERT_EQ(out.status, 0);
   int warm = 0;
-  for (const std::string& line : out.lines) warm += line == "Initialising variables, this may take some time." ? 1 : 0;
+  for (const std::string& line : out.lines)
+    warm += line == "Initialising variables, this may take some time." ? 1 : 0;
   EXPECT_GE(warm, 1);
 
   // The machine written back holds the same multipliers.
@@ -367,7 +374,8 @@ TEST(MarlinRun, MachineFileReadBackPredictsTheSame) {
     ASSERT_EQ(after[k].size(), 3u);
     for (int v = 0; v < 3; ++v) {
       // Six significant digits are written.
-      EXPECT_NEAR(after[k][v], before[k][v], 1e-5 * std::fabs(before[k][v]) + 1e-9) << k << " " << v;
+      EXPECT_NEAR(after[k][v], before[k][v], 1e-5 * std::fabs(before[k][v]) + 1e-9)
+          << k << " " << v;
     }
   }
 }

@@ -52,7 +52,8 @@ struct search_fixture {
   parameter_set p;
   fake_training training;
 
-  search_fixture(char kind, double Cmin, double Cmax, double Cdelta, std::function<double(double)> f) {
+  search_fixture(char kind, double Cmin, double Cmax, double Cdelta,
+                 std::function<double(double)> f) {
     fill_small(set);
     p.search_C = kind;
     p.Cmin = Cmin;
@@ -84,7 +85,8 @@ TEST(SearchCriterion, DependsOnTheKindOfMachineAndOnCrossValidation) {
     parameter_set p;
     p.is_pattern = c.is_pattern;
     p.cross_validation = c.cross_validation;
-    EXPECT_DOUBLE_EQ(search_criterion(p, r), c.expected) << c.is_pattern << " " << c.cross_validation;
+    EXPECT_DOUBLE_EQ(search_criterion(p, r), c.expected)
+        << c.is_pattern << " " << c.cross_validation;
   }
 }
 
