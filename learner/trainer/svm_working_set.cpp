@@ -9,10 +9,11 @@
 
 namespace {
 
-// A bounded heap over slots [base, base + capacity) of the working set and
-// heap_values. `worse(a, b)` is true when a belongs nearer the top, i.e. is
-// the first to be evicted: larger for the set of smallest values, smaller
-// for the set of largest values.
+// A bounded heap over a slice of working_set and heap_values. Its top is
+// the entry evicted first: the largest value for the set of smallest
+// values, the smallest for the set of largest. Equal values are ordered by
+// index so that the first set evicts the later index and the second the
+// earlier one, whatever the heap's shape.
 struct bounded_heap {
   int* index;
   double* value;
@@ -20,7 +21,10 @@ struct bounded_heap {
   int count;
   bool keep_smallest;
 
-  bool above(double a, double b) const { return keep_smallest ? a > b : a < b; }
+  bool above(int a, int b) const {
+    if (value[a] != value[b]) return keep_smallest ? value[a] > value[b] : value[a] < value[b];
+    return keep_smallest ? index[a] > index[b] : index[a] < index[b];
+  }
 
   void swap_slots(int a, int b) {
     std::swap(index[a], index[b]);
@@ -30,7 +34,7 @@ struct bounded_heap {
   void sift_up(int k) {
     while (k > 0) {
       const int parent = (k - 1) / 2;
-      if (!above(value[k], value[parent])) break;
+      if (!above(k, parent)) break;
       swap_slots(k, parent);
       k = parent;
     }
@@ -41,8 +45,8 @@ struct bounded_heap {
       const int left = 2 * k + 1;
       if (left >= count) break;
       int top = left;
-      if (left + 1 < count && above(value[left + 1], value[left])) top = left + 1;
-      if (!above(value[top], value[k])) break;
+      if (left + 1 < count && above(left + 1, left)) top = left + 1;
+      if (!above(top, k)) break;
       swap_slots(k, top);
       k = top;
     }

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernels/kernel_dot.h"
+#include "trainer_test_support.h"
+
+using namespace trainer_testing;
+
+namespace {
+
+struct bias_case {
+  std::string name;
+  std::vector<double> alphas, ys, sums;
+  double b;
+};
+
+// Cpos = Cneg = 1, epsilon_neg 0.25, epsilon_pos 0.125, is_zero 1e-10.
+TEST(bias, free_variables_then_zero_ones_then_all) {
+  const std::vector<bias_case> cases = {
+      // Free: 0 gives 1 - 0.25 - 0.25, 1 gives -1 + 0.5 + 0.125.
+      {"average over the free variables",
+       {0.5, -0.5, 0, 1},
+       {1, -1, 1, 1},
+       {0.25, -0.5, 2, 0.75},
+       ((1 - 0.25 - 0.25) + (-1 + 0.5 + 0.125)) / 2},
+      // Only 0 and 3 sit at zero: the mean of y - sum over them.
+      {"no free variable", {0, 1, -1, 0}, {1, 1, -1, -1}, {0.5, 2, 3, -0.25}, ((1 - 0.5) + (-1 + 0.25)) / 2},
+      {"every variable at a C bound",
+       {1, -1, 1, -1},
+       {1, -1, 1, -1},
+       {0.5, -2, 3, 0.25},
+       ((1 - 0.5) + (-1 + 2) + (1 - 3) + (-1 - 0.25)) / 4},
+  };
+  for (const bias_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<dense_row> rows;
+    for (double y : c.ys) rows.push_back({{1}, y});
+    auto set = make_set(rows);
+    pattern_probe m;
+    machine_state st{c.alphas, c.ys};
+    st.bind(m, c.sums);
+    m.examples = set.get();
+    m.Cpos = m.Cneg = 1;
+    m.epsilon_neg = 0.25;
+    m.epsilon_pos = 0.125;
+    m.is_zero = 1e-10;
+    m.compute_bias();
+    EXPECT_DOUBLE_EQ(set->get_b(), c.b);
+    for (int i = 0; i < set->size(); ++i) EXPECT_EQ(set->get_alpha(i), c.alphas[i]);
+  }
+}
+
+struct loss_case {
+  std::string name;
+  int is_pattern;
+  double eps_pos, eps_neg, Lpos, Lneg;
+  int quad_pos, quad_neg;
+  double p, t, loss;
+};
+
+TEST(loss, sides_insensitivity_costs_and_quadratic_loss) {
+  const std::vector<loss_case> cases = {
+      {"over-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 3, 1, 2 * (2 - 0.5)},
+      {"under-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 1, 3, 3 * (2 - 0.25)},
+      {"inside the tube", 0, 0.5, 0.25, 2, 3, 0, 0, 1.25, 1, 0},
+      {"quadratic over-estimate", 0, 0.5, 0.25, 2, 3, 1, 0, 3, 1, 2 * 1.5 * 1.5},
+      {"quadratic under-estimate", 0, 0.5, 0.25, 2, 3, 0, 1, 1, 3, 3 * 1.75 * 1.75},
+      {"classifier, same sign", 1, 0, 0, 1, 1, 0, 0, 5, 1, 0},
+      {"classifier, zero prediction for a negative", 1, 0, 0, 1, 1, 0, 0, 0, -1, 0},
+      {"classifier, wrong sign", 1, 0, 0, 2, 1, 0, 0, 0.5, -1, 2 * 1.5},
+      {"classifier, missed positive", 1, 0, 0, 1, 4, 0, 0, -0.5, 1, 4 * 1.5},
+  };
+  for (const loss_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parameter_set p;
+    p.epsilon_pos = c.eps_pos;
+    p.epsilon_neg = c.eps_neg;
+    p.Lpos = c.Lpos;
+    p.Lneg = c.Lneg;
+    p.quadraticLoss_pos = c.quad_pos;
+    p.quadraticLoss_neg = c.quad_neg;
+    pattern_probe m;
+    m.parameters = &p;
+    m.is_pattern = c.is_pattern;
+    EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
+  }
+}
+
+TEST(confusion_table, layout_follows_the_digits_of_the_total) {
+  struct table_case {
+    std::string name;
+    int positives, true_pos, negatives, true_neg;
+    std::vector<std::string> lines;
+  };
+  const std::vector<table_case> cases = {
+      {"1234 examples: four digits",
+       1000,
+       990,
+       234,
+       200,
+       {"", "Predicted values:", "   |    +  |    -", "---+-------+-------",
+        " + |  990  |   10    (true pos)", " - |   34  |  200    (true neg)", ""}},
+      {"five examples: one digit",
+       3,
+       3,
+       2,
+       0,
+       {"", "Predicted values:", "   | +  | -", "---+----+----", " + |  3  |  0    (true pos)",
+        " - |  2  |  0    (true neg)", ""}},
+      {"ten examples: zero counts as one digit",
+       4,
+       0,
+       6,
+       6,
+       {"", "Predicted values:", "   |  +  |  -", "---+-----+-----", " + |  0  |  4    (true pos)",
+        " - |  0  |  6    (true neg)", ""}},
+  };
+  for (const table_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pattern_probe m;
+    console out;
+    m.print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
+    std::string expected;
+    for (const std::string& l : c.lines) expected += l + "\n";
+    EXPECT_EQ(out.text(), expected);
+  }
+}
+
+// A trained linear classifier on four points; every figure below is
+// recomputed from the multipliers the set carries after training.
+struct trained_line {
+  std::unique_ptr<example_set> set;
+  kernel_dot k;
+  parameter_set p;
+  svm_pattern m;
+  svm_result r;
+  std::string text;
+  explicit trained_line(int verbosity, int loo = 0) {
+    set = make_set({{{2, 0}, 1}, {{1, 1}, 1}, {{-1, 0}, -1}, {{0, -2}, -1}, {{0.5, 0.2}, -1}});
+    p.is_pattern = 1;
+    p.scale_y = 0;
+    p.C = 1;
+    p.verbosity = verbosity;
+    p.loo_estim = loo;
+    p.convergence_epsilon = 1e-6;
+    k.init(p.kernel_cache, set.get());
+    m.init(&k, &p);
+    console out;
+    r = m.train(set.get());
+    text = out.text();
+  }
+  double decision(const std::vector<double>& x) const {
+    double f = set->get_b();
+    for (int i = 0; i < set->size(); ++i) {
+      const svm_example e = set->get_example(i);
+      double dot = 0;
+      for (int a = 0; a < e.length; ++a) dot += e.att[a].value * x[e.att[a].index];
+      f += set->get_alpha(i) * dot;
+    }
+    return f;
+  }
+};
+
+TEST(statistics, classifier_record_lines_and_weight_file) {
+  std::remove("wtest.dat");
+  trained_line t(2);
+  ASSERT_NE(t.text.find("*** Convergence"), std::string::npos);
+  int tp = 0, tn = 0, svs = 0;
+  double w[2] = {0, 0}, max_norm2 = 0;
+  for (int i = 0; i < t.set->size(); ++i) {
+    const svm_example e = t.set->get_example(i);
+    std::vector<double> x(2, 0.0);
+    for (int a = 0; a < e.length; ++a) x[e.att[a].index] = e.att[a].value;
+    const double f = t.decision(x);
+    if (t.set->get_y(i) > 0 && f > 0) ++tp;
+    if (t.set->get_y(i) < 0 && f <= 0) ++tn;
+    const double a = t.set->get_alpha(i);
+    if (std::fabs(a) > 1e-10) ++svs;
+    w[0] += a * x[0];
+    w[1] += a * x[1];
+    if (a != 0) max_norm2 = std::max(max_norm2, x[0] * x[0] + x[1] * x[1]);
+  }
+  EXPECT_DOUBLE_EQ(t.r.accuracy, (tp + tn) / 5.0);
+  EXPECT_DOUBLE_EQ(t.r.recall, tp / 2.0);
+  EXPECT_EQ(t.r.number_svs, svs);
+  EXPECT_EQ(t.r.pred_accuracy, t.r.accuracy);
+  EXPECT_NEAR(t.r.VCdim, (w[0] * w[0] + w[1] * w[1]) * max_norm2 + 1, 1e-9);
+  for (const char* line : {"performance :", "Predicted values:", "Time for learning:", "=============",
+                           "----------------------------------------"})
+    EXPECT_NE(t.text.find(std::string(line) + "\n"), std::string::npos) << line;
+  EXPECT_NE(t.text.find("Average loss  : "), std::string::npos);
+  EXPECT_NE(t.text.find("The results are valid with an epsilon of "), std::string::npos);
+
+  std::ifstream in("wtest.dat", std::ios::binary);
+  float stored[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(stored), sizeof stored);
+  ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(sizeof stored));
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  EXPECT_EQ(stored[0], static_cast<float>(w[0]));
+  EXPECT_EQ(stored[1], static_cast<float>(w[1]));
+}
+
+TEST(statistics, loo_estimates_are_printed_in_parentheses) {
+  trained_line t(2, 1);
+  EXPECT_NE(t.text.find("performance (+estimators):\n"), std::string::npos);
+  EXPECT_NE(t.text.find("Accuracy  : " ), std::string::npos);
+  EXPECT_EQ(t.text.find("performance :\n"), std::string::npos);
+  EXPECT_GE(t.r.pred_accuracy, 0);
+  EXPECT_LE(t.r.pred_accuracy, 1);
+}
+
+TEST(statistics, quiet_run_prints_only_what_every_level_prints) {
+  trained_line t(0);
+  EXPECT_EQ(t.text, "");
+}
+
+TEST(test_set, classifier_figures_and_accuracy_file) {
+  trained_line t(0);
+  auto probe = make_set({{{3, 0}, 1}, {{-2, 0}, 1}, {{0, -3}, -1}, {{0, 3}, -1}});
+  int tp = 0, tn = 0, pos = 0, neg = 0;
+  double abs_err = 0;
+  for (int i = 0; i < probe->size(); ++i) {
+    const svm_example e = probe->get_example(i);
+    std::vector<double> x(2, 0.0);
+    for (int a = 0; a < e.length; ++a) x[e.att[a].index] = e.att[a].value;
+    const double f = t.decision(x);
+    const double y = probe->get_y(i);
+    abs_err += std::fabs(y - f);
+    if (y > 0) {
+      ++pos;
+      tp += f > 0;
+    } else {
+      ++neg;
+      tn += f <= 0;
+    }
+  }
+  std::remove("accuracy.dat");
+  const svm_result r = t.m.test(probe.get(), 1);
+  EXPECT_DOUBLE_EQ(r.accuracy, static_cast<double>(tp + tn) / (pos + neg));
+  EXPECT_DOUBLE_EQ(r.precision, static_cast<double>(tp) / (tp + neg - tn));
+  EXPECT_DOUBLE_EQ(r.recall, static_cast<double>(tp) / pos);
+  EXPECT_NEAR(r.MAE, abs_err / 4, 1e-12);
+  EXPECT_EQ(r.number_svs, 0);
+  EXPECT_EQ(r.number_bsv, 0);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%f\n", r.accuracy);
+  std::ifstream in("accuracy.dat");
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, expected);
+
+  // Without the flag the file is left alone.
+  std::remove("accuracy.dat");
+  t.m.test(probe.get(), 0);
+  EXPECT_FALSE(std::ifstream("accuracy.dat").good());
+}
+
+TEST(prediction, set_predictions_and_minimum) {
+  trained_line t(0);
+  auto unseen = make_set({{{3, 0}, 0}, {{0, -3}, 0}});
+  unseen->clear_has_y();
+  t.m.predict(unseen.get());
+  EXPECT_TRUE(unseen->has_y());
+  EXPECT_EQ(unseen->get_b(), t.set->get_b());
+  EXPECT_DOUBLE_EQ(unseen->get_y(0), t.decision({3, 0}));
+  EXPECT_DOUBLE_EQ(unseen->get_y(1), t.decision({0, -3}));
+  ASSERT_LT(unseen->get_y(1), 0);
+
+  t.p.use_min_prediction = 1;
+  t.p.min_prediction = 0;
+  EXPECT_EQ(t.m.predict(unseen->get_example(1)), 0);
+  EXPECT_DOUBLE_EQ(t.m.predict(unseen->get_example(0)), t.decision({3, 0}));
+}
+
+TEST(statistics, regression_has_no_classification_figures) {
+  auto set = make_set({{{0}, 0.1}, {{1}, 0.9}, {{2}, 2.2}, {{3}, 2.8}, {{4}, 4.1}});
+  kernel_dot k;
+  parameter_set p;
+  p.scale_y = 0;
+  p.C = 1;
+  p.verbosity = 2;
+  k.init(p.kernel_cache, set.get());
+  svm_regression m;
+  m.init(&k, &p);
+  console out;
+  const svm_result r = m.train(set.get());
+  for (double v : {r.accuracy, r.precision, r.recall, r.pred_accuracy, r.pred_precision, r.pred_recall})
+    EXPECT_EQ(v, -1);
+  EXPECT_EQ(out.text().find("performance"), std::string::npos);
+  EXPECT_EQ(out.text().find("Predicted values:"), std::string::npos);
+  EXPECT_EQ(r.pred_loss, r.loss);
+}
+
+}  // namespace
