@@ -15,9 +15,11 @@
 //   x_i >= u_i:        g_i + nu + sigma_i lambda
 //   otherwise:       |g_i + nu + sigma_i lambda|
 //
-// Result codes: 0 converged (largest violation <= max_allowed_error);
-// 1 or 2 iteration limit reached (2: the last pass found no pair to move);
-// smo_solve_const_sum adds 1 when the objective ended above its start.
+// Result codes: 0 converged (largest violation <= max_allowed_error, checked
+// over every variable at the returned point); 1 or 2 iteration limit reached:
+// smo_solve gives 2 when its last pass moved no pair, smo_solve_single 2 when
+// its last step moved, smo_solve_const_sum 2 when no pair moved; the latter
+// adds 1 when the objective ended above its start.
 class smo_solver {
  public:
   smo_solver() = default;

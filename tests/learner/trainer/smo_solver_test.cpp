@@ -100,6 +100,11 @@ std::vector<solve_case> solve_cases() {
       // Interior optimum of the unconstrained problem x = -c / diag(H).
       {"single_interior_optimum", entry::single, {4, 0, 0, 2}, {-2, 1}, {1, -1}, {-5, -5},
        {5, 5}, {3, 3}, 10000, {0.5, -0.5}, 0, 0, 0, 0},
+      // x1, x2 start at their upper bound 2. Steps: x2 = 10/19, x1 = 2/19, x2 = 0; the
+      // next selection passes over x1 (selected last time) while g1 = 60/19. The stop
+      // must still see x1: the optimum is 0, where g = c > 0 holds every variable.
+      {"single_stop_sees_the_last_selected", entry::single, {11, -6, 5, -6, 19, -9, 5, -9, 6},
+       {2, 2, 2}, {1, 1, 1}, {0, 0, 0}, {2, 2, 2}, {2, 2, 0}, 10000, {0, 0, 0}, 0, 0, 0, 0},
       // Signs (+,-,+,-): only x1, x3 trade (to 4, 6); x2, x4 are optimal already.
       // Both sides free with g = 5: lambda_eq = 0, lambda_nu = -5.
       {"const_sum_moves_within_a_side", entry::const_sum, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,
@@ -109,6 +114,16 @@ std::vector<solve_case> solve_cases() {
       // with itself). P = 6, M = 4: lambda_eq = -1, lambda_nu = -5.
       {"const_sum_never_moves_unequal_signs", entry::const_sum, {1, 0, 0, 1}, {1, -1}, {1, -1},
        {0, 0}, {10, 10}, {5, 5}, 10000, {5, 5}, 0, 0, -1, -5},
+      // Free variables on the + side only (x1, x2 trade to 4, 6; g = 5, so
+      // lambda_nu + lambda_eq = -5); x3 alone on the - side sits at 0 with g = -2, which
+      // its bound accepts for lambda_nu - lambda_eq >= 2; that side takes 2.
+      {"const_sum_one_side_without_free_variables", entry::const_sum,
+       {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, -1, -2}, {1, 1, -1}, {0, 0, 0}, {10, 10, 10},
+       {5, 5, 0}, 10000, {4, 6, 0}, 0, 0, -3.5, -1.5},
+      // No free variable: g = (-1, -2) at the lower bounds gives lambda_nu + lambda_eq = 1
+      // and lambda_nu - lambda_eq = 2.
+      {"const_sum_no_free_variable", entry::const_sum, {1, 0, 0, 1}, {-1, -2}, {1, -1}, {0, 0},
+       {10, 10}, {0, 0}, 10000, {0, 0}, 0, 0, -0.5, 1.5},
   };
 }
 
