@@ -404,3 +404,25 @@ TEST(MarlinRun, RegressionPredictionsAreWrittenInInputUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MarlinRun, TwoPredictionSetsOfOneFileShareTheirFileAndTheLastProcessedWins) {
+  scratch_dir dir;
+  dir.write("train.txt", pattern_training(8, ""));
+  // Read first: 3 examples; read last (so processed first): 5 examples.
+  dir.write("sets.txt", "@examples\n" + prediction_set(3) + "@examples\n" + prediction_set(5));
+  const run_output out = dir.run({"train.txt", "sets.txt"});
+  ASSERT_EQ(out.status, 0);
+  int predicted = 0;
+  for (const std::string& line : out.lines) {
+    predicted += line == "Predicting examples from file sets.txt" ? 1 : 0;
+  }
+  EXPECT_EQ(predicted, 2);
+  const auto lines = dir.read_lines("sets.txt.pred");
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines[3], "number 3");
+  EXPECT_EQ(lines.size(), 6u + 3u);
+}
+
+}  // namespace
