@@ -72,6 +72,21 @@ const std::vector<marlin_case> complete_run_cases = {
      .expected_status = 0,
      .match = output_match::lines_in_order,
      .created_files = {"train.svm"}},
+    // Default parameters guess classification from +1/-1 targets; a given
+    // parameters section without "pattern" means regression.
+    {.name = "default_parameters_detect_classification",
+     .args = {"train"},
+     .files = {{"train", "1 1 0\n1 2 1\n-1 -1 0\n-1 -2 -1\n"}},
+     .expected_output = "performance :\nAccuracy  : 1\nmarlin ended successfully.\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order},
+    {.name = "given_parameters_without_pattern_mean_regression",
+     .args = {"train"},
+     .files = {{"train", "@parameters\nC 1\n@examples\n1 1 0\n1 2 1\n-1 -1 0\n-1 -2 -1\n"}},
+     .expected_output = "marlin ended successfully.\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order,
+     .absent_lines = {"performance :"}},
     // The row cache budget: none at all, and one beyond 2048 MB.
     {.name = "kernel_cache_zero_still_trains",
      .args = {"train"},

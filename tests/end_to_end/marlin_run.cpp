@@ -116,6 +116,9 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
   } else {
     EXPECT_EQ(first_missing_line(got.output, c.expected_output), "") << "output was:\n" << got.output;
   }
+  for (const std::string& line : c.absent_lines) {
+    EXPECT_NE(first_missing_line(got.output, line), "") << "unexpected line: " << line;
+  }
   for (const text_file& f : c.expected_files) {
     ASSERT_TRUE(fs::exists(work / f.name)) << f.name;
     EXPECT_EQ(slurp(work / f.name), f.text) << f.name;

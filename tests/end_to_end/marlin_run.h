@@ -28,6 +28,8 @@ struct marlin_case {
   std::string expected_output = {};
   int expected_status = 0;
   output_match match = output_match::exact;
+  // Whole lines that must not appear in the output.
+  std::vector<std::string> absent_lines = {};
   std::vector<text_file> expected_files = {};
   // Files the run must create, whatever their content.
   std::vector<std::string> created_files = {};
