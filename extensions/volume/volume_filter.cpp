@@ -147,7 +147,7 @@ volume_filter_result run_special(const typed_array& v, double t, double k, const
   const parts::neighbourhood_table& table = plan.code == 2   ? parts::neighbourhood_7()
                                             : plan.code == 3 ? parts::neighbourhood_19()
                                                              : parts::neighbourhood_27();
-  const unsigned required = plan.code == 1 ? 27 : 1;
+  const std::uint8_t required = plan.code == 1 ? 27 : 1;
   const parts::counting_way way = plan.code == 2 ? parts::counting_way::scatter
                                                  : parts::choose_counting_way(ve.total(), m.count, mask);
   parts::count_neighbours(mask, counts.get(), p, table, way, plan.code == 2);
@@ -157,7 +157,7 @@ volume_filter_result run_special(const typed_array& v, double t, double k, const
     for (std::size_t y = 0; y < ve.y; ++y) {
       const std::uint8_t* c = counts.get() + 1 + (y + 1) * p.x + (z + 1) * p.slice();
       std::uint8_t* o = out + (y + z * ve.y) * ve.x;
-      for (std::size_t x = 0; x < ve.x; ++x) o[x] = c[x] >= required ? 1 : 0;
+      parts::mark_at_least(c, o, ve.x, required);
     }
   }
   return res;

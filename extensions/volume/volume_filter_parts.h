@@ -33,6 +33,10 @@ enum class counting_way {
 void count_neighbours(const std::uint8_t* mask, std::uint8_t* counts, extents3 padded,
                       const neighbourhood_table& table, counting_way way, bool set_to_one) noexcept;
 
+// out[i] = 1 where counts[i] >= required, else 0.
+void mark_at_least(const std::uint8_t* counts, std::uint8_t* out, std::size_t n,
+                   std::uint8_t required) noexcept;
+
 // Scatter when fewer than one element in six is set: volume_elements / count
 // > 6, where a count of 0 means "not given" and the nonzero bytes among the
 // first volume_elements bytes of the mask are counted instead.

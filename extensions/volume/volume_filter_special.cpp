@@ -93,15 +93,62 @@ void count_by_scatter(const std::uint8_t* mask, std::uint8_t* counts, std::size_
 // stays in cache while every offset is added into it. Position q receives
 // mask[q - d] for each offset d whose source q - d lies in [lo, hi), which
 // is exactly what the pass "counts[p + d] += mask[p], p in [lo, hi)" gives.
+// dst[i] receives (src[i - d] != 0) for every offset d: all offsets in one
+// sweep, so that each count is loaded and stored once.
+template <bool SetToOne>
+void add_all_shifted(std::uint8_t* dst, const std::uint8_t* src, const std::ptrdiff_t* offsets, int n,
+                     std::size_t len) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+  const bytes16 zero = {};
+  for (; i + 16 <= len; i += 16) {
+    bytes16 acc;
+    std::memcpy(&acc, dst + i, 16);
+    for (int k = 0; k < n; ++k) {
+      bytes16 m;
+      std::memcpy(&m, src + (static_cast<std::ptrdiff_t>(i) - offsets[k]), 16);
+      const bytes16 set = reinterpret_cast<bytes16>(m != zero);
+      if constexpr (SetToOne) {
+        acc |= set & 1;
+      } else {
+        acc -= set;
+      }
+    }
+    std::memcpy(dst + i, &acc, 16);
+  }
+#endif
+  for (; i < len; ++i) {
+    unsigned c = dst[i];
+    for (int k = 0; k < n; ++k) {
+      const unsigned set = src[static_cast<std::ptrdiff_t>(i) - offsets[k]] != 0;
+      c = SetToOne ? (c | set) : c + set;
+    }
+    dst[i] = static_cast<std::uint8_t>(c);
+  }
+}
+
 void count_by_shifted_passes(const std::uint8_t* mask, std::uint8_t* counts, std::size_t lo,
                              std::size_t hi, const std::ptrdiff_t* offsets, int n,
                              bool set_to_one) noexcept {
   constexpr std::ptrdiff_t block = 8192;
   const auto l = static_cast<std::ptrdiff_t>(lo), h = static_cast<std::ptrdiff_t>(hi);
-  const std::ptrdiff_t first = l + *std::min_element(offsets, offsets + n);
-  const std::ptrdiff_t last = h + *std::max_element(offsets, offsets + n);
-  for (std::ptrdiff_t a = first; a < last; a += block) {
-    const std::ptrdiff_t b = std::min(last, a + block);
+  const std::ptrdiff_t d_min = *std::min_element(offsets, offsets + n);
+  const std::ptrdiff_t d_max = *std::max_element(offsets, offsets + n);
+  // Where every offset's source lies in [lo, hi), all passes go together;
+  // near both ends each pass keeps its own range.
+  const std::ptrdiff_t all_from = l + d_max, all_to = h + d_min;
+  for (std::ptrdiff_t a = l + d_min; a < h + d_max; a += block) {
+    const std::ptrdiff_t b = std::min(h + d_max, a + block);
+    if (a >= all_from && b <= all_to) {
+      const auto len = static_cast<std::size_t>(b - a);
+      if (set_to_one) {
+        add_all_shifted<true>(counts + a, mask + a, offsets, n, len);
+      } else {
+        add_all_shifted<false>(counts + a, mask + a, offsets, n, len);
+      }
+      continue;
+    }
     for (int k = 0; k < n; ++k) {
       const std::ptrdiff_t d = offsets[k];
       const std::ptrdiff_t from = std::max(a, l + d), to = std::min(b, h + d);
@@ -133,6 +180,22 @@ void count_neighbours(const std::uint8_t* mask, std::uint8_t* counts, extents3 p
   } else {
     count_by_shifted_passes(mask, counts, lo, hi, offsets, n, set_to_one);
   }
+}
+
+void mark_at_least(const std::uint8_t* counts, std::uint8_t* out, std::size_t n,
+                   std::uint8_t required) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+  const bytes16 need = bytes16{} + required;
+  for (; i + 16 <= n; i += 16) {
+    bytes16 c;
+    std::memcpy(&c, counts + i, 16);
+    const bytes16 hit = reinterpret_cast<bytes16>(c >= need) & 1;
+    std::memcpy(out + i, &hit, 16);
+  }
+#endif
+  for (; i < n; ++i) out[i] = counts[i] >= required ? 1 : 0;
 }
 
 counting_way choose_counting_way(std::size_t volume_elements, double count,

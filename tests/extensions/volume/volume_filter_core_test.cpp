@@ -440,7 +440,9 @@ std::vector<std::uint8_t> direct_counts(const std::vector<std::uint8_t>& mask, p
 
 TEST(VolumeFilterCore, BothCountingWaysGiveTheSameCounts) {
   std::mt19937 gen(11);
-  const std::vector<parts::extents3> shapes = {{5, 4, 3}, {40, 30, 9}, {3, 3, 3}, {130, 3, 4}, {9, 1500, 3}};
+  // The larger shapes reach the sweep that takes all offsets together.
+  const std::vector<parts::extents3> shapes = {{5, 4, 3},   {40, 30, 9},  {3, 3, 3},
+                                               {130, 3, 4}, {9, 1500, 3}, {40, 30, 40}, {37, 19, 45}};
   const std::vector<std::pair<int, const parts::neighbourhood_table*>> tables = {
       {7, &parts::neighbourhood_7()}, {19, &parts::neighbourhood_19()}, {27, &parts::neighbourhood_27()}};
   for (const parts::extents3& p : shapes) {
