@@ -74,10 +74,17 @@ void read_default_format(std::istream& in, const std::string& key, example_forma
   for (std::size_t i = 0; i < w.size(); ++i) {
     int* slot = nullptr;
     switch (w[i]) {
-      case 'x': slot = &f.where_x; break;
-      case 'y': slot = &f.where_y; break;
-      case 'a': slot = &f.where_alpha; break;
-      default: break;
+      case 'x':
+        slot = &f.where_x;
+        break;
+      case 'y':
+        slot = &f.where_y;
+        break;
+      case 'a':
+        slot = &f.where_alpha;
+        break;
+      default:
+        break;
     }
     if (slot == nullptr || *slot != 0) fail_with("Invalid default format for examples");
     *slot = static_cast<int>(i) + 1;
@@ -158,11 +165,24 @@ void set_nu(std::istream& in, parameter_set& p, const std::string& k) {
 void set_search_C(std::istream& in, parameter_set& p, const std::string& k) {
   const std::string w = read_word(in, k);
   switch (w[0]) {
-    case 'n': case 'N': p.search_C = 'n'; break;
-    case 'a': case 'A': p.search_C = 'a'; break;
-    case 'm': case 'M': p.search_C = 'm'; break;
-    case 'g': case 'G': p.search_C = 'g'; break;
-    default: check(false, "search_C");
+    case 'n':
+    case 'N':
+      p.search_C = 'n';
+      break;
+    case 'a':
+    case 'A':
+      p.search_C = 'a';
+      break;
+    case 'm':
+    case 'M':
+      p.search_C = 'm';
+      break;
+    case 'g':
+    case 'G':
+      p.search_C = 'g';
+      break;
+    default:
+      check(false, "search_C");
   }
 }
 

@@ -9,26 +9,26 @@
 // body of an "@parameters" section, then read by the driver and the trainer.
 // Flags are ints holding 0 or 1.
 struct parameter_set {
-  double C = 0;             // cost factor; the search for C sets it per step
-  double Lpos = 1;          // cost multiplier, positive side
-  double Lneg = 1;          // cost multiplier, negative side
-  double epsilon_pos = 0;   // loss insensitivity above the target
-  double epsilon_neg = 0;   // loss insensitivity below the target
+  double C = 0;            // cost factor; the search for C sets it per step
+  double Lpos = 1;         // cost multiplier, positive side
+  double Lneg = 1;         // cost multiplier, negative side
+  double epsilon_pos = 0;  // loss insensitivity above the target
+  double epsilon_neg = 0;  // loss insensitivity below the target
   int quadraticLoss_pos = 0;
   int quadraticLoss_neg = 0;
   int balance_cost = 0;
-  int scale = 1;            // scale attributes before training
-  int scale_y = 1;          // scale targets too; 0 for classification
+  int scale = 1;                  // scale attributes before training
+  int scale_y = 1;                // scale targets too; 0 for classification
   example_format default_format;  // layout of example sets read later
-  int is_pattern = 0;       // 1 classification, 0 regression
-  int is_linear = 1;        // set by the driver: 1 for the plain dot kernel
+  int is_pattern = 0;             // 1 classification, 0 regression
+  int is_linear = 1;              // set by the driver: 1 for the plain dot kernel
   int is_distribution = 0;
   int biased = 1;
   int cross_validation = 0;  // number of folds, 0 = none
   int cv_window = 0;         // sliding window in folds, 0 = none
   int cv_inorder = 0;
-  char search_C = 'n';       // 'n' none, 'a' additive, 'm' multiplicative, 'g' golden section
-  int search_stop = 0;       // limit on search steps, 0 = none
+  char search_C = 'n';  // 'n' none, 'a' additive, 'm' multiplicative, 'g' golden section
+  int search_stop = 0;  // limit on search steps, 0 = none
   double Cmin = 1;
   double Cmax = 1;
   double Cdelta = 1;
@@ -40,13 +40,13 @@ struct parameter_set {
   int shrink_const = 50;
   double descend = 1e-15;
   double convergence_epsilon = 0.001;
-  int kernel_cache = 256;    // megabytes
+  int kernel_cache = 256;  // megabytes
   int use_min_prediction = 0;
   // Meaningful only when use_min_prediction is 1; zero otherwise so that the
   // record never holds an indeterminate value.
   double min_prediction = 0;
   int verbosity = 3;
-  int print_w = 0;           // stored only
+  int print_w = 0;  // stored only
   int loo_estim = 0;
 };
 

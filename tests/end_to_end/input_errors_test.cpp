@@ -183,8 +183,8 @@ const std::vector<marlin_case> parameter_cases = {
     from_file("parameter_convergence_epsilon", "@parameters\nconvergence_epsilon -1\n",
               reading_error("Invalid value for parameter 'convergence_epsilon'")),
     from_file("parameter_is_zero_no_number", "@parameters\nis_zero small\n", reading_error("")),
-    from_file("parameter_convergence_epsilon_no_number",
-              "@parameters\nconvergence_epsilon 1e-3e\n", reading_error("")),
+    from_file("parameter_convergence_epsilon_no_number", "@parameters\nconvergence_epsilon 1e-3e\n",
+              reading_error("")),
     from_file("parameter_format_letter", "@parameters\nformat xyb\n",
               reading_error("Invalid default format for examples")),
     from_file("parameter_format_without_x", "@parameters\nformat y\n",
@@ -212,23 +212,23 @@ const std::vector<marlin_case> kernel_cases = {
     from_file("kernel_polynomial_needs_degree", "@kernel\ntype polynomial\n",
               reading_error(
                   "The parameters did not contain a valid description of a polynomial kernel.")),
-    from_file("kernel_radial_needs_gamma", "@kernel\ntype radial\n" + two_examples,
-              reading_error(
-                  "The parameters did not contain a valid description of a radial kernel.")),
+    from_file(
+        "kernel_radial_needs_gamma", "@kernel\ntype radial\n" + two_examples,
+        reading_error("The parameters did not contain a valid description of a radial kernel.")),
     from_file("kernel_radial_gamma_zero", "@kernel\ntype radial\ngamma 0\n",
               reading_error("ERROR: Gamma must be > 0.")),
-    from_file("kernel_anova_needs_degree", "@kernel\ntype anova\ngamma 1\n",
-              reading_error(
-                  "The parameters did not contain a valid description of an anova kernel.")),
-    from_file("kernel_anova_needs_gamma", "@kernel\ntype anova\ndegree 2\n",
-              reading_error(
-                  "The parameters did not contain a valid description of an anova kernel.")),
+    from_file(
+        "kernel_anova_needs_degree", "@kernel\ntype anova\ngamma 1\n",
+        reading_error("The parameters did not contain a valid description of an anova kernel.")),
+    from_file(
+        "kernel_anova_needs_gamma", "@kernel\ntype anova\ndegree 2\n",
+        reading_error("The parameters did not contain a valid description of an anova kernel.")),
     from_file("kernel_exponential_needs_lambda", "@kernel\ntype exponential\n",
               reading_error(
                   "The parameters did not contain a valid description of an exponential kernel.")),
-    from_file("kernel_fourier_needs_N", "@kernel\ntype fourier\n",
-              reading_error(
-                  "The parameters did not contain a valid description of a fourier kernel.")),
+    from_file(
+        "kernel_fourier_needs_N", "@kernel\ntype fourier\n",
+        reading_error("The parameters did not contain a valid description of a fourier kernel.")),
     from_file("kernel_reg_fourier_needs_q_inside_0_1", "@kernel\ntype reg_fourier\nq 1\n",
               reading_error("The parameters did not contain a valid description of a "
                             "regularized fourier kernel.")),

@@ -90,9 +90,7 @@ std::string first_missing_line(const std::string& output, const std::string& exp
   return "";
 }
 
-std::string case_name(const ::testing::TestParamInfo<marlin_case>& info) {
-  return info.param.name;
-}
+std::string case_name(const ::testing::TestParamInfo<marlin_case>& info) { return info.param.name; }
 
 void PrintTo(const marlin_case& c, std::ostream* out) { *out << c.name; }
 
@@ -114,7 +112,8 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
   if (c.match == output_match::exact) {
     EXPECT_EQ(got.output, c.expected_output);
   } else {
-    EXPECT_EQ(first_missing_line(got.output, c.expected_output), "") << "output was:\n" << got.output;
+    EXPECT_EQ(first_missing_line(got.output, c.expected_output), "") << "output was:\n"
+                                                                     << got.output;
   }
   for (const std::string& line : c.absent_lines) {
     EXPECT_NE(first_missing_line(got.output, line), "") << "unexpected line: " << line;

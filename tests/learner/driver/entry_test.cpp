@@ -55,7 +55,8 @@ TEST(ReadInput, FirstSetTrainsAndTestSetsRunNewestFirst) {
   EXPECT_EQ(s.state.training_set->size(), 2);
   EXPECT_EQ(s.state.training_set->get_filename(), "first");
   ASSERT_EQ(s.state.test_sets.size(), 3u);
-  const std::vector<std::pair<int, std::string>> expected = {{4, "third"}, {3, "second"}, {1, "first"}};
+  const std::vector<std::pair<int, std::string>> expected = {
+      {4, "third"}, {3, "second"}, {1, "first"}};
   for (std::size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(s.state.test_sets[k]->size(), expected[k].first) << k;
     EXPECT_EQ(s.state.test_sets[k]->get_filename(), expected[k].second) << k;

@@ -95,35 +95,89 @@ const std::vector<value_case> value_cases = {
     {"c 7", [](const parameter_set& p) { EXPECT_EQ(p.C, 7.0); }},
     {"C\n3", [](const parameter_set& p) { EXPECT_EQ(p.C, 3.0); }},
     {"C -4", [](const parameter_set& p) { EXPECT_EQ(p.C, -4.0); }},
-    {"L 2", [](const parameter_set& p) { EXPECT_EQ(p.Lpos, 2.0); EXPECT_EQ(p.Lneg, 2.0); }},
-    {"L+ 0", [](const parameter_set& p) { EXPECT_EQ(p.Lpos, 0.0); EXPECT_EQ(p.Lneg, 1.0); }},
-    {"Lpos 3", [](const parameter_set& p) { EXPECT_EQ(p.Lpos, 3.0); EXPECT_EQ(p.Lneg, 1.0); }},
-    {"L- 0", [](const parameter_set& p) { EXPECT_EQ(p.Lneg, 0.0); EXPECT_EQ(p.Lpos, 1.0); }},
-    {"Lneg 4", [](const parameter_set& p) { EXPECT_EQ(p.Lneg, 4.0); EXPECT_EQ(p.Lpos, 1.0); }},
+    {"L 2",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.Lpos, 2.0);
+       EXPECT_EQ(p.Lneg, 2.0);
+     }},
+    {"L+ 0",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.Lpos, 0.0);
+       EXPECT_EQ(p.Lneg, 1.0);
+     }},
+    {"Lpos 3",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.Lpos, 3.0);
+       EXPECT_EQ(p.Lneg, 1.0);
+     }},
+    {"L- 0",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.Lneg, 0.0);
+       EXPECT_EQ(p.Lpos, 1.0);
+     }},
+    {"Lneg 4",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.Lneg, 4.0);
+       EXPECT_EQ(p.Lpos, 1.0);
+     }},
     {"epsilon 0.1 epsilon- 0.2",
-     [](const parameter_set& p) { EXPECT_EQ(p.epsilon_pos, 0.1); EXPECT_EQ(p.epsilon_neg, 0.2); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.epsilon_pos, 0.1);
+       EXPECT_EQ(p.epsilon_neg, 0.2);
+     }},
     {"epsilon+ 0.3",
-     [](const parameter_set& p) { EXPECT_EQ(p.epsilon_pos, 0.3); EXPECT_EQ(p.epsilon_neg, 0.0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.epsilon_pos, 0.3);
+       EXPECT_EQ(p.epsilon_neg, 0.0);
+     }},
     {"distribution",
-     [](const parameter_set& p) { EXPECT_EQ(p.is_distribution, 1); EXPECT_EQ(p.is_pattern, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.is_distribution, 1);
+       EXPECT_EQ(p.is_pattern, 1);
+     }},
     {"distribution regression",
-     [](const parameter_set& p) { EXPECT_EQ(p.is_distribution, 1); EXPECT_EQ(p.is_pattern, 0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.is_distribution, 1);
+       EXPECT_EQ(p.is_pattern, 0);
+     }},
     {"unbiased", [](const parameter_set& p) { EXPECT_EQ(p.biased, 0); }},
     {"unbiased biased", [](const parameter_set& p) { EXPECT_EQ(p.biased, 1); }},
     {"balance_cost", [](const parameter_set& p) { EXPECT_EQ(p.balance_cost, 1); }},
-    {"nu 0.4", [](const parameter_set& p) { EXPECT_EQ(p.nu, 0.4); EXPECT_EQ(p.is_nu, 1); }},
+    {"nu 0.4",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.nu, 0.4);
+       EXPECT_EQ(p.is_nu, 1);
+     }},
     {"quadraticLoss+",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 1); EXPECT_EQ(p.quadraticLoss_neg, 0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 1);
+       EXPECT_EQ(p.quadraticLoss_neg, 0);
+     }},
     {"quadraticloss+",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 1); EXPECT_EQ(p.quadraticLoss_neg, 0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 1);
+       EXPECT_EQ(p.quadraticLoss_neg, 0);
+     }},
     {"quadraticLoss-",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 0); EXPECT_EQ(p.quadraticLoss_neg, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 0);
+       EXPECT_EQ(p.quadraticLoss_neg, 1);
+     }},
     {"quadraticloss-",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 0); EXPECT_EQ(p.quadraticLoss_neg, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 0);
+       EXPECT_EQ(p.quadraticLoss_neg, 1);
+     }},
     {"quadraticLoss",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 1); EXPECT_EQ(p.quadraticLoss_neg, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 1);
+       EXPECT_EQ(p.quadraticLoss_neg, 1);
+     }},
     {"quadraticloss",
-     [](const parameter_set& p) { EXPECT_EQ(p.quadraticLoss_pos, 1); EXPECT_EQ(p.quadraticLoss_neg, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.quadraticLoss_pos, 1);
+       EXPECT_EQ(p.quadraticLoss_neg, 1);
+     }},
     {"search_C golden", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'g'); }},
     {"search_C Grid", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'g'); }},
     {"search_c a", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'a'); }},
@@ -139,26 +193,58 @@ const std::vector<value_case> value_cases = {
     {"cmax 50", [](const parameter_set& p) { EXPECT_EQ(p.Cmax, 50.0); }},
     {"Cdelta 2", [](const parameter_set& p) { EXPECT_EQ(p.Cdelta, 2.0); }},
     {"cdelta 0.25", [](const parameter_set& p) { EXPECT_EQ(p.Cdelta, 0.25); }},
-    {"pattern", [](const parameter_set& p) { EXPECT_EQ(p.is_pattern, 1); EXPECT_EQ(p.scale_y, 0); }},
+    {"pattern",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.is_pattern, 1);
+       EXPECT_EQ(p.scale_y, 0);
+     }},
     {"pattern scale",
-     [](const parameter_set& p) { EXPECT_EQ(p.scale, 1); EXPECT_EQ(p.scale_y, 0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 1);
+       EXPECT_EQ(p.scale_y, 0);
+     }},
     {"pattern regression",
-     [](const parameter_set& p) { EXPECT_EQ(p.is_pattern, 0); EXPECT_EQ(p.scale_y, 1); }},
-    {"no_scale", [](const parameter_set& p) { EXPECT_EQ(p.scale, 0); EXPECT_EQ(p.scale_y, 0); }},
-    {"no_scale scale", [](const parameter_set& p) { EXPECT_EQ(p.scale, 1); EXPECT_EQ(p.scale_y, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.is_pattern, 0);
+       EXPECT_EQ(p.scale_y, 1);
+     }},
+    {"no_scale",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 0);
+       EXPECT_EQ(p.scale_y, 0);
+     }},
+    {"no_scale scale",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 1);
+       EXPECT_EQ(p.scale_y, 1);
+     }},
     {"cross_validation 4", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 4); }},
-    {"cv\nC 1", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 10); EXPECT_EQ(p.C, 1.0); }},
+    {"cv\nC 1",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.cross_validation, 10);
+       EXPECT_EQ(p.C, 1.0);
+     }},
     {"cross_validation\n", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 10); }},
     {"cv 5\n", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 5); }},
     {"cv \n7\n", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 7); }},
     {"cv 0", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 0); }},
     // Line ends from other systems and a missing last line feed.
-    {"cv\r\nC 2", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 10); EXPECT_EQ(p.C, 2.0); }},
+    {"cv\r\nC 2",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.cross_validation, 10);
+       EXPECT_EQ(p.C, 2.0);
+     }},
     {"cv", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 10); }},
     {"cv_window 3",
-     [](const parameter_set& p) { EXPECT_EQ(p.cv_window, 3); EXPECT_EQ(p.cv_inorder, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.cv_window, 3);
+       EXPECT_EQ(p.cv_inorder, 1);
+     }},
     {"cv_inorder",
-     [](const parameter_set& p) { EXPECT_EQ(p.cv_inorder, 1); EXPECT_EQ(p.cv_window, 0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.cv_inorder, 1);
+       EXPECT_EQ(p.cv_window, 0);
+     }},
     {"working_set_size 2", [](const parameter_set& p) { EXPECT_EQ(p.working_set_size, 2); }},
     {"max_iterations 0", [](const parameter_set& p) { EXPECT_EQ(p.max_iterations, 0); }},
     {"shrink_const 1", [](const parameter_set& p) { EXPECT_EQ(p.shrink_const, 1); }},
@@ -168,21 +254,31 @@ const std::vector<value_case> value_cases = {
     {"is_zero 2e-3", [](const parameter_set& p) { EXPECT_DOUBLE_EQ(p.is_zero, 0.002); }},
     {"kernel_cache 4096", [](const parameter_set& p) { EXPECT_EQ(p.kernel_cache, 4096); }},
     {"kernel_cache 0", [](const parameter_set& p) { EXPECT_EQ(p.kernel_cache, 0); }},
-    {"convergence_epsilon 0", [](const parameter_set& p) { EXPECT_EQ(p.convergence_epsilon, 0.0); }},
+    {"convergence_epsilon 0",
+     [](const parameter_set& p) { EXPECT_EQ(p.convergence_epsilon, 0.0); }},
     {"convergence_epsilon 0,5",
      [](const parameter_set& p) { EXPECT_EQ(p.convergence_epsilon, 0.5); }},
     {"verbosity -2", [](const parameter_set& p) { EXPECT_EQ(p.verbosity, -2); }},
     {"min_prediction -1.5",
-     [](const parameter_set& p) { EXPECT_EQ(p.min_prediction, -1.5); EXPECT_EQ(p.use_min_prediction, 1); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.min_prediction, -1.5);
+       EXPECT_EQ(p.use_min_prediction, 1);
+     }},
     {"print_w", [](const parameter_set& p) { EXPECT_EQ(p.print_w, 1); }},
     {"loo_estim", [](const parameter_set& p) { EXPECT_EQ(p.loo_estim, 1); }},
     {"loo_estim no_loo_estim", [](const parameter_set& p) { EXPECT_EQ(p.loo_estim, 0); }},
     {"C 1 C 2", [](const parameter_set& p) { EXPECT_EQ(p.C, 2.0); }},
     // Comments: a whole line, and after a value on the same line.
     {"# C 9\nC 2 # L 5\nL 3",
-     [](const parameter_set& p) { EXPECT_EQ(p.C, 2.0); EXPECT_EQ(p.Lpos, 3.0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.C, 2.0);
+       EXPECT_EQ(p.Lpos, 3.0);
+     }},
     {"C 2#L 5\nL 3",
-     [](const parameter_set& p) { EXPECT_EQ(p.C, 2.0); EXPECT_EQ(p.Lpos, 3.0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.C, 2.0);
+       EXPECT_EQ(p.Lpos, 3.0);
+     }},
     {"format xa",
      [](const parameter_set& p) {
        EXPECT_EQ(p.default_format.sparse, 0);
@@ -218,10 +314,16 @@ const std::vector<value_case> value_cases = {
     {"delimiter ','", [](const parameter_set& p) { EXPECT_EQ(p.default_format.delimiter, ','); }},
     {"delimiter ;", [](const parameter_set& p) { EXPECT_EQ(p.default_format.delimiter, ';'); }},
     {"delimiter ; C 4",
-     [](const parameter_set& p) { EXPECT_EQ(p.default_format.delimiter, ';'); EXPECT_EQ(p.C, 4.0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.default_format.delimiter, ';');
+       EXPECT_EQ(p.C, 4.0);
+     }},
     // A quoted space: both quotes are taken, reading goes on after them.
     {"delimiter ; delimiter ' ' C 4",
-     [](const parameter_set& p) { EXPECT_EQ(p.default_format.delimiter, ' '); EXPECT_EQ(p.C, 4.0); }},
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.default_format.delimiter, ' ');
+       EXPECT_EQ(p.C, 4.0);
+     }},
     {"delimiter", [](const parameter_set& p) { EXPECT_EQ(p.default_format.delimiter, ' '); }},
 };
 
@@ -333,7 +435,8 @@ TEST(ParameterSetReader, UnreadableValuesEndReadingWithAClearMessage) {
       {"search_C", "read: Could not read a value for parameter 'search_C'"},
       {"format", "read: Could not read a value for parameter 'format'"},
       {"is_zero", "read: Could not read a value for parameter 'is_zero'"},
-      {"convergence_epsilon  \n", "read: Could not read a value for parameter 'convergence_epsilon'"},
+      {"convergence_epsilon  \n",
+       "read: Could not read a value for parameter 'convergence_epsilon'"},
   };
   for (const failure_case& c : cases) {
     EXPECT_EQ(read_failure(c.text), c.expected) << c.text;
