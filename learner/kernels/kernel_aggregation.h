@@ -1,0 +1,46 @@
+#ifndef MARLIN_KERNELS_KERNEL_AGGREGATION_H
+#define MARLIN_KERNELS_KERNEL_AGGREGATION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernels/kernel.h"
+
+// K(x, y) = sum_i K_i(x|range i, y|range i): part i sees the attributes
+// with start[i] <= index < end[i], renumbered from 0.
+class kernel_aggregation : public kernel {
+ public:
+  void input(std::istream& in) override;
+  void output(std::ostream& out) const override;
+  ~kernel_aggregation() override;
+  void init(int kernel_cache_mb, example_set* set) override;
+  double calc(const svm_example& x, const svm_example& y) const override;
+
+  int number_parts = 0;
+  std::vector<std::unique_ptr<kernel>> parts;
+  std::vector<int> start;
+  std::vector<int> end;
+
+ protected:
+  // K_i of the two examples cut to range i.
+  double part_value(int i, const svm_example& x, const svm_example& y) const;
+  void write_definition(std::ostream& out, const std::string& type_word) const;
+
+ private:
+  void read_range(std::istream& in, const std::string& keyword);
+  svm_example cut(const svm_example& e, int i, std::vector<svm_attribute>& buffer) const;
+
+  // Work buffers for the two sub-examples of a pair.
+  mutable std::vector<svm_attribute> buffer_x;
+  mutable std::vector<svm_attribute> buffer_y;
+};
+
+// K(x, y) = prod_i K_i(x|range i, y|range i).
+class kernel_prod_aggregation : public kernel_aggregation {
+ public:
+  void output(std::ostream& out) const override;
+  double calc(const svm_example& x, const svm_example& y) const override;
+};
+
+#endif

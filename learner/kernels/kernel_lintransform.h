@@ -1,0 +1,22 @@
+#ifndef MARLIN_KERNELS_KERNEL_LINTRANSFORM_H
+#define MARLIN_KERNELS_KERNEL_LINTRANSFORM_H
+
+#include <memory>
+
+#include "kernels/kernel.h"
+
+// K(x, y) = a * K_sub(x, y) + b, a >= 0.
+class kernel_lintransform : public kernel {
+ public:
+  void input(std::istream& in) override;
+  void output(std::ostream& out) const override;
+  ~kernel_lintransform() override;
+  void init(int kernel_cache_mb, example_set* set) override;
+  double calc(const svm_example& x, const svm_example& y) const override;
+
+  std::unique_ptr<kernel> sub;
+  double a = 1.0;
+  double b = 0.0;
+};
+
+#endif

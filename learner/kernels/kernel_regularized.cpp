@@ -1,0 +1,86 @@
+#include "kernels/kernel_regularized.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "kernels/nested_kernel.h"
+#include "kernels/parameter_lines.h"
+
+kernel_regularized::~kernel_regularized() = default;
+
+void kernel_regularized::input(std::istream& in) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == std::char_traits<char>::eof() || c == '@') break;
+    if (c == '#') {
+      skip_rest_of_line(in);
+    } else if (c == '\n' || c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+      in.get();
+    } else {
+      fail_reading("Unknown parameter in regularized kernel.");
+    }
+  }
+  // Input that ends before the nested section leaves nothing to normalise.
+  std::string heading;
+  in >> heading;
+  if (heading != "@kernel") fail_reading("Could not find inner kernel for regularized kernel.");
+  inner.reset(read_nested_kernel(in));
+}
+
+void kernel_regularized::output(std::ostream& out) const {
+  out << "type regularized" << std::endl;
+  out << "@kernel" << std::endl;
+  out << "# inner kernel of regularized kernel" << std::endl;
+  if (inner) {
+    inner->output(out);
+  } else {
+    write_missing_kernel(out);
+  }
+}
+
+void kernel_regularized::init(int kernel_cache_mb, example_set* set) {
+  kernel::init(kernel_cache_mb, set);
+  norms.assign(static_cast<std::size_t>(get_examples_size()), 0.0);
+  if (!inner) return;
+  inner->init(0, set);
+  for (int i = 0; i < get_examples_size(); ++i) {
+    const svm_example x = set->get_example(i);
+    const double v = inner->calc(x, x);
+    norms[i] = v > 0 ? std::sqrt(v) : 0;
+  }
+}
+
+void kernel_regularized::swap(int i, int j) {
+  kernel::swap(i, j);
+  const int n = static_cast<int>(norms.size());
+  if (i >= 0 && j >= 0 && i < n && j < n) std::swap(norms[i], norms[j]);
+}
+
+double kernel_regularized::calc(const svm_example& x, const svm_example& y) const {
+  // Reading never leaves inner empty; a kernel built without one is 0.
+  if (!inner) return 0;
+  const double kxx = inner->calc(x, x);
+  const double kyy = inner->calc(y, y);
+  const double p = kyy * kxx;
+  return p > 0 ? inner->calc(x, y) / std::sqrt(p) : 0;
+}
+
+void kernel_regularized::compute_row(int i, double* row) const {
+  const int n = get_examples_size();
+  if (!inner || !(norms[i] > 0)) {
+    for (int j = 0; j < n; ++j) row[j] = 0;
+    return;
+  }
+  const svm_example x = examples->get_example(i);
+  for (int j = 0; j < n; ++j) {
+    if (j == i) {
+      row[j] = 1.0;
+    } else if (norms[j] > 0) {
+      row[j] = inner->calc(x, examples->get_example(j)) / (norms[i] * norms[j]);
+    } else {
+      row[j] = 0;
+    }
+  }
+}

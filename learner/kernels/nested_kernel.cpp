@@ -1,0 +1,45 @@
+#include "kernels/nested_kernel.h"
+
+#include <iostream>
+
+#include "kernels/kernel_container.h"
+#include "kernels/parameter_lines.h"
+
+namespace {
+
+// Each level of nesting is a level of recursion while reading and while
+// evaluating; a bound keeps hostile input from exhausting the stack.
+constexpr int max_nesting = 200;
+int nesting = 0;
+
+struct nesting_guard {
+  nesting_guard() {
+    if (nesting >= max_nesting) fail_reading("ERROR: Kernel definitions are nested too deeply.");
+    ++nesting;
+  }
+  ~nesting_guard() { --nesting; }
+  nesting_guard(const nesting_guard&) = delete;
+  nesting_guard& operator=(const nesting_guard&) = delete;
+};
+
+}  // namespace
+
+kernel* read_nested_kernel(std::istream& in) {
+  nesting_guard guard;
+  skip_rest_of_line(in);
+  kernel_container container;
+  try {
+    in >> container;
+  } catch (...) {
+    delete container.kernel;
+    throw;
+  }
+  kernel* part = container.get_kernel();
+  container.release();
+  return part;
+}
+
+void write_missing_kernel(std::ostream& out) {
+  out << "# not defined" << std::endl;
+  out << "type null" << std::endl;
+}

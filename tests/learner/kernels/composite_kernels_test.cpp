@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel_test_support.h"
+#include "kernels/kernel_aggregation.h"
+#include "kernels/kernel_dot.h"
+#include "kernels/kernel_lintransform.h"
+#include "kernels/kernel_radial.h"
+#include "kernels/kernel_regularized.h"
+
+using namespace kernel_testing;
+
+namespace {
+
+using dense = std::vector<double>;
+
+const int set_dim = 9;
+const std::vector<sparse> samples = {
+    {{0, 1.5}, {2, -0.5}, {3, 2.0}, {5, 0.25}, {7, 1.0}},
+    {{1, 0.75}, {2, 1.0}, {4, -2.0}, {5, -1.5}, {6, 3.0}},
+    {},
+    {{0, -1.0}, {3, 2.0}, {4, 0.5}, {8, -0.5}},
+};
+
+double dense_dot(const dense& x, const dense& y, int from, int to) {
+  double s = 0;
+  for (int k = from; k < to; ++k) s += x[k] * y[k];
+  return s;
+}
+
+void expect_close(double actual, double expected, const std::string& what) {
+  EXPECT_NEAR(actual, expected, 1e-12 * std::max(1.0, std::fabs(expected))) << what;
+}
+
+struct composite_case {
+  std::string body;
+  std::function<double(const dense&, const dense&)> expected;
+};
+
+const std::string two_dot_parts =
+    "number_parts 2\nrange 1 3\nrange 4 6\n@kernel\ntype dot\n@kernel\n# second\ntype dot\n";
+
+std::vector<composite_case> composite_cases() {
+  return {
+      {"type aggregation\n" + two_dot_parts,
+       [](const dense& x, const dense& y) { return dense_dot(x, y, 0, 3) + dense_dot(x, y, 3, 6); }},
+      {"type prod_aggregation\n" + two_dot_parts,
+       [](const dense& x, const dense& y) { return dense_dot(x, y, 0, 3) * dense_dot(x, y, 3, 6); }},
+      // The anova part counts over the width of its range (3), not dim.
+      {"type sum_aggregation\nnumber_parts 1\nrange 2 4\n@kernel\ntype anova\ngamma 0.5\ndegree 2\n",
+       [](const dense& x, const dense& y) {
+         double s = 0;
+         for (int k = 1; k < 4; ++k) s += std::exp(-0.5 * (x[k] - y[k]) * (x[k] - y[k]));
+         return s * s;
+       }},
+      {"type aggregation\nnumber_parts 2\nrange 7 9\nrange 1 9\n@kernel\ntype radial\ngamma 0.1\n"
+       "@kernel\ntype lin_dot\na 3\n",
+       [](const dense& x, const dense& y) {
+         double d2 = 0;
+         for (int k = 6; k < 9; ++k) d2 += (x[k] - y[k]) * (x[k] - y[k]);
+         return std::exp(-0.1 * d2) + 3 * dense_dot(x, y, 0, 9);
+       }},
+      {"type lintransform\na 2\nb 1\n@kernel\ntype dot\n",
+       [](const dense& x, const dense& y) { return 2 * dense_dot(x, y, 0, 9) + 1; }},
+      {"type lintransform\n@kernel\ntype polynomial\ndegree 2\n",
+       [](const dense& x, const dense& y) { return std::pow(dense_dot(x, y, 0, 9) + 1, 2); }},
+      {"type regularized\n# cosine\n@kernel\ntype dot\n",
+       [](const dense& x, const dense& y) {
+         const double p = dense_dot(x, x, 0, 9) * dense_dot(y, y, 0, 9);
+         return p > 0 ? dense_dot(x, y, 0, 9) / std::sqrt(p) : 0.0;
+       }},
+      {"type comp\n@kernel\ntype polynomial\ndegree 3\n",
+       [](const dense& x, const dense& y) {
+         const double kxy = std::pow(dense_dot(x, y, 0, 9) + 1, 3);
+         const double kxx = std::pow(dense_dot(x, x, 0, 9) + 1, 3);
+         const double kyy = std::pow(dense_dot(y, y, 0, 9) + 1, 3);
+         return kxy / std::sqrt(kxx * kyy);
+       }},
+      // Nested composites: a sum whose parts are a scaled dot and a
+      // normalised product of two dot parts.
+      {"type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 9\n"
+       "@kernel\ntype lintransform\na 0.5\nb -1\n@kernel\ntype dot\n"
+       "@kernel\ntype reg\n@kernel\ntype prod_aggregation\nnumber_parts 2\nrange 1 2\nrange 3 5\n"
+       "@kernel\ntype dot\n@kernel\ntype dot\n",
+       [](const dense& x, const dense& y) {
+         const double first = 0.5 * dense_dot(x, y, 0, 4) - 1;
+         auto inner = [](const dense& u, const dense& v) { return dense_dot(u, v, 4, 6) * dense_dot(u, v, 6, 9); };
+         const double p = inner(x, x) * inner(y, y);
+         return first + (p > 0 ? inner(x, y) / std::sqrt(p) : 0.0);
+       }},
+  };
+}
+
+TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
+  auto set = make_set(samples, set_dim);
+  for (const auto& c : composite_cases()) {
+    auto k = read_kernel("\n" + c.body);
+    k->init(1, set.get());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      for (std::size_t j = 0; j < samples.size(); ++j) {
+        const double expected = c.expected(to_dense(samples[i], set_dim), to_dense(samples[j], set_dim));
+        const double value = k->calculate_K(static_cast<int>(i), static_cast<int>(j));
+        expect_close(value, expected, c.body + " pair " + std::to_string(i) + "," + std::to_string(j));
+      }
+    }
+  }
+}
+
+TEST(CompositeKernels, ValuesBeforeInitGrowTheWorkBuffers) {
+  auto k = read_kernel("\ntype aggregation\n" + two_dot_parts);
+  owned_example x(samples[0]);
+  owned_example y(samples[3]);
+  const dense dx = to_dense(samples[0], set_dim);
+  const dense dy = to_dense(samples[3], set_dim);
+  EXPECT_EQ(k->calc(x.ex, y.ex), dense_dot(dx, dy, 0, 3) + dense_dot(dx, dy, 3, 6));
+}
+
+TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
+  auto set = make_set(samples, set_dim);
+  for (const auto& c : composite_cases()) {
+    auto k = read_kernel("\n" + c.body);
+    k->init(1, set.get());
+    for (int i = 0; i < set->size(); ++i) {
+      const double* row = k->get_row(i);
+      for (int j = 0; j < set->size(); ++j) {
+        expect_close(row[j], k->calculate_K(i, j), c.body + " row " + std::to_string(i));
+      }
+    }
+  }
+}
+
+TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
+  auto set = make_set(samples, set_dim);
+  auto k = read_kernel("\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype dot\n");
+  k->init(4, set.get());
+  auto& agg = dynamic_cast<kernel_aggregation&>(*k);
+  ASSERT_EQ(agg.parts.size(), 2u);
+  EXPECT_EQ(agg.parts[0]->get_dim(), 3);
+  EXPECT_EQ(agg.parts[1]->get_dim(), 7);
+  for (const auto& part : agg.parts) {
+    EXPECT_EQ(part->get_rows_count(), 1);
+    EXPECT_EQ(part->get_examples(), set.get());
+  }
+  EXPECT_EQ(k->get_rows_count(), set->size());
+
+  auto lin = read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
+  lin->init(2, set.get());
+  auto& sub = *dynamic_cast<kernel_lintransform&>(*lin).sub;
+  EXPECT_EQ(sub.get_rows_count(), 1);
+  EXPECT_EQ(sub.get_dim(), set_dim);
+
+  auto reg = read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
+  reg->init(2, set.get());
+  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_dim(), set_dim);
+  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_rows_count(), 1);
+}
+
+TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
+  auto k = read_kernel("\ntype aggregation\nnumber_parts 2\nrange 1 1\nrange 2 2\n@kernel\n@kernel\ntype zero\n");
+  auto& agg = dynamic_cast<kernel_aggregation&>(*k);
+  EXPECT_NE(dynamic_cast<kernel_dot*>(agg.parts[0].get()), nullptr);
+  owned_example x({{0, 2.0}, {1, 5.0}});
+  EXPECT_EQ(k->calc(x.ex, x.ex), 4.0);
+}
+
+TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
+  std::istringstream in("\ntype lintransform\na 1\n@kernel\ntype radial\ngamma 1\n\n@examples\n1 1\n");
+  kernel_container container;
+  in >> container;
+  std::string word;
+  in >> word;
+  EXPECT_EQ(word, "@examples");
+  EXPECT_EQ(container.is_linear, 0);
+  delete container.get_kernel();
+}
+
+TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
+  auto set = make_set(samples, set_dim);
+  auto k = read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n");
+  k->init(1, set.get());
+  auto& reg = dynamic_cast<kernel_regularized&>(*k);
+  for (int i = 0; i < set->size(); ++i) {
+    const svm_example x = set->get_example(i);
+    EXPECT_EQ(reg.norms[i], std::sqrt(std::pow(dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
+    EXPECT_EQ(k->get_row(i)[i], 1.0);
+    expect_close(k->calc(x, x), 1.0, "self value");
+  }
+  // A dot inner kernel: the example without attributes has norm 0.
+  auto cosine = read_kernel("\ntype regularized\n@kernel\ntype dot\n");
+  cosine->init(1, set.get());
+  const double* zero_row = cosine->get_row(2);
+  for (int j = 0; j < set->size(); ++j) EXPECT_EQ(zero_row[j], 0.0);
+  EXPECT_EQ(cosine->get_row(0)[2], 0.0);
+  EXPECT_EQ(cosine->calculate_K(2, 2), 0.0);
+}
+
+TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
+  auto set = make_set(samples, set_dim);
+  auto k = read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n");
+  auto& reg = dynamic_cast<kernel_regularized&>(*k);
+  // Radial values are 1 on the diagonal: work with a scaled inner kernel.
+  auto scaled = read_kernel("\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
+  for (kernel* kp : {k.get(), scaled.get()}) {
+    kp->init(1, set.get());
+    for (int i = 0; i < set->size(); ++i) kp->get_row(i);
+  }
+  const std::vector<double> before = reg.norms;
+  set->swap(0, 3);
+  k->swap(0, 3);
+  scaled->swap(0, 3);
+  EXPECT_EQ(reg.norms[0], before[3]);
+  EXPECT_EQ(reg.norms[3], before[0]);
+  auto& scaled_reg = dynamic_cast<kernel_regularized&>(*scaled);
+  for (int i = 0; i < set->size(); ++i) {
+    const svm_example x = set->get_example(i);
+    const double v = scaled_reg.inner->calc(x, x);
+    EXPECT_EQ(scaled_reg.norms[i], v > 0 ? std::sqrt(v) : 0.0);
+    for (kernel* kp : {k.get(), scaled.get()}) {
+      const double* row = kp->get_row(i);
+      for (int j = 0; j < set->size(); ++j) expect_close(row[j], kp->calculate_K(i, j), "after swap");
+    }
+  }
+}
+
+TEST(CompositeKernels, FaultyDefinitionsFailWithTheirMessages) {
+  struct fixture {
+    std::string body;
+    std::string message;
+  };
+  const std::string too_much = "too much ranges defined in aggregation kernel or 'number_parts' not given.";
+  const std::vector<fixture> cases = {
+      {"type aggregation\nrange 1 2\n", too_much},
+      {"type aggregation\nnumber_parts 1\nrange 1 2\nrange 3 4\n", too_much},
+      {"type aggregation\nnumber_parts 2\nnumber_parts 2\n", "Parameter 'number_parts' cannot be defined twice."},
+      {"type aggregation\nnumber_parts 0\n", "Invalid value for parameter 'number_parts'."},
+      {"type prod_aggregation\nnumber_parts -3\n", "Invalid value for parameter 'number_parts'."},
+      {"type aggregation\nnumber_parts 1\nparts 2\n", "Unknown parameter in aggregation kernel."},
+      {"type aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype dot\n@examples\n",
+       "Could not find enough kernel parts for aggregation kernel."},
+      // Input that ends before all nested sections.
+      {"type aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype dot\n",
+       "Could not find enough kernel parts for aggregation kernel."},
+      {"type aggregation\nnumber_parts 2\nrange 1 2\n",
+       "ERROR: Fewer ranges than 'number_parts' defined in aggregation kernel."},
+      {"type aggregation\nnumber_parts 1\nrange 0 2\n", "ERROR: Invalid range in aggregation kernel."},
+      {"type aggregation\nnumber_parts 1\nrange 5 4\n", "ERROR: Invalid range in aggregation kernel."},
+      {"type aggregation\nnumber_parts many\n", "ERROR: Value of parameter 'number_parts' is not a number."},
+      {"type aggregation\nnumber_parts 1\nrange 1 2\n@kernel\ntype polynomial\n",
+       "The parameters did not contain a valid description of a polynomial kernel."},
+      {"type lintransform\na -1\n", "Invalid value for parameter 'a'."},
+      {"type lintransform\nb 2\nc 3\n", "Unknown parameter in lintransform kernel."},
+      {"type lintransform\na 2\n@examples\n", "Could not find subkernel for lintransform kernel."},
+      {"type lintransform\na 2\n", "Could not find subkernel for lintransform kernel."},
+      {"type lintransform\n@kernel\ntype Dot\n", "Unknown kernel type: Dot"},
+      {"type regularized\ngamma 1\n", "Unknown parameter in regularized kernel."},
+      {"type regularized\n@examples\n", "Could not find inner kernel for regularized kernel."},
+      {"type regularized\n  # nothing follows\n", "Could not find inner kernel for regularized kernel."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_failure("\n" + c.body), c.message) << c.body;
+}
+
+TEST(CompositeKernels, DeepNestingIsRefused) {
+  std::string body;
+  for (int level = 0; level < 300; ++level) body += "type lintransform\n@kernel\n";
+  body += "type dot\n";
+  EXPECT_EQ(read_failure("\n" + body), "ERROR: Kernel definitions are nested too deeply.");
+  // A moderate depth reads and evaluates.
+  std::string moderate;
+  for (int level = 0; level < 50; ++level) moderate += "type lintransform\nb 1\n@kernel\n";
+  moderate += "type dot\n";
+  auto k = read_kernel("\n" + moderate);
+  owned_example x({{0, 2.0}});
+  EXPECT_EQ(k->calc(x.ex, x.ex), 54.0);
+}
+
+TEST(CompositeKernels, WritersProduceTheirLinesAndReadBack) {
+  struct fixture {
+    std::string body;
+    std::string text;
+  };
+  const std::vector<fixture> cases = {
+      {"type sum_aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n@kernel\ntype radial\ngamma 0.5\n",
+       "type aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n# 1. part of aggregation kernel\n"
+       "type dot\n@kernel\n# 2. part of aggregation kernel\ntype radial\ngamma 0.5\n"},
+      {"type prod_aggregation\nnumber_parts 1\nrange 2 2\n@kernel\ntype zero\n",
+       "type prod_aggregation\nnumber_parts 1\nrange 2 2\n@kernel\n# 1. part of aggregation kernel\ntype zero\n"},
+      {"type lintransform\na 2\nb -1.5\n@kernel\ntype polynomial\ndegree 2\n",
+       "type lintransform\na 2\nb -1.5\n@kernel\n# subkernel of lintransform kernel\ntype polynomial\ndegree 2\n"},
+      {"type comp\n@kernel\ntype neural\n",
+       "type regularized\n@kernel\n# inner kernel of regularized kernel\ntype neural\na 1\nb 1\n"},
+      {"type complete_matrix\n@kernel\ntype reg\n@kernel\ntype dot\n",
+       "type regularized\n@kernel\n# inner kernel of regularized kernel\n"
+       "type regularized\n@kernel\n# inner kernel of regularized kernel\ntype dot\n"},
+  };
+  for (const auto& c : cases) {
+    auto k = read_kernel("\n" + c.body);
+    EXPECT_EQ(written(*k), c.text) << c.body;
+    auto again = read_kernel("\n" + written(*k));
+    EXPECT_EQ(written(*again), c.text) << "read back: " << c.body;
+  }
+}
+
+TEST(CompositeKernels, MissingSubKernelIsWrittenAsNotDefined) {
+  // Reading fails, and the container keeps the incomplete kernel.
+  std::istringstream in("\ntype lintransform\na 2\n");
+  kernel_container container;
+  EXPECT_THROW(in >> container, read_exception);
+  std::ostringstream out;
+  out << container;
+  EXPECT_EQ(out.str(),
+            "type lintransform\na 2\nb 0\n@kernel\n# subkernel of lintransform kernel\n# not defined\ntype null\n");
+  delete container.kernel;
+
+  kernel_regularized reg;
+  EXPECT_EQ(written(reg), "type regularized\n@kernel\n# inner kernel of regularized kernel\n# not defined\ntype null\n");
+  owned_example x({{0, 1.0}});
+  EXPECT_EQ(reg.calc(x.ex, x.ex), 0.0);
+  kernel_lintransform lin;
+  lin.b = 0.5;
+  EXPECT_EQ(lin.calc(x.ex, x.ex), 0.5);
+}
+
+}  // namespace
