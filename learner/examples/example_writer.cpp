@@ -22,16 +22,24 @@ double unscaled(const double* exp, const double* var, int p, double v) {
   return var[p] != 0 ? exp[p] + var[p] * v : v + exp[p];
 }
 
+// Items are separated by the delimiter. The first item written takes none,
+// also when the attribute group before it is empty (dimension 0): a line
+// that began with a delimiter other than a space would not read back.
 void write_dense(std::ostream& out, const example_set& set, const svm_example& e) {
   const example_format f = set.get_format();
   const double* exp = set.get_exp();
   const double* var = set.get_var();
   const int dim = set.dim();
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out << f.delimiter;
+    first = false;
+  };
   for (int k = 1; k <= 5; ++k) {
     if (k == f.where_x) {
       int stored = 0;
       for (int p = 0; p < dim; ++p) {
-        if (k != 1 || p > 0) out << f.delimiter;
+        separate();
         while (stored < e.length && e.att[stored].index < p) ++stored;
         if (stored < e.length && e.att[stored].index == p) {
           out << unscaled(exp, var, p, e.att[stored].value);
@@ -41,11 +49,11 @@ void write_dense(std::ostream& out, const example_set& set, const svm_example& e
       }
     }
     if (k == f.where_y) {
-      if (k != 1) out << f.delimiter;
+      separate();
       out << unscaled(exp, var, dim, e.y);
     }
     if (k == f.where_alpha) {
-      if (k != 1) out << f.delimiter;
+      separate();
       out << e.alpha;
     }
   }

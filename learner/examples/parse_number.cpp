@@ -53,6 +53,9 @@ double parse_number(const char* s, std::size_t n) {
     if (result != 0) result = result * std::pow(10.0, exponent_sign * exponent);
   }
   if (p < n) throw no_number_exception();
+  // An overflow to infinity is no usable number: it would poison every
+  // kernel value and could not be written back as readable text.
+  if (!std::isfinite(result)) throw no_number_exception();
   return result;
 }
 

@@ -91,6 +91,16 @@ TEST(ExampleWriter, TargetAndMultiplierPositionsAreWrittenEvenWithoutValues) {
   EXPECT_EQ(written(*set), header + "dimension 1\nnumber 1\nb 0\nformat axy\n0.5 7 1\n");
 }
 
+TEST(ExampleWriter, DenseLineNeverBeginsWithTheDelimiter) {
+  auto set = read_set("delimiter ','\nformat xy\n7\n");
+  ASSERT_EQ(set->dim(), 0);
+  const std::string text = written(*set);
+  EXPECT_EQ(text, header + "dimension 0\nnumber 1\nb 0\ndelimiter ','\nformat xy\n7\n");
+  auto back = read_set(text);
+  ASSERT_EQ(back->size(), 1);
+  EXPECT_EQ(back->get_y(0), 7);
+}
+
 TEST(ExampleWriter, SparseLinesCarryTargetsAndNonZeroMultipliers) {
   example_set set;
   example_format f;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,11 +60,14 @@ TEST(ParseNumber, RejectionCarriesAnEmptyMessage) {
   }
 }
 
-TEST(ParseNumber, HugeExponentsSaturateWithoutNaN) {
-  EXPECT_EQ(parse_number("1e999"), std::numeric_limits<double>::infinity());
+TEST(ParseNumber, OverflowToInfinityIsNoNumber) {
+  const std::vector<std::string> texts = {"1e999", "-2e400", "5e99999999999999999999", std::string(400, '9')};
+  for (const auto& text : texts) {
+    EXPECT_THROW(parse_number(text), no_number_exception) << text.substr(0, 20);
+  }
   EXPECT_EQ(parse_number("1e-999"), 0.0);
-  EXPECT_EQ(parse_number("0e999"), 0.0);
-  EXPECT_EQ(parse_number("5e99999999999999999999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(parse_number("0e999"), 0.0);  // zero stays zero, not NaN
+  EXPECT_EQ(parse_number("1e308"), 1 * 1e308);
 }
 
 TEST(ParseNumber, LengthBoundsTheText) {
