@@ -1,6 +1,7 @@
 #include "trainer/smo_solver.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -71,6 +72,7 @@ double smo_solver::objective() const {
 }
 
 double smo_solver::violation(int i) const {
+  if (qp == nullptr || i < 0 || i >= qp->n) return 0;
   const double e = grad[i] + lambda_nu + qp->A[i] * lambda_eq;
   if (x[i] <= qp->l[i]) return -e;
   if (x[i] >= qp->u[i]) return e;
@@ -89,6 +91,18 @@ void smo_solver::place_on_bound(double& value, int i) const {
   if (value - qp->l[i] <= is_zero)
     value = qp->l[i];
   else if (value - qp->u[i] >= -is_zero)
+    value = qp->u[i];
+}
+
+// Placing already keeps a variable in its box when is_zero >= 0; this covers a
+// negative is_zero. A variable that started outside is not pulled in (that would
+// break the equality constraint), and a value that is not a number stays one so
+// that the step is undone.
+void smo_solver::keep_in_box(double& value, double old_value, int i) const {
+  if (!(old_value >= qp->l[i] && old_value <= qp->u[i])) return;
+  if (value < qp->l[i])
+    value = qp->l[i];
+  else if (value > qp->u[i])
     value = qp->u[i];
 }
 
@@ -145,10 +159,8 @@ int smo_solver::minimize_ij(int i, int j) {
   double new_xj = xj - sj * t;
   place_on_bound(new_xi, i);
   place_on_bound(new_xj, j);
-  // Placing already keeps a variable in its box when is_zero >= 0; this
-  // covers a negative is_zero, without moving a variable that started outside.
-  if (xi >= l[i] && xi <= u[i]) new_xi = std::fmin(std::fmax(new_xi, l[i]), u[i]);
-  if (xj >= l[j] && xj <= u[j]) new_xj = std::fmin(std::fmax(new_xj, l[j]), u[j]);
+  keep_in_box(new_xi, xi, i);
+  keep_in_box(new_xj, xj, j);
 
   double di = xi - new_xi;
   double dj = xj - new_xj;
@@ -273,6 +285,12 @@ void smo_solver::calc_lambda_nu() {
   lambda_nu = (e_plus + e_minus) / 2;
 }
 
+// An empty problem is solved as it stands; one that cannot be read (negative
+// size or a missing array) is left untouched and not reported as solved.
+int smo_solver::unreadable_result(const quadratic_problem& problem) {
+  return problem.n == 0 ? 0 : 1;
+}
+
 int smo_solver::solve_pinned() {
   // One variable under an equality constraint cannot move.
   return converged_here() ? 0 : 1;
@@ -280,9 +298,8 @@ int smo_solver::solve_pinned() {
 
 int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
   lambda_nu = 0;
-  if (problem.n == 0) return 0;
   bind(problem, new_x);
-  if (qp == nullptr) return 1;
+  if (qp == nullptr) return unreadable_result(problem);
   const int n = qp->n;
   if (n == 1) {
     calc_lambda_eq();
@@ -353,9 +370,8 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
 int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x) {
   lambda_eq = 0;
   lambda_nu = 0;
-  if (problem.n == 0) return 0;
   bind(problem, new_x);
-  if (qp == nullptr) return 1;
+  if (qp == nullptr) return unreadable_result(problem);
   const int n = qp->n;
 
   int iteration = 0;
@@ -389,9 +405,8 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
 }
 
 int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* new_x) {
-  if (problem.n == 0) return 0;
   const double start_objective = bind_const_sum(problem, new_x);
-  if (qp == nullptr) return 1;
+  if (qp == nullptr) return unreadable_result(problem);
   const int n = qp->n;
   if (n == 1) {
     calc_lambda_nu();

@@ -274,6 +274,23 @@ TEST(SmoSolve, PairStepMovesWithinTheIntervalAndUpdatesTheGradient) {
   }
 }
 
+TEST(SmoSolve, PairStepNeverLeavesTheBox) {
+  // The step runs to hi = u[1] - x[1] = 7.742 - 3.22, and 3.22 + (7.742 - 3.22)
+  // rounds to 7.742000000000001. Placing brings it back for is_zero >= 0; with a
+  // negative is_zero there is no placing, and the box must hold all the same.
+  for (double is_zero : {1e-10, 0.0, -1.0}) {
+    SCOPED_TRACE(is_zero);
+    owned_problem p({1, 0, 0, 1}, {0, -100}, {1, 1}, {0, 0}, {20, 7.742});
+    std::vector<double> x{10, 3.22};
+    smo_solver smo;
+    smo.init(is_zero, 0.001, 100);
+    smo.bind(p.qp, x.data());
+    EXPECT_EQ(smo.minimize_ij(1, 0), 1);
+    EXPECT_EQ(x[1], 7.742);
+    EXPECT_NEAR(x[0], 10 - (7.742 - 3.22), 1e-15);
+  }
+}
+
 TEST(SmoSolve, PairOfAVariableWithItselfDoesNotMove) {
   owned_problem p({1, 0, 0, 1}, {1, -1}, {1, 1}, {0, 0}, {10, 10});
   std::vector<double> x{5, 5};
