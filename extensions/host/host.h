@@ -27,7 +27,8 @@ struct call_result {
   std::size_t leaked_blocks = 0;  // mxCalloc/mxMalloc blocks not freed
 };
 
-// Runs entry as the host would. On success the arrays left in plhs[0..max(nlhs,1))
+// Runs entry as the host would; plhs has room for max(nlhs, 1) outputs.
+// On success the arrays left in plhs[0..max(nlhs,1))
 // belong to the caller, and every other array or block the call obtained is
 // released and counted as a leak. On an error every array and block the call
 // obtained is released, plhs is cleared and the message is returned.

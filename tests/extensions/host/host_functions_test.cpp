@@ -27,10 +27,11 @@ struct named_call {
 
 named_call call(const char* name, int nlhs, std::vector<const mxArray*> in) {
   named_call c;
-  mxArray* out[2] = {nullptr, nullptr};
+  mxArray* out[4] = {nullptr, nullptr, nullptr, nullptr};  // room for every nlhs the tests use
   c.result = host_call(name, nlhs, out, static_cast<int>(in.size()), in.data());
   c.out[0].reset(out[0]);
   c.out[1].reset(out[1]);
+  EXPECT_EQ(out[2], nullptr);
   return c;
 }
 
