@@ -88,6 +88,11 @@ void svm::init_optimizer() {
   for (int k = 0; k < working_set_size; ++k) qp.l[k] = -is_zero;
   if (parameters->quadraticLoss_pos) Cpos = 1e20;
   if (parameters->quadraticLoss_neg) Cneg = 1e20;
+  // A quadratic-loss side has no upper bound but the term a^2 / (2 C L) in
+  // the objective; its gradient a / (C L) belongs to every KKT test, else
+  // the outer test can never agree with the sub-problems.
+  diagonal_pos = parameters->quadraticLoss_pos ? quadratic_diagonal(-1) : 0;
+  diagonal_neg = parameters->quadraticLoss_neg ? quadratic_diagonal(1) : 0;
   lambda_WS = 0;
   to_shrink = 0;
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
@@ -207,7 +212,7 @@ void svm::compute_bias() {
   int count = 0;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
-    const double s = sum[i];
+    const double s = gradient_sum(i);
     if (is_zero < a && a < Cneg - is_zero) {
       total += all_ys[i] - s - epsilon_neg;
       ++count;
@@ -220,13 +225,13 @@ void svm::compute_bias() {
   if (count == 0) {
     for (int i = 0; i < examples_total; ++i) {
       if (std::fabs(all_alphas[i]) < is_zero) {
-        total += all_ys[i] - sum[i];
+        total += all_ys[i] - gradient_sum(i);
         ++count;
       }
     }
   }
   if (count == 0) {
-    for (int i = 0; i < examples_total; ++i) total += all_ys[i] - sum[i];
+    for (int i = 0; i < examples_total; ++i) total += all_ys[i] - gradient_sum(i);
     count = examples_total;
   }
   examples->set_b(total / count);
@@ -236,7 +241,7 @@ double svm::target_function() {
   double w = 0, pos = 0, neg = 0;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
-    w += a * (sum[i] / 2 - all_ys[i]);
+    w += a * (gradient_sum(i) / 2 - all_ys[i]);
     if (a > 0) pos += a;
     if (a < 0) neg += a;
   }

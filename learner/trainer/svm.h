@@ -99,6 +99,15 @@ class svm {
     return (is_zero < a && a < Cneg - is_zero) || (-Cpos + is_zero < a && a < -is_zero);
   }
 
+  // sum_i plus the quadratic-loss term alpha_i / (C L) of its side: the
+  // part of the gradient that the kernel sums do not carry.
+  double gradient_sum(int i) const {
+    const double a = all_alphas[i];
+    if (a > 0) return sum[i] + a * diagonal_neg;
+    if (a < 0) return sum[i] + a * diagonal_pos;
+    return sum[i];
+  }
+
   // Training loop pieces.
   void print_working_set_dump();
   void print_shrink_summary();
@@ -166,6 +175,9 @@ class svm {
   int time_update = 0;
   int time_calc = 0;
   int time_all = 0;
+  // 1 / (C L) of each side under quadratic loss, else 0.
+  double diagonal_pos = 0;
+  double diagonal_neg = 0;
 };
 
 #endif

@@ -4,7 +4,7 @@
 
 int svm_pattern::alpha_sign(int i) { return all_ys[i] > 0 ? 1 : -1; }
 
-double svm_pattern::nabla(int i) { return all_ys[i] > 0 ? sum[i] - 1 : -sum[i] - 1; }
+double svm_pattern::nabla(int i) { return all_ys[i] > 0 ? gradient_sum(i) - 1 : -gradient_sum(i) - 1; }
 
 // The classifier's bounds are met exactly: its lower bound is exactly 0 and
 // the biased optimizer step places near-bound variables onto the bound.

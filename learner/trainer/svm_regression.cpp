@@ -6,19 +6,19 @@ int svm_regression::alpha_sign(int i) {
   const double a = all_alphas[i];
   if (a > 0) return 1;
   if (a < 0) return -1;
-  return sum[i] - all_ys[i] + lambda_eq <= 0 ? 1 : -1;
+  return gradient_sum(i) - all_ys[i] + lambda_eq <= 0 ? 1 : -1;
 }
 
 double svm_regression::nabla(int i) {
   const double a = all_alphas[i];
-  if (a > 0 || (a == 0 && alpha_sign(i) > 0)) return sum[i] - all_ys[i] + epsilon_neg;
-  return all_ys[i] - sum[i] + epsilon_pos;
+  if (a > 0 || (a == 0 && alpha_sign(i) > 0)) return gradient_sum(i) - all_ys[i] + epsilon_neg;
+  return all_ys[i] - gradient_sum(i) + epsilon_pos;
 }
 
 double svm_regression::lambda(int i) {
   const double a = all_alphas[i];
   const double z = is_zero;
-  const double s = sum[i], y = all_ys[i];
+  const double s = gradient_sum(i), y = all_ys[i];
   if (a > z) {
     if (a - Cneg >= -z) return -lambda_eq - s + y - epsilon_neg;
     return -std::fabs(nabla(i) + alpha_sign(i) * lambda_eq);
@@ -45,7 +45,7 @@ void svm_regression::count_at_bound(int i, double l) {
 int svm_regression::feasible(int i, double* the_nabla, double* the_lambda) {
   const double a = all_alphas[i];
   const double z = is_zero;
-  const double s = sum[i], y = all_ys[i];
+  const double s = gradient_sum(i), y = all_ys[i];
   const int entry_count = at_bound[i];
   double g = 0, l = 0;
   if (a - Cneg >= -z) {

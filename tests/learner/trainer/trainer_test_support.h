@@ -176,7 +176,9 @@ struct input_file {
   using svm::print_confusion_table;                                                            \
   using svm::init_optimizer;                                                                   \
   using svm::update_working_set;                                                               \
-  using svm::calculate_working_set;
+  using svm::calculate_working_set;                                                            \
+  using svm::diagonal_pos;                                                                     \
+  using svm::diagonal_neg;
 
 struct pattern_probe : svm_pattern {
   MARLIN_TRAINER_PROBE_MEMBERS
