@@ -116,11 +116,6 @@ void example_set::note_target(double y) {
   if (!(y == 1 || y == -1)) is_pattern_ = 0;
 }
 
-void example_set::free_slot(int i) {
-  delete[] records_[i].att;
-  records_[i] = svm_example{};
-}
-
 void example_set::drop_caches() {
   delete[] alpha_cache_;
   alpha_cache_ = nullptr;

@@ -52,8 +52,9 @@ class example_set {
   double get_y(int i) const { return records_[i].y; }
   double get_alpha(int i) const { return records_[i].alpha; }
   double get_b() const { return b_; }
-  // Contiguous copies of all y / alpha, built on first request and kept in
-  // step by every operation that changes a target, multiplier or order.
+  // Contiguous copies of all y / alpha (one entry per slot), built on first
+  // request and kept in step by every operation that changes a target, a
+  // multiplier or the order.
   double* get_ys();
   double* get_alphas();
   int count_pos() const;
@@ -111,7 +112,6 @@ class example_set {
   void set_scaling(const double* exp, const double* var);
 
  private:
-  void free_slot(int i);
   void ensure_slot(int i);
   void store_target(int i, double y, double alpha);
   void apply_scaling();
