@@ -42,6 +42,8 @@ call_result host_call(const std::string& name, int nlhs, mxArray* plhs[], int nr
 // Host functions reachable through mexCallMATLAB. "sort" and "flexmask" are
 // present from the start; registering a name again replaces it.
 void register_function(const std::string& name, host_function function);
+// The function registered under name, empty when there is none.
+host_function find_function(const std::string& name);
 void restore_builtin_functions();
 
 // Fault injection: the k-th (1-based) attempt from now fails; 0 disarms.

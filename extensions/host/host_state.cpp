@@ -185,6 +185,12 @@ void register_function(const std::string& name, host_function function) {
   state().registry[name] = std::move(function);
 }
 
+host_function find_function(const std::string& name) {
+  auto& reg = state().registry;
+  auto it = reg.find(name);
+  return it == reg.end() ? host_function{} : it->second;
+}
+
 void restore_builtin_functions() {
   auto& reg = state().registry;
   reg.clear();

@@ -70,6 +70,7 @@ class VolumeFilterBinding : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(volume_filter().loaded()) << volume_filter().error(); }
   void TearDown() override {
     marlin::host::clear_faults();
+    marlin::host::restore_builtin_functions();
     EXPECT_EQ(marlin::host::live_arrays(), arrays_);
     EXPECT_EQ(marlin::host::live_blocks(), blocks_);
   }
@@ -544,6 +545,75 @@ TEST_F(VolumeFilterBinding, GeneralKernelFailuresUnderFaults) {
   EXPECT_TRUE(seen.count(getting_pointer));
   EXPECT_EQ(last_creation, creating_temporary);  // the output
   EXPECT_EQ(last_access, getting_pointer);
+}
+
+// ---- what the binding relies on of "flexmask" ------------------------------
+
+// Our flexmask, with its second output replaced by `count`.
+marlin::host::host_function flexmask_counting(double count) {
+  marlin::host::host_function original = marlin::host::find_function("flexmask");
+  return [original, count](int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    original(nlhs, plhs, nrhs, prhs);
+    if (nlhs > 1) {
+      mxDestroyArray(plhs[1]);
+      plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
+      *mxGetPr(plhs[1]) = count;
+    }
+  };
+}
+
+TEST_F(VolumeFilterBinding, CountNotGivenOrWrongGivesTheSameResult) {
+  std::mt19937 gen(3);
+  std::bernoulli_distribution on(0.1);
+  std::vector<double> v(7 * 6 * 5);
+  for (double& e : v) e = on(gen) ? 1 : 0;
+  array_ptr volume = make_array(mxLOGICAL_CLASS, {7, 6, 5}, v);
+  const grid g{7, 6, 5};
+  for (double count : {0.0, 1.0, 1e9}) {
+    marlin::host::register_function("flexmask", flexmask_counting(count));
+    for (int code = 1; code <= 4; ++code) {
+      SCOPED_TRACE(testing::Message() << "count " << count << " code " << code);
+      array_ptr k = make_scalar(code);
+      outcome o = run({volume.get(), k.get()});
+      ASSERT_TRUE(o.result.ok) << o.result.message;
+      EXPECT_EQ(o.result.leaked_arrays + o.result.leaked_blocks, 0u);
+      EXPECT_EQ(values_of(o.out.get()), reference_morphology(v, g, 1, 0, code));
+    }
+    marlin::host::restore_builtin_functions();
+  }
+}
+
+TEST_F(VolumeFilterBinding, FailureInsideFlexmaskEndsTheCall) {
+  marlin::host::register_function("flexmask", [](int, mxArray* plhs[], int, const mxArray**) {
+    plhs[0] = mxCreateDoubleMatrix(4, 4, mxREAL);
+    mexErrMsgTxt("flexmask: refused.");
+  });
+  array_ptr v = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
+  array_ptr special = make_scalar(2), general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
+  EXPECT_EQ(message_of({v.get(), special.get()}), "flexmask: refused.");
+  EXPECT_EQ(message_of({v.get(), general.get()}), "flexmask: refused.");
+}
+
+TEST_F(VolumeFilterBinding, MaskBreakingItsContractIsRefused) {
+  struct row {
+    const char* name;
+    mxClassID cls;
+    int extra;  // added to the first padded extent
+  };
+  const row rows[] = {{"double mask", mxDOUBLE_CLASS, 0}, {"wrong size", mxLOGICAL_CLASS, 1}};
+  array_ptr v = make_array(mxDOUBLE_CLASS, {3, 3, 3}, std::vector<double>(27, 1));
+  array_ptr k = make_scalar(2);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    marlin::host::register_function("flexmask", [r](int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+      ASSERT_EQ(nrhs, 5);
+      const double* p = mxGetPr(prhs[4]);
+      const mwSize dims[3] = {static_cast<mwSize>(p[0]) + r.extra, static_cast<mwSize>(p[1]),
+                              static_cast<mwSize>(p[2])};
+      plhs[0] = mxCreateNumericArray(3, dims, r.cls, mxREAL);
+    });
+    EXPECT_EQ(message_of({v.get(), k.get()}), "Bad mask result.");
+  }
 }
 
 }  // namespace
