@@ -1,7 +1,10 @@
 #include "kernels/kernel.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "common/exceptions.h"
 
@@ -190,12 +193,30 @@ int kernel::choose_victim(int s, int i) const {
   return v;
 }
 
+// Stamps are ints; before the counter would overflow, the valid stamps are
+// renumbered 1, 2, ... in their order, which keeps every later choice of
+// victim the same.
+void kernel::renumber_stamps() {
+  std::vector<std::pair<int, int>> order;
+  for (int s = 0; s < rows_count; ++s) {
+    if (last_used[s] > 0) order.emplace_back(last_used[s], s);
+  }
+  std::sort(order.begin(), order.end());
+  counter = 0;
+  for (const auto& [stamp, slot] : order) last_used[slot] = ++counter;
+}
+
+int kernel::next_stamp() {
+  if (counter == INT_MAX) renumber_stamps();
+  return ++counter;
+}
+
 const double* kernel::get_row(int i) {
   if (rows_count == 0) return nullptr;
   const int p = lookup(i);
   const int s = p == rows_count ? p - 1 : p;
   if (index[s] == i && last_used[s] != 0) {
-    last_used[s] = ++counter;
+    last_used[s] = next_stamp();
     return rows[s];
   }
   const int v = choose_victim(s, i);
@@ -222,7 +243,7 @@ const double* kernel::get_row(int i) {
   last_used[target] = 0;
   index[target] = i;
   compute_row(i, buffer);
-  last_used[target] = ++counter;
+  last_used[target] = next_stamp();
   return buffer;
 }
 

@@ -82,6 +82,8 @@ class kernel {
   void allocate_slots(int r, int n);
   void shrink_to(int n, int r);
   int choose_victim(int s, int i) const;
+  int next_stamp();
+  void renumber_stamps();
 
   int counter = 0;
   int rows_count = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@ struct kernel_cache_probe {
   static void set_budget(kernel& k, std::int64_t bytes) { k.budget = bytes; }
   static void set_index(kernel& k, int slot, int value) { k.index[slot] = value; }
   static void set_last_used(kernel& k, int slot, int value) { k.last_used[slot] = value; }
+  static void set_counter(kernel& k, int value) { k.counter = value; }
 };
 
 namespace {
@@ -456,6 +458,34 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
       }
     }
   }
+}
+
+TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
+  const int n = 6;
+  auto set = numbered_set(n);
+  kernel k;
+  k.init(0, set.get());
+  kernel_cache_probe::set_budget(k, 3 * (8 * n + 12));
+  k.clear();
+  k.set_examples_size(n);
+  ASSERT_EQ(k.get_rows_count(), 3);
+  for (int i = 0; i < 3; ++i) k.get_row(i);
+  kernel_cache_probe::set_counter(k, INT_MAX - 1);
+  kernel_cache_probe::set_last_used(k, 0, INT_MAX - 4);
+  kernel_cache_probe::set_last_used(k, 1, INT_MAX - 2);
+  kernel_cache_probe::set_last_used(k, 2, INT_MAX - 3);
+  k.get_row(0);  // the last stamp that fits
+  EXPECT_EQ(k.slot_last_used(0), INT_MAX);
+  k.get_row(3);  // evicts row 2, then renumbers
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(k.get_counter(), 3);
+  EXPECT_EQ(k.slot_last_used(0), 2);
+  EXPECT_EQ(k.slot_last_used(1), 1);
+  EXPECT_EQ(k.slot_last_used(2), 3);
+  k.get_row(4);  // the least recently used is still row 1
+  EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 3, 4}));
+  expect_valid_rows_correct(k, *set, "after renumbering");
+  EXPECT_TRUE(quiet_check(k));
 }
 
 }  // namespace
