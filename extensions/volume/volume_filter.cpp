@@ -25,7 +25,16 @@ bool accepted_volume_class(class_id c) noexcept {
   return c == class_id::logical || is_numeric(c) || c == class_id::int64 || c == class_id::uint64;
 }
 
-bool at_most_3d(const typed_array& a) noexcept { return a.ndims() <= 3 && !a.empty() && a.data; }
+// Non-empty, at most 3-D, with data, and an element count that does not
+// overflow (a view announcing more than memory can hold is refused here).
+bool at_most_3d(const typed_array& a) noexcept {
+  if (a.ndims() > 3 || a.dims.empty() || !a.data) return false;
+  std::size_t n = 1;
+  for (std::size_t d : a.dims) {
+    if (d == 0 || __builtin_mul_overflow(n, d, &n)) return false;
+  }
+  return true;
+}
 
 extents3 volume_extents(const typed_array& v) noexcept { return {v.extent(0), v.extent(1), v.extent(2)}; }
 
@@ -225,7 +234,13 @@ volume_filter_result run_general(const typed_array& v, const typed_array& kernel
   const std::size_t row_doubles = ve.x;
   static_assert(sizeof(parts::kernel_tap) % sizeof(double) == 0);
   const std::size_t tap_doubles = sizeof(parts::kernel_tap) / sizeof(double);
-  work_buffer<double> block(memory, row_doubles + n_taps * tap_doubles);
+  std::size_t block_doubles = 0;
+  if (__builtin_mul_overflow(n_taps, tap_doubles, &block_doubles) ||
+      __builtin_add_overflow(block_doubles, row_doubles, &block_doubles)) {
+    res.error = msg::creating_array;
+    return res;
+  }
+  work_buffer<double> block(memory, block_doubles);
   if (!block) {
     res.error = msg::creating_array;
     return res;

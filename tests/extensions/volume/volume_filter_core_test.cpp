@@ -220,6 +220,22 @@ TEST(VolumeFilterCore, KernelOfWrongClassIsRejected) {
   EXPECT_EQ(message(ctx.run(v.view, k.view)), msg::bad_kernel);
 }
 
+TEST(VolumeFilterCore, ViewsWhoseElementCountOverflowsAreRefused) {
+  // Data never read: the extents alone are refused.
+  double cell = 1;
+  const std::size_t half = std::size_t{1} << 32;
+  // 2^65 + 2^32 elements, which wrap to 2^32 in 64 bits.
+  const typed_array huge{class_id::float64, {2 * half + 1, half, 1}, &cell};
+  const typed_array small{class_id::float64, {1, 1}, &cell};
+  run_context ctx;
+  EXPECT_EQ(message(ctx.run(huge, small)), msg::bad_volume);
+  EXPECT_EQ(message(ctx.run(small, huge)), msg::bad_kernel);
+  const typed_array no_data{class_id::float64, {2, 2}, nullptr};
+  EXPECT_EQ(message(ctx.run(no_data, small)), msg::bad_volume);
+  EXPECT_EQ(message(ctx.run(small, no_data)), msg::bad_kernel);
+  EXPECT_TRUE(ctx.masks.requests.empty());
+}
+
 struct threshold_case {
   class_id cls;
   double t;
