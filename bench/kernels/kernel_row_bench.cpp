@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   set.set_dim(attributes);
   std::vector<svm_attribute> atts(attributes);
   for (int i = 0; i < examples; ++i) {
-    for (int k = 0; k < attributes; ++k) atts[k] = svm_attribute{dense[static_cast<std::size_t>(i) * attributes + k], k};
+    for (int k = 0; k < attributes; ++k)
+      atts[k] = svm_attribute{dense[static_cast<std::size_t>(i) * attributes + k], k};
     set.add_example_sparse(attributes, atts.data(), 1.0, 0.0);
   }
 
@@ -90,8 +91,8 @@ int main(int argc, char** argv) {
   dense_row(dense, 1234, b.data());
   const bool same = std::equal(a.begin(), a.end(), b.begin());
 
-  std::printf("radial compute_row, %d examples x %d attributes, %d rows, best of %d\n", examples, attributes,
-              rows_per_trial, trials);
+  std::printf("radial compute_row, %d examples x %d attributes, %d rows, best of %d\n", examples,
+              attributes, rows_per_trial, trials);
   std::printf("  kernel compute_row: %.4f s\n", best_kernel);
   std::printf("  plain dense loop:   %.4f s\n", best_dense);
   std::printf("  ratio (kernel / loop): %.3f   (target <= 1.5)\n", best_kernel / best_dense);

@@ -80,7 +80,9 @@ double distance2(const svm_example& x, const svm_example& y) {
 
 kernel::~kernel() { clear(); }
 
-void kernel::input(std::istream&) { throw read_exception("ERROR: Attempt to read in abstract kernel."); }
+void kernel::input(std::istream&) {
+  throw read_exception("ERROR: Attempt to read in abstract kernel.");
+}
 
 void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::endl; }
 
@@ -107,7 +109,8 @@ void prefetch_attributes(const svm_example& e) {
 void kernel::compute_row(int i, double* row) const {
   const svm_example x = examples->get_example(i);
   for (int j = 0; j < examples_size; ++j) {
-    if (j + prefetch_distance < examples_size) prefetch_attributes(examples->get_example(j + prefetch_distance));
+    if (j + prefetch_distance < examples_size)
+      prefetch_attributes(examples->get_example(j + prefetch_distance));
     row[j] = calc(x, examples->get_example(j));
   }
 }

@@ -43,7 +43,8 @@ void kernel_aggregation::input(std::istream& in) {
   while (static_cast<int>(parts.size()) < number_parts) {
     std::string heading;
     in >> heading;
-    if (heading != "@kernel") fail_reading("Could not find enough kernel parts for aggregation kernel.");
+    if (heading != "@kernel")
+      fail_reading("Could not find enough kernel parts for aggregation kernel.");
     parts.emplace_back(read_nested_kernel(in));
   }
 }
@@ -51,7 +52,8 @@ void kernel_aggregation::input(std::istream& in) {
 void kernel_aggregation::write_definition(std::ostream& out, const std::string& type_word) const {
   out << "type " << type_word << std::endl;
   out << "number_parts " << number_parts << std::endl;
-  for (std::size_t i = 0; i < start.size(); ++i) out << "range " << start[i] + 1 << " " << end[i] << std::endl;
+  for (std::size_t i = 0; i < start.size(); ++i)
+    out << "range " << start[i] + 1 << " " << end[i] << std::endl;
   for (int k = 1; k <= number_parts; ++k) {
     out << "@kernel" << std::endl;
     out << "# " << k << ". part of aggregation kernel" << std::endl;
@@ -76,8 +78,10 @@ void kernel_aggregation::init(int kernel_cache_mb, example_set* set) {
   buffer_y.assign(static_cast<std::size_t>(dim), svm_attribute{0.0, 0});
 }
 
-svm_example kernel_aggregation::cut(const svm_example& e, int i, std::vector<svm_attribute>& buffer) const {
-  if (buffer.size() < static_cast<std::size_t>(e.length)) buffer.resize(static_cast<std::size_t>(e.length));
+svm_example kernel_aggregation::cut(const svm_example& e, int i,
+                                    std::vector<svm_attribute>& buffer) const {
+  if (buffer.size() < static_cast<std::size_t>(e.length))
+    buffer.resize(static_cast<std::size_t>(e.length));
   int a = 0;
   while (a < e.length && e.att[a].index < start[i]) ++a;
   int copied = 0;
@@ -103,7 +107,9 @@ double kernel_aggregation::calc(const svm_example& x, const svm_example& y) cons
   return sum;
 }
 
-void kernel_prod_aggregation::output(std::ostream& out) const { write_definition(out, "prod_aggregation"); }
+void kernel_prod_aggregation::output(std::ostream& out) const {
+  write_definition(out, "prod_aggregation");
+}
 
 double kernel_prod_aggregation::calc(const svm_example& x, const svm_example& y) const {
   double product = 1.0;

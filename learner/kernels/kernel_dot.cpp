@@ -20,7 +20,9 @@ void kernel_dot::input(std::istream& in) {
 
 void kernel_dot::output(std::ostream& out) const { out << "type dot" << std::endl; }
 
-double kernel_dot::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
+double kernel_dot::calc(const svm_example& x, const svm_example& y) const {
+  return dot_product(x, y);
+}
 
 void kernel_lin_dot::input(std::istream& in) {
   a = 1.0;

@@ -18,7 +18,8 @@ void kernel_exponential::input(std::istream& in) {
     }
     skip_rest_of_line(in);
   }
-  if (!have_lambda) fail_reading("The parameters did not contain a valid description of an exponential kernel.");
+  if (!have_lambda)
+    fail_reading("The parameters did not contain a valid description of an exponential kernel.");
 }
 
 void kernel_exponential::output(std::ostream& out) const {

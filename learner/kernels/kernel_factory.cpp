@@ -23,7 +23,8 @@ kernel* create_kernel(const std::string& w) {
   if (w == "fourier") return new kernel_fourier;
   if (w == "reg_fourier") return new kernel_reg_fourier;
   if (w == "exponential") return new kernel_exponential;
-  if (w == "complete_matrix" || w == "comp" || w == "regularized" || w == "reg") return new kernel_regularized;
+  if (w == "complete_matrix" || w == "comp" || w == "regularized" || w == "reg")
+    return new kernel_regularized;
   if (w == "aggregation" || w == "sum_aggregation") return new kernel_aggregation;
   if (w == "prod_aggregation") return new kernel_prod_aggregation;
   if (w == "zero") return new kernel_zero;

@@ -20,7 +20,8 @@ void kernel_fourier::input(std::istream& in) {
     }
     skip_rest_of_line(in);
   }
-  if (!have_n) fail_reading("The parameters did not contain a valid description of a fourier kernel.");
+  if (!have_n)
+    fail_reading("The parameters did not contain a valid description of a fourier kernel.");
 }
 
 void kernel_fourier::output(std::ostream& out) const {
@@ -53,7 +54,8 @@ void kernel_reg_fourier::input(std::istream& in) {
     skip_rest_of_line(in);
   }
   if (!have_q) {
-    fail_reading("The parameters did not contain a valid description of a regularized fourier kernel.");
+    fail_reading(
+        "The parameters did not contain a valid description of a regularized fourier kernel.");
   }
 }
 

@@ -18,7 +18,8 @@ void kernel_polynomial::input(std::istream& in) {
     }
     skip_rest_of_line(in);
   }
-  if (!have_degree) fail_reading("The parameters did not contain a valid description of a polynomial kernel.");
+  if (!have_degree)
+    fail_reading("The parameters did not contain a valid description of a polynomial kernel.");
 }
 
 void kernel_polynomial::output(std::ostream& out) const {

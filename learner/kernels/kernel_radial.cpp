@@ -21,7 +21,8 @@ void kernel_radial::input(std::istream& in) {
     }
     skip_rest_of_line(in);
   }
-  if (!have_gamma) fail_reading("The parameters did not contain a valid description of a radial kernel.");
+  if (!have_gamma)
+    fail_reading("The parameters did not contain a valid description of a radial kernel.");
 }
 
 void kernel_radial::output(std::ostream& out) const {

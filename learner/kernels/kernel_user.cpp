@@ -37,7 +37,9 @@ void kernel_user::output(std::ostream& out) const {
   for (int k = 0; k < 5; ++k) out << "param_f_" << k + 1 << " " << param_f[k] << std::endl;
 }
 
-double kernel_user::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
+double kernel_user::calc(const svm_example& x, const svm_example& y) const {
+  return dot_product(x, y);
+}
 
 kernel_user2::kernel_user2() : number_param(100), param_i(100, 0), param_f(100, 0.0) {}
 
@@ -66,4 +68,6 @@ void kernel_user2::output(std::ostream& out) const {
   for (int k = 0; k < number_param; ++k) out << "param_f " << k << " " << param_f[k] << std::endl;
 }
 
-double kernel_user2::calc(const svm_example& x, const svm_example& y) const { return distance2(x, y); }
+double kernel_user2::calc(const svm_example& x, const svm_example& y) const {
+  return distance2(x, y);
+}

@@ -24,9 +24,13 @@ T read_value(std::istream& in, const std::string& keyword) {
 
 }  // namespace
 
-void fail_reading(const std::string& message) { throw read_exception(keep_message("", message.c_str())); }
+void fail_reading(const std::string& message) {
+  throw read_exception(keep_message("", message.c_str()));
+}
 
-void skip_rest_of_line(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+void skip_rest_of_line(std::istream& in) {
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
 
 bool next_parameter(std::istream& in, blank_rule rule, std::string& keyword) {
   for (;;) {
@@ -53,7 +57,9 @@ bool next_parameter(std::istream& in, blank_rule rule, std::string& keyword) {
   }
 }
 
-int read_int_value(std::istream& in, const std::string& keyword) { return read_value<int>(in, keyword); }
+int read_int_value(std::istream& in, const std::string& keyword) {
+  return read_value<int>(in, keyword);
+}
 
 double read_double_value(std::istream& in, const std::string& keyword) {
   return read_value<double>(in, keyword);

@@ -48,11 +48,16 @@ const std::string two_dot_parts =
 std::vector<composite_case> composite_cases() {
   return {
       {"type aggregation\n" + two_dot_parts,
-       [](const dense& x, const dense& y) { return dense_dot(x, y, 0, 3) + dense_dot(x, y, 3, 6); }},
+       [](const dense& x, const dense& y) {
+         return dense_dot(x, y, 0, 3) + dense_dot(x, y, 3, 6);
+       }},
       {"type prod_aggregation\n" + two_dot_parts,
-       [](const dense& x, const dense& y) { return dense_dot(x, y, 0, 3) * dense_dot(x, y, 3, 6); }},
+       [](const dense& x, const dense& y) {
+         return dense_dot(x, y, 0, 3) * dense_dot(x, y, 3, 6);
+       }},
       // The anova part counts over the width of its range (3), not dim.
-      {"type sum_aggregation\nnumber_parts 1\nrange 2 4\n@kernel\ntype anova\ngamma 0.5\ndegree 2\n",
+      {"type sum_aggregation\nnumber_parts 1\nrange 2 4\n@kernel\ntype anova\ngamma 0.5\ndegree "
+       "2\n",
        [](const dense& x, const dense& y) {
          double s = 0;
          for (int k = 1; k < 4; ++k) s += std::exp(-0.5 * (x[k] - y[k]) * (x[k] - y[k]));
@@ -89,7 +94,9 @@ std::vector<composite_case> composite_cases() {
        "@kernel\ntype dot\n@kernel\ntype dot\n",
        [](const dense& x, const dense& y) {
          const double first = 0.5 * dense_dot(x, y, 0, 4) - 1;
-         auto inner = [](const dense& u, const dense& v) { return dense_dot(u, v, 4, 6) * dense_dot(u, v, 6, 9); };
+         auto inner = [](const dense& u, const dense& v) {
+           return dense_dot(u, v, 4, 6) * dense_dot(u, v, 6, 9);
+         };
          const double p = inner(x, x) * inner(y, y);
          return first + (p > 0 ? inner(x, y) / std::sqrt(p) : 0.0);
        }},
@@ -103,9 +110,11 @@ TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
     k->init(1, set.get());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       for (std::size_t j = 0; j < samples.size(); ++j) {
-        const double expected = c.expected(to_dense(samples[i], set_dim), to_dense(samples[j], set_dim));
+        const double expected =
+            c.expected(to_dense(samples[i], set_dim), to_dense(samples[j], set_dim));
         const double value = k->calculate_K(static_cast<int>(i), static_cast<int>(j));
-        expect_close(value, expected, c.body + " pair " + std::to_string(i) + "," + std::to_string(j));
+        expect_close(value, expected,
+                     c.body + " pair " + std::to_string(i) + "," + std::to_string(j));
       }
     }
   }
@@ -136,7 +145,9 @@ TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
 
 TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
   auto set = make_set(samples, set_dim);
-  auto k = read_kernel("\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype dot\n");
+  auto k = read_kernel(
+      "\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype "
+      "dot\n");
   k->init(4, set.get());
   auto& agg = dynamic_cast<kernel_aggregation&>(*k);
   ASSERT_EQ(agg.parts.size(), 2u);
@@ -161,7 +172,8 @@ TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
 }
 
 TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
-  auto k = read_kernel("\ntype aggregation\nnumber_parts 2\nrange 1 1\nrange 2 2\n@kernel\n@kernel\ntype zero\n");
+  auto k = read_kernel(
+      "\ntype aggregation\nnumber_parts 2\nrange 1 1\nrange 2 2\n@kernel\n@kernel\ntype zero\n");
   auto& agg = dynamic_cast<kernel_aggregation&>(*k);
   EXPECT_NE(dynamic_cast<kernel_dot*>(agg.parts[0].get()), nullptr);
   owned_example x({{0, 2.0}, {1, 5.0}});
@@ -169,7 +181,8 @@ TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
 }
 
 TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
-  std::istringstream in("\ntype lintransform\na 1\n@kernel\ntype radial\ngamma 1\n\n@examples\n1 1\n");
+  std::istringstream in(
+      "\ntype lintransform\na 1\n@kernel\ntype radial\ngamma 1\n\n@examples\n1 1\n");
   kernel_container container;
   in >> container;
   std::string word;
@@ -186,7 +199,10 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
   for (int i = 0; i < set->size(); ++i) {
     const svm_example x = set->get_example(i);
-    EXPECT_EQ(reg.norms[i], std::sqrt(std::pow(dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
+    EXPECT_EQ(
+        reg.norms[i],
+        std::sqrt(std::pow(
+            dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
     EXPECT_EQ(k->get_row(i)[i], 1.0);
     expect_close(k->calc(x, x), 1.0, "self value");
   }
@@ -204,7 +220,8 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
   auto k = read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n");
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
   // Radial values are 1 on the diagonal: work with a scaled inner kernel.
-  auto scaled = read_kernel("\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
+  auto scaled = read_kernel(
+      "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
   for (kernel* kp : {k.get(), scaled.get()}) {
     kp->init(1, set.get());
     for (int i = 0; i < set->size(); ++i) kp->get_row(i);
@@ -222,7 +239,8 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
     EXPECT_EQ(scaled_reg.norms[i], v > 0 ? std::sqrt(v) : 0.0);
     for (kernel* kp : {k.get(), scaled.get()}) {
       const double* row = kp->get_row(i);
-      for (int j = 0; j < set->size(); ++j) expect_close(row[j], kp->calculate_K(i, j), "after swap");
+      for (int j = 0; j < set->size(); ++j)
+        expect_close(row[j], kp->calculate_K(i, j), "after swap");
     }
   }
 }
@@ -232,11 +250,13 @@ TEST(CompositeKernels, FaultyDefinitionsFailWithTheirMessages) {
     std::string body;
     std::string message;
   };
-  const std::string too_much = "too much ranges defined in aggregation kernel or 'number_parts' not given.";
+  const std::string too_much =
+      "too much ranges defined in aggregation kernel or 'number_parts' not given.";
   const std::vector<fixture> cases = {
       {"type aggregation\nrange 1 2\n", too_much},
       {"type aggregation\nnumber_parts 1\nrange 1 2\nrange 3 4\n", too_much},
-      {"type aggregation\nnumber_parts 2\nnumber_parts 2\n", "Parameter 'number_parts' cannot be defined twice."},
+      {"type aggregation\nnumber_parts 2\nnumber_parts 2\n",
+       "Parameter 'number_parts' cannot be defined twice."},
       {"type aggregation\nnumber_parts 0\n", "Invalid value for parameter 'number_parts'."},
       {"type prod_aggregation\nnumber_parts -3\n", "Invalid value for parameter 'number_parts'."},
       {"type aggregation\nnumber_parts 1\nparts 2\n", "Unknown parameter in aggregation kernel."},
@@ -247,9 +267,12 @@ TEST(CompositeKernels, FaultyDefinitionsFailWithTheirMessages) {
        "Could not find enough kernel parts for aggregation kernel."},
       {"type aggregation\nnumber_parts 2\nrange 1 2\n",
        "ERROR: Fewer ranges than 'number_parts' defined in aggregation kernel."},
-      {"type aggregation\nnumber_parts 1\nrange 0 2\n", "ERROR: Invalid range in aggregation kernel."},
-      {"type aggregation\nnumber_parts 1\nrange 5 4\n", "ERROR: Invalid range in aggregation kernel."},
-      {"type aggregation\nnumber_parts many\n", "ERROR: Value of parameter 'number_parts' is not a number."},
+      {"type aggregation\nnumber_parts 1\nrange 0 2\n",
+       "ERROR: Invalid range in aggregation kernel."},
+      {"type aggregation\nnumber_parts 1\nrange 5 4\n",
+       "ERROR: Invalid range in aggregation kernel."},
+      {"type aggregation\nnumber_parts many\n",
+       "ERROR: Value of parameter 'number_parts' is not a number."},
       {"type aggregation\nnumber_parts 1\nrange 1 2\n@kernel\ntype polynomial\n",
        "The parameters did not contain a valid description of a polynomial kernel."},
       {"type lintransform\na -1\n", "Invalid value for parameter 'a'."},
@@ -259,7 +282,8 @@ TEST(CompositeKernels, FaultyDefinitionsFailWithTheirMessages) {
       {"type lintransform\n@kernel\ntype Dot\n", "Unknown kernel type: Dot"},
       {"type regularized\ngamma 1\n", "Unknown parameter in regularized kernel."},
       {"type regularized\n@examples\n", "Could not find inner kernel for regularized kernel."},
-      {"type regularized\n  # nothing follows\n", "Could not find inner kernel for regularized kernel."},
+      {"type regularized\n  # nothing follows\n",
+       "Could not find inner kernel for regularized kernel."},
   };
   for (const auto& c : cases) EXPECT_EQ(read_failure("\n" + c.body), c.message) << c.body;
 }
@@ -284,13 +308,17 @@ TEST(CompositeKernels, WritersProduceTheirLinesAndReadBack) {
     std::string text;
   };
   const std::vector<fixture> cases = {
-      {"type sum_aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n@kernel\ntype radial\ngamma 0.5\n",
-       "type aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n# 1. part of aggregation kernel\n"
+      {"type sum_aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n@kernel\ntype "
+       "radial\ngamma 0.5\n",
+       "type aggregation\nnumber_parts 2\nrange 1 3\nrange 4 6\n@kernel\n# 1. part of aggregation "
+       "kernel\n"
        "type dot\n@kernel\n# 2. part of aggregation kernel\ntype radial\ngamma 0.5\n"},
       {"type prod_aggregation\nnumber_parts 1\nrange 2 2\n@kernel\ntype zero\n",
-       "type prod_aggregation\nnumber_parts 1\nrange 2 2\n@kernel\n# 1. part of aggregation kernel\ntype zero\n"},
+       "type prod_aggregation\nnumber_parts 1\nrange 2 2\n@kernel\n# 1. part of aggregation "
+       "kernel\ntype zero\n"},
       {"type lintransform\na 2\nb -1.5\n@kernel\ntype polynomial\ndegree 2\n",
-       "type lintransform\na 2\nb -1.5\n@kernel\n# subkernel of lintransform kernel\ntype polynomial\ndegree 2\n"},
+       "type lintransform\na 2\nb -1.5\n@kernel\n# subkernel of lintransform kernel\ntype "
+       "polynomial\ndegree 2\n"},
       {"type comp\n@kernel\ntype neural\n",
        "type regularized\n@kernel\n# inner kernel of regularized kernel\ntype neural\na 1\nb 1\n"},
       {"type complete_matrix\n@kernel\ntype reg\n@kernel\ntype dot\n",
@@ -313,11 +341,14 @@ TEST(CompositeKernels, MissingSubKernelIsWrittenAsNotDefined) {
   std::ostringstream out;
   out << container;
   EXPECT_EQ(out.str(),
-            "type lintransform\na 2\nb 0\n@kernel\n# subkernel of lintransform kernel\n# not defined\ntype null\n");
+            "type lintransform\na 2\nb 0\n@kernel\n# subkernel of lintransform kernel\n# not "
+            "defined\ntype null\n");
   delete container.kernel;
 
   kernel_regularized reg;
-  EXPECT_EQ(written(reg), "type regularized\n@kernel\n# inner kernel of regularized kernel\n# not defined\ntype null\n");
+  EXPECT_EQ(written(reg),
+            "type regularized\n@kernel\n# inner kernel of regularized kernel\n# not defined\ntype "
+            "null\n");
   owned_example x({{0, 1.0}});
   EXPECT_EQ(reg.calc(x.ex, x.ex), 0.0);
   kernel_lintransform lin;

@@ -21,7 +21,8 @@ namespace {
 
 TEST(DefinitionReader, EmptyDefinitionsGiveThePlainDotKernel) {
   // The stream stands right after the word "@kernel" in each case.
-  const std::vector<std::string> bodies = {"", "@examples\n", "\n", "\n# only a comment\n\n", "   \n"};
+  const std::vector<std::string> bodies = {"", "@examples\n", "\n", "\n# only a comment\n\n",
+                                           "   \n"};
   for (const auto& body : bodies) {
     int is_linear = -1;
     auto k = read_kernel(body, &is_linear);
@@ -92,7 +93,8 @@ TEST(DefinitionReader, TypeWordsSelectTheirClasses) {
 }
 
 TEST(DefinitionReader, CommentsAndEmptyLinesBeforeTypeAreSkipped) {
-  auto k = read_kernel("  # rest of the heading line\n\n# a comment\n\ntype\n\n  polynomial\ndegree 4\n");
+  auto k = read_kernel(
+      "  # rest of the heading line\n\n# a comment\n\ntype\n\n  polynomial\ndegree 4\n");
   auto* p = dynamic_cast<kernel_polynomial*>(k.get());
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->degree, 4);
@@ -245,7 +247,8 @@ TEST(ParameterLines, ValueThatIsNoNumberEndsReading) {
   };
   const std::vector<fixture> cases = {
       {"type polynomial\ndegree three\n", "ERROR: Value of parameter 'degree' is not a number."},
-      {"type polynomial\ndegree 99999999999\n", "ERROR: Value of parameter 'degree' is not a number."},
+      {"type polynomial\ndegree 99999999999\n",
+       "ERROR: Value of parameter 'degree' is not a number."},
       {"type radial\ngamma\n", "ERROR: Value of parameter 'gamma' is not a number."},
       {"type lin_dot\nb x\n", "ERROR: Value of parameter 'b' is not a number."},
       {"type user2\nparam_f 3 y\n", "ERROR: Value of parameter 'param_f' is not a number."},

@@ -46,7 +46,8 @@ struct kernel_case {
 std::vector<kernel_case> formula_cases() {
   return {
       {"type dot\n", dense_dot},
-      {"type lin_dot\na 2\nb 1\n", [](const dense& x, const dense& y) { return 2 * dense_dot(x, y) + 1; }},
+      {"type lin_dot\na 2\nb 1\n",
+       [](const dense& x, const dense& y) { return 2 * dense_dot(x, y) + 1; }},
       {"type lin_dot\n", dense_dot},
       {"type polynomial\ndegree 3\n",
        [](const dense& x, const dense& y) { return std::pow(dense_dot(x, y) + 1, 3); }},
@@ -54,13 +55,15 @@ std::vector<kernel_case> formula_cases() {
       {"type polynomial\ndegree -2\n", [](const dense&, const dense&) { return 1.0; }},
       {"type radial\ngamma 0.3\n",
        [](const dense& x, const dense& y) { return std::exp(-0.3 * dense_dist2(x, y)); }},
-      {"type neural\n", [](const dense& x, const dense& y) { return std::tanh(dense_dot(x, y) + 1); }},
+      {"type neural\n",
+       [](const dense& x, const dense& y) { return std::tanh(dense_dot(x, y) + 1); }},
       {"type neural\na 0.5\nb -0.25\n",
        [](const dense& x, const dense& y) { return std::tanh(0.5 * dense_dot(x, y) - 0.25); }},
       {"type anova\ngamma 0.7\ndegree 2\n",
        [](const dense& x, const dense& y) {
          double s = 0;
-         for (std::size_t k = 0; k < x.size(); ++k) s += std::exp(-0.7 * (x[k] - y[k]) * (x[k] - y[k]));
+         for (std::size_t k = 0; k < x.size(); ++k)
+           s += std::exp(-0.7 * (x[k] - y[k]) * (x[k] - y[k]));
          return s * s;
        }},
       {"type exponential\nlambda 0.6\n",
@@ -119,9 +122,11 @@ TEST(ElementaryKernels, ValuesMatchDenseFormulasAfterInit) {
       std::vector<double> row(samples.size());
       k->compute_row(static_cast<int>(i), row.data());
       for (std::size_t j = 0; j < samples.size(); ++j) {
-        const double expected = c.expected(to_dense(samples[i], set_dim), to_dense(samples[j], set_dim));
+        const double expected =
+            c.expected(to_dense(samples[i], set_dim), to_dense(samples[j], set_dim));
         const std::string what = c.body + " pair " + std::to_string(i) + "," + std::to_string(j);
-        const double value = k->calc(set->get_example(static_cast<int>(i)), set->get_example(static_cast<int>(j)));
+        const double value =
+            k->calc(set->get_example(static_cast<int>(i)), set->get_example(static_cast<int>(j)));
         expect_close(value, expected, what);
         EXPECT_EQ(k->calculate_K(static_cast<int>(i), static_cast<int>(j)), value) << what;
         EXPECT_EQ(row[j], value) << what;
@@ -188,11 +193,14 @@ TEST(ElementaryKernels, MissingRequiredKeywordsFailWithTheTypeMessage) {
       {"type polynomial\n# no degree\n",
        "The parameters did not contain a valid description of a polynomial kernel."},
       {"type radial\n", "The parameters did not contain a valid description of a radial kernel."},
-      {"type anova\ngamma 1\n", "The parameters did not contain a valid description of an anova kernel."},
-      {"type anova\ndegree 1\n", "The parameters did not contain a valid description of an anova kernel."},
+      {"type anova\ngamma 1\n",
+       "The parameters did not contain a valid description of an anova kernel."},
+      {"type anova\ndegree 1\n",
+       "The parameters did not contain a valid description of an anova kernel."},
       {"type exponential\n@examples\n",
        "The parameters did not contain a valid description of an exponential kernel."},
-      {"type fourier\nM 3\n", "The parameters did not contain a valid description of a fourier kernel."},
+      {"type fourier\nM 3\n",
+       "The parameters did not contain a valid description of a fourier kernel."},
       {"type reg_fourier\nq 1\n",
        "The parameters did not contain a valid description of a regularized fourier kernel."},
       {"type reg_fourier\nq 0\nq -0.5\n",
@@ -272,8 +280,10 @@ TEST(ElementaryKernels, WritersProduceTheirLines) {
 TEST(ElementaryKernels, User2WritesBothArraysAndReadsThemBack) {
   auto k = read_kernel("\ntype user2\nparam_i 7 3\nparam_f 0 -0.5\n");
   std::string expected = "type user2\n";
-  for (int i = 0; i < 100; ++i) expected += "param_i " + std::to_string(i) + " " + (i == 7 ? "3" : "0") + "\n";
-  for (int i = 0; i < 100; ++i) expected += "param_f " + std::to_string(i) + " " + (i == 0 ? "-0.5" : "0") + "\n";
+  for (int i = 0; i < 100; ++i)
+    expected += "param_i " + std::to_string(i) + " " + (i == 7 ? "3" : "0") + "\n";
+  for (int i = 0; i < 100; ++i)
+    expected += "param_f " + std::to_string(i) + " " + (i == 0 ? "-0.5" : "0") + "\n";
   EXPECT_EQ(written(*k), expected);
   auto again = read_kernel("\n" + written(*k));
   EXPECT_EQ(written(*again), expected);

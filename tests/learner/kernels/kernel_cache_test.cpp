@@ -71,8 +71,8 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
     int megabytes;
   };
   const std::vector<fixture> cases = {
-      {10, 0}, {10, 1}, {1000, 0}, {1000, 1}, {100000, 2}, {100000, 64},
-      {100000, 2048}, {100000, 4096}, {40000, 100000}, {0, 5}, {1, 0},
+      {10, 0},        {10, 1},        {1000, 0},       {1000, 1}, {100000, 2}, {100000, 64},
+      {100000, 2048}, {100000, 4096}, {40000, 100000}, {0, 5},    {1, 0},
   };
   for (const auto& c : cases) {
     auto set = make_set(std::vector<sparse>(c.n), 1);
@@ -175,10 +175,8 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
     bool hit;
   };
   const std::vector<step> steps = {
-      {10, {10, n, n, n}, {1, 0, 0, 0}, -1, false},
-      {5, {5, 10, n, n}, {2, 1, 0, 0}, -1, false},
-      {20, {5, 10, 20, n}, {2, 1, 3, 0}, -1, false},
-      {7, {5, 7, 10, 20}, {2, 4, 1, 3}, -1, false},
+      {10, {10, n, n, n}, {1, 0, 0, 0}, -1, false},  {5, {5, 10, n, n}, {2, 1, 0, 0}, -1, false},
+      {20, {5, 10, 20, n}, {2, 1, 3, 0}, -1, false}, {7, {5, 7, 10, 20}, {2, 4, 1, 3}, -1, false},
       {15, {5, 7, 15, 20}, {2, 4, 5, 3}, 0, false},   // evicts 10
       {1, {1, 7, 15, 20}, {6, 4, 5, 3}, 1, false},    // evicts 5
       {30, {1, 7, 15, 30}, {6, 4, 5, 7}, 2, false},   // evicts 20
@@ -191,7 +189,8 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
     const double* row = k.get_row(steps[s].request);
     returned.push_back(row);
     EXPECT_EQ(slot_indices(k), steps[s].indices) << "step " << s;
-    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(k.slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
+    for (int slot = 0; slot < 4; ++slot)
+      EXPECT_EQ(k.slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
     EXPECT_EQ(k.rows_computed - before, steps[s].hit ? 0 : 1) << "step " << s;
     if (steps[s].reuses_buffer_of_step >= 0) {
       EXPECT_EQ(row, returned[steps[s].reuses_buffer_of_step]) << "step " << s;
@@ -360,9 +359,11 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   {
     cout_capture capture;
     EXPECT_FALSE(k.check_cache());
-    EXPECT_EQ(capture.text(),
-              "Checking cache\nERROR: row[0] = 0\nERROR: row[1] = 0\nERROR: row[2] = 0\nrows[i] checked\n"
-              "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test succeeded\n");
+    EXPECT_EQ(
+        capture.text(),
+        "Checking cache\nERROR: row[0] = 0\nERROR: row[1] = 0\nERROR: row[2] = 0\nrows[i] checked\n"
+        "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test "
+        "succeeded\n");
   }
   for (int i = 0; i < 3; ++i) k.get_row(i);
   {
@@ -380,11 +381,12 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   kernel_cache_probe::set_last_used(k, 0, 100);
   cout_capture capture;
   EXPECT_FALSE(k.check_cache());
-  EXPECT_EQ(capture.text(),
-            "Checking cache\nrows[i] checked\n"
-            "ERROR: index[1] = -1\nERROR: index[1] descending\nERROR: index[3] = 4\nindex[i] checked\n"
-            "ERROR: last_used[0] = 100\nERROR: last_used[2] = -5\nlast_used[i] checked\n"
-            "complete cache test\n0 1 2 cache test succeeded\n");
+  EXPECT_EQ(
+      capture.text(),
+      "Checking cache\nrows[i] checked\n"
+      "ERROR: index[1] = -1\nERROR: index[1] descending\nERROR: index[3] = 4\nindex[i] checked\n"
+      "ERROR: last_used[0] = 100\nERROR: last_used[2] = -5\nlast_used[i] checked\n"
+      "complete cache test\n0 1 2 cache test succeeded\n");
 }
 
 TEST(KernelCache, ShrinkBeyondValidRowsIsReportedByCheckCache) {
@@ -442,7 +444,8 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
       }
       expect_valid_rows_correct(k, *set, where);
       bool beyond = false;
-      for (int s = 0; s <= k.get_rows_count(); ++s) beyond = beyond || k.slot_index(s) > k.get_examples_size();
+      for (int s = 0; s <= k.get_rows_count(); ++s)
+        beyond = beyond || k.slot_index(s) > k.get_examples_size();
       // Rows kept past a rebuild may belong to examples beyond the count,
       // which the self check reports; nothing else may be wrong.
       if (!beyond) {
@@ -453,7 +456,8 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
                                       text.find("ERROR: last_used") == std::string::npos;
         EXPECT_TRUE(only_empty_slots) << where << "\n" << text;
         bool all_filled = true;
-        for (int s = 0; s < k.get_rows_count(); ++s) all_filled = all_filled && k.slot_row(s) != nullptr;
+        for (int s = 0; s < k.get_rows_count(); ++s)
+          all_filled = all_filled && k.slot_row(s) != nullptr;
         EXPECT_EQ(ok, all_filled) << where;
       }
     }
