@@ -356,4 +356,25 @@ TEST(CompositeKernels, MissingSubKernelIsWrittenAsNotDefined) {
   EXPECT_EQ(lin.calc(x.ex, x.ex), 0.5);
 }
 
+TEST(CompositeKernels, BlanksAreConsumedLikeEmptyLines) {
+  std::string console;
+  std::unique_ptr<kernel> agg;
+  std::unique_ptr<kernel> lin;
+  std::unique_ptr<kernel> reg;
+  {
+    cout_capture capture;
+    agg = read_kernel(
+        "\ntype aggregation\n \t number_parts 1\n  \r\n\f range 2 3 # second and third\n"
+        "   # indented comment\n\t\n@kernel\n  type lin_dot\n  a 2\n");
+    lin = read_kernel("\ntype lintransform\n\t a 3\r\n \n @kernel\n");
+    reg = read_kernel("\ntype regularized \t\n  # comment\r\n \f\n@kernel\ntype zero\n");
+    console = capture.text();
+  }
+  EXPECT_EQ(console, "");
+  owned_example x({{0, 5.0}, {1, 2.0}, {2, 3.0}});
+  EXPECT_EQ(agg->calc(x.ex, x.ex), 2 * (4.0 + 9.0));
+  EXPECT_EQ(lin->calc(x.ex, x.ex), 3 * 38.0);
+  EXPECT_NE(dynamic_cast<kernel_regularized&>(*reg).inner, nullptr);
+}
+
 }  // namespace
