@@ -141,6 +141,8 @@ void svm::init_working_set() {
     }
     calculate_working_set();
   } else {
+    // Without multipliers the sums start at 0, so the multipliers must too.
+    for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(at_bound.begin(), at_bound.end(), 0);
     for (int k = 0; k < working_set_size; ++k) {

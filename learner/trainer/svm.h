@@ -121,6 +121,7 @@ class svm {
   bool can_decrease(int i);
   void add_rescue_variable();
   void fill_working_set();
+  int capacity() const;
   // 1 / (C L) added to the diagonal of a quadratic-loss side (+1 positive).
   double quadratic_diagonal(int side);
   bool quadratic_side(int side) const;

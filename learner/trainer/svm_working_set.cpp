@@ -74,7 +74,7 @@ struct bounded_heap {
 
 void svm::calculate_working_set() {
   const long start = get_time();
-  const int wanted = parameters->working_set_size;
+  const int wanted = capacity();
   if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
 
   const int q1 = working_set_size / 2;
@@ -162,14 +162,19 @@ void svm::add_rescue_variable() {
     }
   }
   if (best < 0) return;
-  if (working_set_size < parameters->working_set_size)
+  if (working_set_size < capacity())
     working_set[working_set_size++] = best;
   else if (working_set_size > 0)
     working_set[working_set_size - 1] = best;
 }
 
+// The parameter's size, never more than the arrays hold.
+int svm::capacity() const {
+  return std::min(parameters->working_set_size, static_cast<int>(working_set.size()));
+}
+
 void svm::fill_working_set() {
-  const int wanted = parameters->working_set_size;
+  const int wanted = capacity();
   if (!(working_set_size < wanted && working_set_size < examples_total)) return;
   const long long r = marlin_random::next();
   int i = static_cast<int>(r * examples_total / 32768);
