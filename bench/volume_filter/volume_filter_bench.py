@@ -33,6 +33,24 @@ def run_ours(program, args):
     return float(out.stdout.strip())
 
 
+def sum_in_kernel_order(volume, kernel):
+    """The convolution term by term, kernel elements in column-major order
+    (kz outermost, kx innermost), zero weights skipped, from +0."""
+    z, y, x = volume.shape
+    rz, ry, rx = (n // 2 for n in kernel.shape)
+    padded = np.pad(volume, ((rz, rz), (ry, ry), (rx, rx)), mode="edge")
+    acc = np.zeros_like(volume)
+    for kz in range(kernel.shape[0]):
+        for ky in range(kernel.shape[1]):
+            for kx in range(kernel.shape[2]):
+                w = kernel[kz, ky, kx]
+                if w == 0:
+                    continue
+                sz, sy, sx = 2 * rz - kz, 2 * ry - ky, 2 * rx - kx
+                acc += padded[sz:sz + z, sy:sy + y, sx:sx + x] * w
+    return acc
+
+
 def convolution_cases(program, work, rng, report):
     # C order (Z, Y, X) is column-major X x Y x Z, x fastest.
     volume = rng.standard_normal((128, 256, 256))
@@ -47,13 +65,17 @@ def convolution_cases(program, work, rng, report):
                                   out_path, REPEATS])
         got = np.fromfile(out_path, dtype=np.float64).reshape(volume.shape)
         theirs, expected = best_of(lambda: ndi.convolve(volume, kernel, mode="nearest"))
-        # Relative to each element, with the sum of term magnitudes as the
-        # floor so that sums cancelling to nearly zero are judged fairly.
+        # scipy adds the terms in another order, so sums that cancel to nearly
+        # zero differ by more than 1e-12 of themselves: the difference is
+        # taken relative to the element or to the sum of its term magnitudes,
+        # whichever is larger.
         scale = ndi.convolve(np.abs(volume), np.abs(kernel), mode="nearest")
         rel = np.max(np.abs(got - expected) / np.maximum(np.abs(expected), scale))
-        ok = rel <= 1e-12
+        same_order = np.array_equal(got, sum_in_kernel_order(volume, kernel))
+        ok = rel <= 1e-12 and same_order
         report(f"convolve 256x256x128 double, {size}x{size}x{size} kernel", ours, theirs,
-               f"max relative difference {rel:.2e}", ok)
+               f"max relative difference {rel:.2e}; "
+               f"{'bit-identical' if same_order else 'DIFFERENT'} to numpy summing in kernel order", ok)
 
 
 STRUCTURES = {
