@@ -25,6 +25,7 @@ struct call_result {
   std::string message;            // the error message when !ok
   std::size_t leaked_arrays = 0;  // arrays created and neither returned nor destroyed
   std::size_t leaked_blocks = 0;  // mxCalloc/mxMalloc blocks not freed
+  std::size_t input_destroys = 0;  // refused mxDestroyArray calls on an input (or a part of one)
 };
 
 // Runs entry as the host would; plhs has room for max(nlhs, 1) outputs.

@@ -27,6 +27,8 @@ struct host_scope {
   std::unordered_set<void*> blocks;
   std::size_t nested_leaks_arrays = 0;
   std::size_t nested_leaks_blocks = 0;
+  std::unordered_set<const mxArray*> inputs;  // belong to the caller: never destroyed by the call
+  std::size_t input_destroys = 0;
 };
 
 namespace marlin::host::detail {

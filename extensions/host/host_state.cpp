@@ -63,8 +63,23 @@ void detach(mxArray* array) {
   }
 }
 
+namespace {
+// The innermost ongoing call that received array, or a container of it, as an input.
+host_scope* input_owner(const mxArray* array) {
+  auto& stack = state().scopes;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    for (const mxArray* a = array; a != nullptr; a = a->parent)
+      if ((*it)->inputs.count(a) != 0) return *it;
+  return nullptr;
+}
+}  // namespace
+
 void destroy(mxArray* array) {
   if (!is_live(array)) return;
+  if (host_scope* owner = input_owner(array)) {
+    ++owner->input_destroys;  // the caller still holds it
+    return;
+  }
   detach(array);
   state().live.erase(array);
   for (mxArray* item : array->items) {
@@ -119,6 +134,7 @@ call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int n
   for (int i = 0; i < slots; ++i) plhs[i] = nullptr;
 
   host_scope scope;
+  for (int i = 0; i < nrhs; ++i) scope.inputs.insert(prhs[i]);
   {
     state().scopes.push_back(&scope);
     scope_guard guard{&scope};
@@ -156,6 +172,7 @@ call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int n
   }
   result.leaked_arrays += scope.nested_leaks_arrays;
   result.leaked_blocks += scope.nested_leaks_blocks;
+  result.input_destroys = scope.input_destroys;
   return result;
 }
 

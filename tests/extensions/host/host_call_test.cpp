@@ -209,4 +209,24 @@ TEST_F(HostCall, UnknownFunctionNameIsAnError) {
   EXPECT_NE(r.message.find("no_such_function"), std::string::npos);
 }
 
+TEST_F(HostCall, InputsCannotBeDestroyedByTheCall) {
+  mxArray* cell = mxCreateCellMatrix(1, 1);
+  mxSetCell(cell, 0, mxCreateDoubleMatrix(2, 2, mxREAL));
+  mxArray* number = mxCreateDoubleMatrix(1, 1, mxREAL);
+  const mxArray* in[2] = {cell, number};
+  mxArray* out[1] = {nullptr};
+  const call_result r = host_call(
+      [](int, mxArray**, int, const mxArray* prhs[]) {
+        mxDestroyArray(const_cast<mxArray*>(prhs[1]));
+        mxDestroyArray(mxGetCell(prhs[0], 0));
+      },
+      0, out, 2, in);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.input_destroys, 2u);
+  EXPECT_EQ(mxGetNumberOfElements(mxGetCell(cell, 0)), 4u);
+  EXPECT_EQ(mxGetNumberOfElements(number), 1u);
+  mxDestroyArray(cell);
+  mxDestroyArray(number);
+}
+
 }  // namespace

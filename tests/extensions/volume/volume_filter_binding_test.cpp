@@ -52,6 +52,7 @@ outcome run(const std::vector<const mxArray*>& in, int nlhs = 1) {
   outcome o;
   mxArray* out[2] = {nullptr, nullptr};
   o.result = marlin::host::host_call(volume_filter().entry(), nlhs, out, static_cast<int>(in.size()), in.data());
+  EXPECT_EQ(o.result.input_destroys, 0u);
   o.out.reset(out[0]);
   EXPECT_EQ(out[1], nullptr);
   return o;
