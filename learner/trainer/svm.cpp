@@ -273,6 +273,9 @@ svm_result svm::train(example_set* training_examples) {
   }
   if (parameters->C <= 0) {
     parameters->C = 1 / avg_norm2();
+    // All-zero or overflowing kernel diagonals would give C = inf or 0, a
+    // machine that cannot learn; a unit cost is the neutral choice then.
+    if (!(parameters->C > 0 && std::isfinite(parameters->C))) parameters->C = 1;
     set_costs();
     if (verbosity() > 1) std::cout << "C set to " << parameters->C << std::endl;
   }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "common/clock.h"
 #include "driver/parameter_set.h"
@@ -82,7 +83,9 @@ int svm::convergence() {
         ++n;
       }
     }
-    if (verbosity() > 3) std::cout << "lambda_eq = " << estimate / n << std::endl;
+    if (verbosity() > 3)
+      std::cout << "lambda_eq = "
+                << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN()) << std::endl;
     if (n < 1) {
       lambda_eq = lambda_WS;
       if (verbosity() > 3)

@@ -264,3 +264,37 @@ TEST(training, shipped_data_sets_train_to_convergence) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zero or overflowing mean of K(i,i) would make C infinite or 0.
+TEST(training, C_from_degenerate_data_falls_back_to_one) {
+  struct degenerate_case {
+    std::string name;
+    std::vector<dense_row> rows;
+  };
+  const std::vector<degenerate_case> cases = {
+      {"all-zero examples", {{{0, 0}, 1}, {{0, 0}, -1}, {{0, 0}, 1}}},
+      {"overflowing kernel diagonal", {{{1e200, 0}, 1}, {{0, 1}, -1}, {{2, 2}, 1}}},
+  };
+  for (const degenerate_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto set = make_set(c.rows);
+    kernel_dot k;
+    parameter_set p;
+    p.is_pattern = 1;
+    p.scale_y = 0;
+    p.C = 0;
+    p.verbosity = 2;
+    p.max_iterations = 200;
+    k.init(p.kernel_cache, set.get());
+    svm_pattern m;
+    m.init(&k, &p);
+    console out;
+    m.train(set.get());
+    EXPECT_EQ(p.C, 1);
+    EXPECT_TRUE(out.has_line("C set to 1"));
+  }
+}
+
+}  // namespace
