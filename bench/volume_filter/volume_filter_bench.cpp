@@ -69,7 +69,8 @@ class padding_masks {
       }
     }
     mask_result r;
-    r.array = {doubles ? class_id::float64 : class_id::logical, {p[0], p[1], p[2]}, storage_.data()};
+    r.array = {
+        doubles ? class_id::float64 : class_id::logical, {p[0], p[1], p[2]}, storage_.data()};
     r.count = static_cast<double>(set);
     return r;
   }
@@ -92,7 +93,9 @@ class heap_outputs final : public array_factory {
   std::vector<unsigned char> storage_;
 };
 
-std::size_t arg_size(const char* s) { return static_cast<std::size_t>(std::strtoull(s, nullptr, 10)); }
+std::size_t arg_size(const char* s) {
+  return static_cast<std::size_t>(std::strtoull(s, nullptr, 10));
+}
 
 int time_runs(const typed_array& v, const typed_array& k, int outtype, double t, int repeats,
               const std::string& out_path) {

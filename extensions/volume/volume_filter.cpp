@@ -36,7 +36,9 @@ bool at_most_3d(const typed_array& a) noexcept {
   return true;
 }
 
-extents3 volume_extents(const typed_array& v) noexcept { return {v.extent(0), v.extent(1), v.extent(2)}; }
+extents3 volume_extents(const typed_array& v) noexcept {
+  return {v.extent(0), v.extent(1), v.extent(2)};
+}
 
 // a + 2 * m, or no_size on overflow.
 std::size_t padded_extent(std::size_t a, std::size_t m) noexcept {
@@ -115,9 +117,30 @@ const char* plan_special(double k, special_plan& plan) noexcept {
   return nullptr;
 }
 
-volume_filter_result run_special(const typed_array& v, double t, double k, const mask_provider& masks,
-                                 work_allocator& memory, array_factory& outputs) {
+// Codes 1 to 4 on the padded mask: out(x, y, z) is 1 where the count at
+// padded (x+1, y+1, z+1) reaches the requirement. Code 1 erodes by the full
+// cube; codes 2 to 4 dilate.
+void mark_neighbourhood(int code, const std::uint8_t* mask, double count, extents3 ve, extents3 p,
+                        std::uint8_t* counts, std::uint8_t* out) noexcept {
   namespace parts = volume_filter_parts;
+  const parts::neighbourhood_table& table = code == 2   ? parts::neighbourhood_7()
+                                            : code == 3 ? parts::neighbourhood_19()
+                                                        : parts::neighbourhood_27();
+  const std::uint8_t required = code == 1 ? 27 : 1;
+  const parts::counting_way way = code == 2 ? parts::counting_way::scatter
+                                            : parts::choose_counting_way(ve.total(), count, mask);
+  parts::count_neighbours(mask, counts, p, table, way, code == 2);
+  for (std::size_t z = 0; z < ve.z; ++z) {
+    for (std::size_t y = 0; y < ve.y; ++y) {
+      const std::uint8_t* c = counts + 1 + (y + 1) * p.x + (z + 1) * p.slice();
+      parts::mark_at_least(c, out + (y + z * ve.y) * ve.x, ve.x, required);
+    }
+  }
+}
+
+volume_filter_result run_special(const typed_array& v, double t, double k,
+                                 const mask_provider& masks, work_allocator& memory,
+                                 array_factory& outputs) {
   volume_filter_result res;
   special_plan plan;
   if ((res.error = plan_special(k, plan))) return res;
@@ -152,23 +175,7 @@ volume_filter_result run_special(const typed_array& v, double t, double k, const
     return res;
   }
 
-  // Code 1 erodes by the full cube; codes 2 to 4 dilate.
-  const parts::neighbourhood_table& table = plan.code == 2   ? parts::neighbourhood_7()
-                                            : plan.code == 3 ? parts::neighbourhood_19()
-                                                             : parts::neighbourhood_27();
-  const std::uint8_t required = plan.code == 1 ? 27 : 1;
-  const parts::counting_way way = plan.code == 2 ? parts::counting_way::scatter
-                                                 : parts::choose_counting_way(ve.total(), m.count, mask);
-  parts::count_neighbours(mask, counts.get(), p, table, way, plan.code == 2);
-
-  auto* out = res.output.as<std::uint8_t>();
-  for (std::size_t z = 0; z < ve.z; ++z) {
-    for (std::size_t y = 0; y < ve.y; ++y) {
-      const std::uint8_t* c = counts.get() + 1 + (y + 1) * p.x + (z + 1) * p.slice();
-      std::uint8_t* o = out + (y + z * ve.y) * ve.x;
-      parts::mark_at_least(c, o, ve.x, required);
-    }
-  }
+  mark_neighbourhood(plan.code, mask, m.count, ve, p, counts.get(), res.output.as<std::uint8_t>());
   return res;
 }
 
@@ -193,21 +200,62 @@ void store_row(const double* acc, std::size_t n, T* out, class_id cls, double t)
 
 class_id general_output_class(int outtype, class_id volume_class) noexcept {
   switch (outtype) {
-    case 1: return class_id::logical;
-    case 2: return class_id::float64;
-    case 3: return class_id::float32;
-    default: return volume_class;
+    case 1:
+      return class_id::logical;
+    case 2:
+      return class_id::float64;
+    case 3:
+      return class_id::float32;
+    default:
+      return volume_class;
   }
 }
 
-// Working block: the row accumulator, then the taps.
-struct general_work {
-  double* row;
-  volume_filter_parts::kernel_tap* taps;
-};
+// Taps in column-major kernel order (kz, then ky, then kx), each reading
+// the padded copy at its offset from the output element; zero weights are
+// skipped, NaN weights are not. Returns the number of taps.
+std::size_t collect_taps(const typed_array& kernel, extents3 p,
+                         volume_filter_parts::kernel_tap* taps) noexcept {
+  const extents3 ke = volume_extents(kernel);
+  const auto px = static_cast<std::ptrdiff_t>(p.x), s = static_cast<std::ptrdiff_t>(p.slice());
+  auto at = [&](std::size_t x, std::size_t y, std::size_t z) {
+    return static_cast<std::ptrdiff_t>(x) + static_cast<std::ptrdiff_t>(y) * px +
+           static_cast<std::ptrdiff_t>(z) * s;
+  };
+  const std::ptrdiff_t off = at((ke.x - 1) / 2, (ke.y - 1) / 2, (ke.z - 1) / 2);
+  const double* w = kernel.as<const double>();
+  std::size_t n = 0;
+  for (std::size_t kz = 0; kz < ke.z; ++kz) {
+    for (std::size_t ky = 0; ky < ke.y; ++ky) {
+      for (std::size_t kx = 0; kx < ke.x; ++kx) {
+        const double weight = w[kx + ke.x * (ky + ke.y * kz)];
+        if (weight != 0) taps[n++] = {weight, off - at(kx, ky, kz)};
+      }
+    }
+  }
+  return n;
+}
 
-volume_filter_result run_general(const typed_array& v, const typed_array& kernel, int outtype, double t,
-                                 const mask_provider& masks, work_allocator& memory,
+// Convolves row by row into `row`, then stores each row in the output class.
+void convolve_volume(const double* padded, extents3 p, extents3 h, extents3 ve,
+                     const volume_filter_parts::kernel_tap* taps, std::size_t n, double* row,
+                     typed_array& output, double t) noexcept {
+  const class_id cls = output.cls;
+  dispatch_numeric(cls == class_id::logical ? class_id::uint8 : cls, [&](auto tag) {
+    using T = typename decltype(tag)::type;
+    T* out = output.as<T>();
+    for (std::size_t z = 0; z < ve.z; ++z) {
+      for (std::size_t y = 0; y < ve.y; ++y) {
+        const double* src = padded + h.x + (y + h.y) * p.x + (z + h.z) * p.slice();
+        volume_filter_parts::convolve_row(src, taps, n, row, ve.x);
+        store_row(row, ve.x, out + (y + z * ve.y) * ve.x, cls, t);
+      }
+    }
+  });
+}
+
+volume_filter_result run_general(const typed_array& v, const typed_array& kernel, int outtype,
+                                 double t, const mask_provider& masks, work_allocator& memory,
                                  array_factory& outputs) {
   namespace parts = volume_filter_parts;
   volume_filter_result res;
@@ -246,42 +294,13 @@ volume_filter_result run_general(const typed_array& v, const typed_array& kernel
     return res;
   }
   const class_id out_cls = general_output_class(outtype, v.cls);
-  if ((res.error = create_output(outputs, out_cls, v, msg::creating_temporary, res.output))) return res;
+  if ((res.error = create_output(outputs, out_cls, v, msg::creating_temporary, res.output)))
+    return res;
 
   parts::replicate_edges(padded, p, h);
-
-  // Taps in column-major kernel order (kz, then ky, then kx); zero weights
-  // are skipped, NaN weights are not.
   auto* taps = reinterpret_cast<parts::kernel_tap*>(block.get() + row_doubles);
-  const auto px = static_cast<std::ptrdiff_t>(p.x), s = static_cast<std::ptrdiff_t>(p.slice());
-  const std::ptrdiff_t off = static_cast<std::ptrdiff_t>(h.x / 2) + static_cast<std::ptrdiff_t>(h.y / 2) * px +
-                             static_cast<std::ptrdiff_t>(h.z / 2) * s;
-  const double* w = kernel.as<const double>();
-  std::size_t n = 0;
-  for (std::size_t kz = 0; kz < ke.z; ++kz) {
-    for (std::size_t ky = 0; ky < ke.y; ++ky) {
-      for (std::size_t kx = 0; kx < ke.x; ++kx) {
-        const double weight = w[kx + ke.x * (ky + ke.y * kz)];
-        if (weight == 0) continue;
-        const auto k_off = static_cast<std::ptrdiff_t>(kx) + static_cast<std::ptrdiff_t>(ky) * px +
-                           static_cast<std::ptrdiff_t>(kz) * s;
-        taps[n++] = {weight, off - k_off};
-      }
-    }
-  }
-
-  double* row = block.get();
-  dispatch_numeric(out_cls == class_id::logical ? class_id::uint8 : out_cls, [&](auto tag) {
-    using T = typename decltype(tag)::type;
-    T* out = res.output.as<T>();
-    for (std::size_t z = 0; z < ve.z; ++z) {
-      for (std::size_t y = 0; y < ve.y; ++y) {
-        const double* src = padded + h.x + (y + h.y) * p.x + (z + h.z) * p.slice();
-        parts::convolve_row(src, taps, n, row, ve.x);
-        store_row(row, ve.x, out + (y + z * ve.y) * ve.x, out_cls, t);
-      }
-    }
-  });
+  const std::size_t n = collect_taps(kernel, p, taps);
+  convolve_volume(padded, p, h, ve, taps, n, block.get(), res.output, t);
   return res;
 }
 
@@ -290,25 +309,44 @@ volume_filter_result run_general(const typed_array& v, const typed_array& kernel
 const char* volume_threshold_error(class_id c, double t) noexcept {
   bool ok = false;
   switch (c) {
-    case class_id::logical: ok = t >= 0 && t <= 1; break;
-    case class_id::float64: ok = !std::isnan(t); break;
+    case class_id::logical:
+      ok = t >= 0 && t <= 1;
+      break;
+    case class_id::float64:
+      ok = !std::isnan(t);
+      break;
     // Finite once rounded to single: below the midpoint of the largest
     // single and 2^128.
-    case class_id::float32: ok = std::fabs(t) < 0x1.ffffffp127; break;
-    case class_id::int8: ok = t >= -128.0 && t < 127.5; break;
-    case class_id::uint8: ok = t >= 0 && t < 255.5; break;
-    case class_id::int16: ok = t >= -32768.0 && t < 32767.5; break;
-    case class_id::uint16: ok = t >= 0 && t < 65535.5; break;
-    case class_id::int32: ok = t >= -2147483648.0 && t < 2147483647.5; break;
-    case class_id::uint32: ok = t >= 0 && t <= 4294967295.5; break;
-    default: return msg::bad_input_class;
+    case class_id::float32:
+      ok = std::fabs(t) < 0x1.ffffffp127;
+      break;
+    case class_id::int8:
+      ok = t >= -128.0 && t < 127.5;
+      break;
+    case class_id::uint8:
+      ok = t >= 0 && t < 255.5;
+      break;
+    case class_id::int16:
+      ok = t >= -32768.0 && t < 32767.5;
+      break;
+    case class_id::uint16:
+      ok = t >= 0 && t < 65535.5;
+      break;
+    case class_id::int32:
+      ok = t >= -2147483648.0 && t < 2147483647.5;
+      break;
+    case class_id::uint32:
+      ok = t >= 0 && t <= 4294967295.5;
+      break;
+    default:
+      return msg::bad_input_class;
   }
   return ok ? nullptr : msg::bad_threshold_value;
 }
 
-volume_filter_result run_volume_filter(const typed_array& volume, const typed_array& kernel, int outtype,
-                                       double threshold, const mask_provider& masks, work_allocator& memory,
-                                       array_factory& outputs) {
+volume_filter_result run_volume_filter(const typed_array& volume, const typed_array& kernel,
+                                       int outtype, double threshold, const mask_provider& masks,
+                                       work_allocator& memory, array_factory& outputs) {
   volume_filter_result res;
   if (!accepted_volume_class(volume.cls) || !at_most_3d(volume)) {
     res.error = msg::bad_volume;
@@ -325,7 +363,8 @@ volume_filter_result run_volume_filter(const typed_array& volume, const typed_ar
   if (res.error) return res;
 
   const std::size_t n = kernel.numel();
-  if (n == 1) return run_special(volume, threshold, kernel.as<const double>()[0], masks, memory, outputs);
+  if (n == 1)
+    return run_special(volume, threshold, kernel.as<const double>()[0], masks, memory, outputs);
   if (n == 2 || n == 4) {
     res.error = msg::not_implemented;
     return res;

@@ -40,7 +40,7 @@ struct mask_request {
   double form = 1;      // 1: logical mask (one byte per element), 2: double values
   bool padded = false;  // whether padded_size is passed (the fifth input)
   std::array<std::size_t, 3> padded_size{};  // [PX PY PZ]
-  int outputs = 1;      // 2 when the count of nonzero mask elements is wanted
+  int outputs = 1;                           // 2 when the count of nonzero mask elements is wanted
 };
 
 // What the mask function returns. With a padded size, `array` has exactly
@@ -77,9 +77,8 @@ struct volume_filter_result {
 // not be created, a view with a class but null data that its data could not
 // be reached ("Error getting pointer to array.").
 volume_filter_result run_volume_filter(const typed_array& volume, const typed_array& kernel,
-                                       int outtype, double threshold,
-                                       const mask_provider& masks, work_allocator& memory,
-                                       array_factory& outputs);
+                                       int outtype, double threshold, const mask_provider& masks,
+                                       work_allocator& memory, array_factory& outputs);
 
 // Threshold check of a volume class alone: null when t suits the class,
 // else "Invalid threshold value." or "Bad input class.".

@@ -27,7 +27,8 @@ void replicate_edges(double* b, extents3 p, extents3 h) noexcept {
   const std::size_t row_bytes = p.x * sizeof(double);
   for (std::size_t z = h.z; z < h.z + nz; ++z) {
     double* slice = b + z * s;
-    for (std::size_t y = 0; y < h.y; ++y) std::memcpy(slice + y * p.x, slice + h.y * p.x, row_bytes);
+    for (std::size_t y = 0; y < h.y; ++y)
+      std::memcpy(slice + y * p.x, slice + h.y * p.x, row_bytes);
     for (std::size_t y = h.y + ny; y < p.y; ++y) {
       std::memcpy(slice + y * p.x, slice + (h.y + ny - 1) * p.x, row_bytes);
     }
@@ -35,7 +36,8 @@ void replicate_edges(double* b, extents3 p, extents3 h) noexcept {
   // Whole slices below and above the interior slices.
   const std::size_t slice_bytes = s * sizeof(double);
   for (std::size_t z = 0; z < h.z; ++z) std::memcpy(b + z * s, b + h.z * s, slice_bytes);
-  for (std::size_t z = h.z + nz; z < p.z; ++z) std::memcpy(b + z * s, b + (h.z + nz - 1) * s, slice_bytes);
+  for (std::size_t z = h.z + nz; z < p.z; ++z)
+    std::memcpy(b + z * s, b + (h.z + nz - 1) * s, slice_bytes);
 }
 
 namespace {
@@ -79,7 +81,8 @@ void convolve_row(const double* src, const kernel_tap* taps, std::size_t tap_cou
   for (; x + wide_block <= n; x += wide_block) {
     convolve_block(src + x, taps, tap_count, acc + x, std::make_index_sequence<wide_block / 2>{});
   }
-  for (; x + 4 <= n; x += 4) convolve_block(src + x, taps, tap_count, acc + x, std::make_index_sequence<2>{});
+  for (; x + 4 <= n; x += 4)
+    convolve_block(src + x, taps, tap_count, acc + x, std::make_index_sequence<2>{});
 #endif
   for (; x < n; ++x) acc[x] = convolve_one(src + x, taps, tap_count);
 }

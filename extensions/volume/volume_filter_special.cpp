@@ -41,7 +41,8 @@ int table_offsets(const neighbourhood_table& table, extents3 padded, std::ptrdif
 
 // Adds (src[i] != 0) into dst[i], or sets dst[i] to 1 where src[i] is
 // nonzero; the two ranges never overlap.
-void add_shifted(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool set_to_one) noexcept {
+void add_shifted(std::uint8_t* dst, const std::uint8_t* src, std::size_t n,
+                 bool set_to_one) noexcept {
   std::size_t i = 0;
 #if defined(__GNUC__)
   // Sixteen bytes at a time; a lane comparison gives -1 where src is set.
@@ -96,8 +97,8 @@ void count_by_scatter(const std::uint8_t* mask, std::uint8_t* counts, std::size_
 // dst[i] receives (src[i - d] != 0) for every offset d: all offsets in one
 // sweep, so that each count is loaded and stored once.
 template <bool SetToOne>
-void add_all_shifted(std::uint8_t* dst, const std::uint8_t* src, const std::ptrdiff_t* offsets, int n,
-                     std::size_t len) noexcept {
+void add_all_shifted(std::uint8_t* dst, const std::uint8_t* src, const std::ptrdiff_t* offsets,
+                     int n, std::size_t len) noexcept {
   std::size_t i = 0;
 #if defined(__GNUC__)
   typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
@@ -153,7 +154,8 @@ void count_by_shifted_passes(const std::uint8_t* mask, std::uint8_t* counts, std
       const std::ptrdiff_t d = offsets[k];
       const std::ptrdiff_t from = std::max(a, l + d), to = std::min(b, h + d);
       if (from < to) {
-        add_shifted(counts + from, mask + (from - d), static_cast<std::size_t>(to - from), set_to_one);
+        add_shifted(counts + from, mask + (from - d), static_cast<std::size_t>(to - from),
+                    set_to_one);
       }
     }
   }
@@ -166,7 +168,8 @@ const neighbourhood_table& neighbourhood_19() noexcept { return table_19; }
 const neighbourhood_table& neighbourhood_27() noexcept { return table_27; }
 
 void count_neighbours(const std::uint8_t* mask, std::uint8_t* counts, extents3 padded,
-                      const neighbourhood_table& table, counting_way way, bool set_to_one) noexcept {
+                      const neighbourhood_table& table, counting_way way,
+                      bool set_to_one) noexcept {
   std::ptrdiff_t offsets[27];
   const int n = table_offsets(table, padded, offsets);
   const std::size_t lo = padded.slice() + padded.x + 1;

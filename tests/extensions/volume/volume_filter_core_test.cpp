@@ -88,8 +88,9 @@ class test_factory final : public array_factory {
 
 double element_as_double(const typed_array& v, std::size_t i) {
   double r = 0;
-  dispatch_numeric(v.cls == class_id::logical ? class_id::uint8 : v.cls,
-                   [&](auto tag) { r = static_cast<double>(v.as<typename decltype(tag)::type>()[i]); });
+  dispatch_numeric(v.cls == class_id::logical ? class_id::uint8 : v.cls, [&](auto tag) {
+    r = static_cast<double>(v.as<typename decltype(tag)::type>()[i]);
+  });
   return r;
 }
 
@@ -132,12 +133,9 @@ struct test_masks {
         }
     mask_result out;
     out.array = r.view;
-    switch (counting) {
-      case count_mode::exact: out.count = static_cast<double>(set); break;
-      case count_mode::not_given: out.count = 0; break;
-      case count_mode::one: out.count = 1; break;  // looks sparse
-      case count_mode::huge: out.count = 1e18; break;  // looks dense
-    }
+    // "one" makes the mask look sparse, "huge" dense; "not_given" is 0.
+    const double counts[] = {static_cast<double>(set), 0, 1, 1e18};
+    out.count = counts[static_cast<int>(counting)];
     return out;
   }
 };
@@ -146,7 +144,8 @@ struct run_context {
   test_masks masks;
   counting_allocator memory;
   test_factory outputs;
-  volume_filter_result run(const typed_array& v, const typed_array& k, int outtype = 0, double t = 1.0) {
+  volume_filter_result run(const typed_array& v, const typed_array& k, int outtype = 0,
+                           double t = 1.0) {
     volume_filter_result r = run_volume_filter(v, k, outtype, t, masks.provider(), memory, outputs);
     EXPECT_EQ(memory.live, 0) << "working memory not released";
     return r;
@@ -187,11 +186,11 @@ TEST(VolumeFilterCore, ArgumentChecksInOrder) {
       {"4-D kernel", class_id::float64, {2, 2}, {3, 3, 3, 3}, 0, 1, msg::bad_kernel},
       {"output type 4", class_id::float64, {2, 2}, {3, 3}, 4, 1, msg::bad_output_type},
       {"output type -1", class_id::float64, {2, 2}, {3, 3}, -1, 1, msg::bad_output_type},
-      {"infinite threshold", class_id::float64, {2, 2}, {3, 3}, 0, inf, msg::bad_threshold_argument},
+      {"inf threshold", class_id::float64, {2, 2}, {3, 3}, 0, inf, msg::bad_threshold_argument},
       {"NaN threshold", class_id::float64, {2, 2}, {3, 3}, 0, nan, msg::bad_threshold_argument},
       {"int64 volume", class_id::int64, {2, 2}, {3, 3}, 0, 1, msg::bad_input_class},
       {"uint64 volume", class_id::uint64, {2, 2}, {3, 3}, 0, 1, msg::bad_input_class},
-      {"threshold before kernel size", class_id::uint8, {2, 2}, {2, 1}, 0, 300, msg::bad_threshold_value},
+      {"t before size", class_id::uint8, {2, 2}, {2, 1}, 0, 300, msg::bad_threshold_value},
       {"kernel of 2", class_id::float64, {2, 2}, {1, 2}, 0, 1, msg::not_implemented},
       {"kernel of 4", class_id::float64, {2, 2}, {2, 2}, 0, 1, msg::not_implemented},
       {"kernel 3x2", class_id::float64, {2, 2}, {3, 2}, 0, 1, msg::bad_kernel_shape},
@@ -244,21 +243,34 @@ struct threshold_case {
 
 TEST(VolumeFilterCore, ThresholdLimitsByClass) {
   const std::vector<threshold_case> cases = {
-      {class_id::logical, 0, true},          {class_id::logical, 1, true},
-      {class_id::logical, -0.01, false},     {class_id::logical, 1.01, false},
-      {class_id::float64, -1e300, true},     {class_id::float32, 3.4e38, true},
+      {class_id::logical, 0, true},
+      {class_id::logical, 1, true},
+      {class_id::logical, -0.01, false},
+      {class_id::logical, 1.01, false},
+      {class_id::float64, -1e300, true},
+      {class_id::float32, 3.4e38, true},
       {class_id::float32, 0x1.fffffefffffffp127, true},
       {class_id::float32, 0x1.ffffffp127, false},  // rounds to infinity
-      {class_id::float32, -1e39, false},     {class_id::int8, -128, true},
-      {class_id::int8, -128.01, false},      {class_id::int8, 127.49, true},
-      {class_id::int8, 127.5, false},        {class_id::uint8, 0, true},
-      {class_id::uint8, -0.01, false},       {class_id::uint8, 255.49, true},
-      {class_id::uint8, 255.5, false},       {class_id::int16, -32768, true},
-      {class_id::int16, -32768.5, false},    {class_id::int16, 32767.5, false},
-      {class_id::uint16, 65535.49, true},    {class_id::uint16, 65535.5, false},
-      {class_id::int32, -2147483648.0, true}, {class_id::int32, -2147483649.0, false},
-      {class_id::int32, 2147483647.49, true}, {class_id::int32, 2147483647.5, false},
-      {class_id::uint32, 4294967295.5, true}, {class_id::uint32, 4294967295.51, false},
+      {class_id::float32, -1e39, false},
+      {class_id::int8, -128, true},
+      {class_id::int8, -128.01, false},
+      {class_id::int8, 127.49, true},
+      {class_id::int8, 127.5, false},
+      {class_id::uint8, 0, true},
+      {class_id::uint8, -0.01, false},
+      {class_id::uint8, 255.49, true},
+      {class_id::uint8, 255.5, false},
+      {class_id::int16, -32768, true},
+      {class_id::int16, -32768.5, false},
+      {class_id::int16, 32767.5, false},
+      {class_id::uint16, 65535.49, true},
+      {class_id::uint16, 65535.5, false},
+      {class_id::int32, -2147483648.0, true},
+      {class_id::int32, -2147483649.0, false},
+      {class_id::int32, 2147483647.49, true},
+      {class_id::int32, 2147483647.5, false},
+      {class_id::uint32, 4294967295.5, true},
+      {class_id::uint32, 4294967295.51, false},
       {class_id::uint32, -1, false},
   };
   for (const threshold_case& c : cases) {
@@ -267,7 +279,8 @@ TEST(VolumeFilterCore, ThresholdLimitsByClass) {
     run_context ctx;
     owned_array v(c.cls, {2, 2});
     owned_array k = make_array<double>(class_id::float64, {3, 1}, {0, 1, 0});
-    EXPECT_EQ(message(ctx.run(v.view, k.view, 2, c.t)), c.accepted ? "(none)" : msg::bad_threshold_value);
+    EXPECT_EQ(message(ctx.run(v.view, k.view, 2, c.t)),
+              c.accepted ? "(none)" : msg::bad_threshold_value);
   }
   EXPECT_STREQ(volume_threshold_error(class_id::text, 0), msg::bad_input_class);
 }
@@ -284,15 +297,24 @@ struct special_case {
 TEST(VolumeFilterCore, SpecialKernelSelectorsAndCodes) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<special_case> cases = {
-      {0.9, nullptr, 0, false},       {-0.5, nullptr, 0, false},
-      {-64, nullptr, -1, false},      {64, nullptr, 1, false},
-      {63.9, nullptr, 0, true /*code 63*/}, {1, nullptr, 0, true},
-      {4.99, nullptr, 0, true},       {-63, nullptr, -1, true},
-      {-60, nullptr, -1, true},       {65, nullptr, 1, true},
-      {68, nullptr, 1, true},         {127, nullptr, 1, true},
-      {5, msg::not_implemented, 0, false},   {-59, msg::not_implemented, 0, false},
-      {69, msg::not_implemented, 0, false},  {-64.5, msg::bad_kernel_value, 0, false},
-      {127.5, msg::bad_kernel_value, 0, false}, {inf, msg::bad_kernel_value, 0, false},
+      {0.9, nullptr, 0, false},
+      {-0.5, nullptr, 0, false},
+      {-64, nullptr, -1, false},
+      {64, nullptr, 1, false},
+      {63.9, nullptr, 0, true /*code 63*/},
+      {1, nullptr, 0, true},
+      {4.99, nullptr, 0, true},
+      {-63, nullptr, -1, true},
+      {-60, nullptr, -1, true},
+      {65, nullptr, 1, true},
+      {68, nullptr, 1, true},
+      {127, nullptr, 1, true},
+      {5, msg::not_implemented, 0, false},
+      {-59, msg::not_implemented, 0, false},
+      {69, msg::not_implemented, 0, false},
+      {-64.5, msg::bad_kernel_value, 0, false},
+      {127.5, msg::bad_kernel_value, 0, false},
+      {inf, msg::bad_kernel_value, 0, false},
       {std::nan(""), msg::bad_kernel_value, 0, false},
   };
   for (const special_case& c : cases) {
@@ -341,15 +363,16 @@ std::vector<int> neighbourhood_indices(int points) {
   if (points == 7) return {4, 10, 12, 13, 14, 16, 22};
   std::vector<int> all;
   for (int i = 0; i < 27; ++i) {
-    const bool corner = i == 0 || i == 2 || i == 6 || i == 8 || i == 18 || i == 20 || i == 24 || i == 26;
+    const bool corner =
+        i == 0 || i == 2 || i == 6 || i == 8 || i == 18 || i == 20 || i == 24 || i == 26;
     if (points == 27 || !corner) all.push_back(i);
   }
   return all;
 }
 
 // Direct morphology on the unpadded mask: outside the volume counts as unset.
-std::vector<std::uint8_t> direct_morphology(const std::vector<std::uint8_t>& m, std::size_t x, std::size_t y,
-                                            std::size_t z, int code) {
+std::vector<std::uint8_t> direct_morphology(const std::vector<std::uint8_t>& m, std::size_t x,
+                                            std::size_t y, std::size_t z, int code) {
   const int points = code == 2 ? 7 : code == 3 ? 19 : 27;
   const std::vector<int> nb = neighbourhood_indices(points);
   std::vector<std::uint8_t> out(x * y * z);
@@ -358,7 +381,8 @@ std::vector<std::uint8_t> direct_morphology(const std::vector<std::uint8_t>& m, 
       for (std::size_t i = 0; i < x; ++i) {
         int hits = 0;
         for (int e : nb) {
-          const long a = long(i) + e % 3 - 1, b = long(j) + (e / 3) % 3 - 1, c = long(k) + e / 9 - 1;
+          const long a = long(i) + e % 3 - 1, b = long(j) + (e / 3) % 3 - 1,
+                     c = long(k) + e / 9 - 1;
           if (a < 0 || b < 0 || c < 0 || a >= long(x) || b >= long(y) || c >= long(z)) continue;
           hits += m[std::size_t(a) + x * (std::size_t(b) + y * std::size_t(c))] != 0;
         }
@@ -391,9 +415,10 @@ TEST(VolumeFilterCore, ErosionAndDilationMatchDirectComputation) {
     for (int code = 1; code <= 4; ++code) {
       const std::vector<std::uint8_t> expected = direct_morphology(m, x, y, z, code);
       for (test_masks::count_mode mode : modes) {
-        SCOPED_TRACE("dims " + std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z) +
-                     " density " + std::to_string(c.density) + " code " + std::to_string(code) +
-                     " count mode " + std::to_string(static_cast<int>(mode)));
+        SCOPED_TRACE("dims " + std::to_string(x) + "x" + std::to_string(y) + "x" +
+                     std::to_string(z) + " density " + std::to_string(c.density) + " code " +
+                     std::to_string(code) + " count mode " +
+                     std::to_string(static_cast<int>(mode)));
         run_context ctx;
         ctx.masks.counting = mode;
         owned_array k = scalar_kernel(code + 0.5);
@@ -413,7 +438,8 @@ TEST(VolumeFilterCore, ErosionNeverSetsTheBorder) {
     dims_t dims;
     std::size_t set_inside;  // elements off the border
   };
-  const std::vector<border_case> cases = {{{5, 4, 3}, 3 * 2 * 1}, {{6, 7}, 0}, {{4, 4, 4}, 8}, {{1, 9, 9}, 0}};
+  const std::vector<border_case> cases = {
+      {{5, 4, 3}, 3 * 2 * 1}, {{6, 7}, 0}, {{4, 4, 4}, 8}, {{1, 9, 9}, 0}};
   for (const border_case& c : cases) {
     run_context ctx;
     owned_array v(class_id::logical, c.dims);
@@ -427,7 +453,8 @@ TEST(VolumeFilterCore, ErosionNeverSetsTheBorder) {
     for (std::size_t kk = 0; kk < z; ++kk)
       for (std::size_t j = 0; j < y; ++j)
         for (std::size_t i = 0; i < x; ++i) {
-          const bool border = i == 0 || j == 0 || kk == 0 || i + 1 == x || j + 1 == y || kk + 1 == z;
+          const bool border =
+              i == 0 || j == 0 || kk == 0 || i + 1 == x || j + 1 == y || kk + 1 == z;
           const std::uint8_t e = out[i + x * (j + y * kk)];
           if (border) {
             EXPECT_EQ(e, 0);
@@ -457,10 +484,12 @@ std::vector<std::uint8_t> direct_counts(const std::vector<std::uint8_t>& mask, p
 TEST(VolumeFilterCore, BothCountingWaysGiveTheSameCounts) {
   std::mt19937 gen(11);
   // The larger shapes reach the sweep that takes all offsets together.
-  const std::vector<parts::extents3> shapes = {{5, 4, 3},   {40, 30, 9},  {3, 3, 3},
-                                               {130, 3, 4}, {9, 1500, 3}, {40, 30, 40}, {37, 19, 45}};
+  const std::vector<parts::extents3> shapes = {{5, 4, 3},    {40, 30, 9},  {3, 3, 3},   {130, 3, 4},
+                                               {9, 1500, 3}, {40, 30, 40}, {37, 19, 45}};
   const std::vector<std::pair<int, const parts::neighbourhood_table*>> tables = {
-      {7, &parts::neighbourhood_7()}, {19, &parts::neighbourhood_19()}, {27, &parts::neighbourhood_27()}};
+      {7, &parts::neighbourhood_7()},
+      {19, &parts::neighbourhood_19()},
+      {27, &parts::neighbourhood_27()}};
   for (const parts::extents3& p : shapes) {
     for (double density : {0.05, 0.5, 1.0}) {
       std::bernoulli_distribution set(density);
@@ -473,10 +502,12 @@ TEST(VolumeFilterCore, BothCountingWaysGiveTheSameCounts) {
                        " points " + std::to_string(points) + (set_to_one ? " set" : " add"));
           const std::vector<std::uint8_t> expected =
               direct_counts(mask, p, neighbourhood_indices(points), set_to_one);
-          for (parts::counting_way way : {parts::counting_way::scatter, parts::counting_way::shifted}) {
+          for (parts::counting_way way :
+               {parts::counting_way::scatter, parts::counting_way::shifted}) {
             std::vector<std::uint8_t> counts(p.total());
             parts::count_neighbours(mask.data(), counts.data(), p, *table, way, set_to_one);
-            EXPECT_EQ(counts, expected) << (way == parts::counting_way::scatter ? "scatter" : "shifted");
+            EXPECT_EQ(counts, expected)
+                << (way == parts::counting_way::scatter ? "scatter" : "shifted");
           }
         }
       }
@@ -486,7 +517,9 @@ TEST(VolumeFilterCore, BothCountingWaysGiveTheSameCounts) {
 
 TEST(VolumeFilterCore, NeighbourhoodTablesHoldTheirPoints) {
   const std::vector<std::pair<int, const parts::neighbourhood_table*>> tables = {
-      {7, &parts::neighbourhood_7()}, {19, &parts::neighbourhood_19()}, {27, &parts::neighbourhood_27()}};
+      {7, &parts::neighbourhood_7()},
+      {19, &parts::neighbourhood_19()},
+      {27, &parts::neighbourhood_27()}};
   for (const auto& [points, table] : tables) {
     std::vector<int> ones;
     for (int i = 0; i < 27; ++i)
@@ -504,8 +537,8 @@ TEST(VolumeFilterCore, CountingWayFollowsTheDensity) {
   };
   using w = parts::counting_way;
   const std::vector<way_case> cases = {
-      {70, 10, {}, w::scatter},         // 7 > 6
-      {60, 10, {}, w::shifted},         // exactly 6
+      {70, 10, {}, w::scatter},  // 7 > 6
+      {60, 10, {}, w::shifted},  // exactly 6
       {6, 1, {}, w::shifted},
       {7, 0, {0, 1, 0, 0, 0, 0, 0, 1, 1}, w::scatter},  // counted among the first 7: 1
       {6, 0, {1, 0, 0, 0, 0, 0, 1}, w::shifted},        // 6 / 1 is not above 6
@@ -527,9 +560,9 @@ std::size_t clamp_index(long i, std::size_t n) {
 
 // The convolution by its definition: in kernel order, sum K(kx,ky,kz) *
 // V(x + rx - kx, ...) over the edge-replicated volume, zero weights skipped.
-std::vector<double> direct_convolution(const std::vector<double>& v, std::size_t x, std::size_t y, std::size_t z,
-                                       const std::vector<double>& k, std::size_t kx, std::size_t ky,
-                                       std::size_t kz) {
+std::vector<double> direct_convolution(const std::vector<double>& v, std::size_t x, std::size_t y,
+                                       std::size_t z, const std::vector<double>& k, std::size_t kx,
+                                       std::size_t ky, std::size_t kz) {
   std::vector<double> out(x * y * z);
   const long rx = long(kx / 2), ry = long(ky / 2), rz = long(kz / 2);
   for (std::size_t c = 0; c < z; ++c)
@@ -558,9 +591,10 @@ struct convolution_case {
 
 TEST(VolumeFilterCore, ConvolutionMatchesDirectComputationBitForBit) {
   const std::vector<convolution_case> cases = {
-      {{37, 11, 6}, {3, 3, 3}}, {{40, 9, 8}, {5, 3, 1}}, {{19, 17, 9}, {7, 7, 7}}, {{33, 5}, {1, 3}},
-      {{33, 5}, {5, 5}},        {{21, 6}, {3, 3, 3}},    {{2, 3, 4}, {5, 5, 5}}, {{1, 1, 1}, {3, 1, 3}},
-      {{64, 3, 2}, {9, 1, 3}},  {{5, 6, 7}, {1, 1, 7}},
+      {{37, 11, 6}, {3, 3, 3}}, {{40, 9, 8}, {5, 3, 1}}, {{19, 17, 9}, {7, 7, 7}},
+      {{33, 5}, {1, 3}},        {{33, 5}, {5, 5}},       {{21, 6}, {3, 3, 3}},
+      {{2, 3, 4}, {5, 5, 5}},   {{1, 1, 1}, {3, 1, 3}},  {{64, 3, 2}, {9, 1, 3}},
+      {{5, 6, 7}, {1, 1, 7}},
   };
   std::mt19937 gen(3);
   for (const convolution_case& c : cases) {
@@ -572,11 +606,11 @@ TEST(VolumeFilterCore, ConvolutionMatchesDirectComputationBitForBit) {
     std::copy(values.begin(), values.end(), v.at<double>());
     std::copy(weights.begin(), weights.end(), k.at<double>());
     const std::size_t x = v.view.extent(0), y = v.view.extent(1), z = v.view.extent(2);
-    const std::vector<double> expected =
-        direct_convolution(values, x, y, z, weights, k.view.extent(0), k.view.extent(1), k.view.extent(2));
-    SCOPED_TRACE(std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z) + " kernel " +
-                 std::to_string(k.view.extent(0)) + "x" + std::to_string(k.view.extent(1)) + "x" +
-                 std::to_string(k.view.extent(2)));
+    const std::vector<double> expected = direct_convolution(
+        values, x, y, z, weights, k.view.extent(0), k.view.extent(1), k.view.extent(2));
+    SCOPED_TRACE(std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z) +
+                 " kernel " + std::to_string(k.view.extent(0)) + "x" +
+                 std::to_string(k.view.extent(1)) + "x" + std::to_string(k.view.extent(2)));
     run_context ctx;
     const volume_filter_result r = ctx.run(v.view, k.view, 2, 1.0);
     ASSERT_EQ(message(r), "(none)");
@@ -603,7 +637,9 @@ TEST(VolumeFilterCore, EdgeReplicationClampsIntoTheInterior) {
   const parts::extents3 inner{3, 2, 2}, h{2, 1, 3};
   const parts::extents3 p{inner.x + 2 * h.x, inner.y + 2 * h.y, inner.z + 2 * h.z};
   std::vector<double> b(p.total(), -99);
-  auto interior = [&](std::size_t i, std::size_t j, std::size_t k) { return 100.0 * k + 10.0 * j + i; };
+  auto interior = [&](std::size_t i, std::size_t j, std::size_t k) {
+    return 100.0 * k + 10.0 * j + i;
+  };
   for (std::size_t k = 0; k < inner.z; ++k)
     for (std::size_t j = 0; j < inner.y; ++j)
       for (std::size_t i = 0; i < inner.x; ++i)
@@ -634,11 +670,13 @@ TEST(VolumeFilterCore, MiddleWeightGivesTheInteriorBack) {
     owned_array k = middle_weight_kernel(kd);
     const volume_filter_result d = ctx.run(v.view, k.view, 2, 0.5);
     ASSERT_EQ(message(d), "(none)");
-    EXPECT_EQ(std::vector<double>(d.output.as<double>(), d.output.as<double>() + values.size()), values);
+    EXPECT_EQ(std::vector<double>(d.output.as<double>(), d.output.as<double>() + values.size()),
+              values);
     const volume_filter_result l = ctx.run(v.view, k.view, 1, 0.5);
     ASSERT_EQ(message(l), "(none)");
     ASSERT_EQ(l.output.cls, class_id::logical);
-    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(l.output.as<std::uint8_t>()[i], values[i] >= 0.5);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(l.output.as<std::uint8_t>()[i], values[i] >= 0.5);
   }
 }
 
@@ -683,20 +721,20 @@ struct conversion_case {
 TEST(VolumeFilterCore, OutputClassesRoundAndWrap) {
   const double big = 1e12;
   const std::vector<conversion_case> cases = {
-      {class_id::int8, 100, 2, 0, 1, -56},          // 200 wraps
+      {class_id::int8, 100, 2, 0, 1, -56},  // 200 wraps
       {class_id::int8, 50, 2.5, 0, 1, 125},
-      {class_id::int8, 5, 0.5, 0, 1, 3},            // 2.5 away from zero
+      {class_id::int8, 5, 0.5, 0, 1, 3},  // 2.5 away from zero
       {class_id::int8, 5, -0.5, 0, 1, -3},
-      {class_id::int8, 6, -0.25, 0, 1, -2},         // -1.5
-      {class_id::uint8, 3, -1, 0, 1, 254},          // -3 wraps
+      {class_id::int8, 6, -0.25, 0, 1, -2},  // -1.5
+      {class_id::uint8, 3, -1, 0, 1, 254},   // -3 wraps
       {class_id::uint8, 5, 0.5, 0, 1, 3},
-      {class_id::uint8, 1, -0.4, 0, 1, 0},          // -0.4 + 0.5 truncates to 0
-      {class_id::uint8, 200, 2, 0, 1, 144},         // 400 wraps
+      {class_id::uint8, 1, -0.4, 0, 1, 0},   // -0.4 + 0.5 truncates to 0
+      {class_id::uint8, 200, 2, 0, 1, 144},  // 400 wraps
       {class_id::int16, 30000, 2, 0, 1, -5536},
       {class_id::uint16, 35000, 2, 0, 1, 4464},
       {class_id::int32, 1000000000, 2, 0, 1, 2000000000},
       {class_id::int32, -1000000000, 2.1, 0, 1, -2100000000},
-      {class_id::int32, 2000000000, 2, 0, 1, 2147483647},      // held at the limit
+      {class_id::int32, 2000000000, 2, 0, 1, 2147483647},       // held at the limit
       {class_id::uint32, 4000000000.0, 1, 0, 1, 4000000000.0},  // from 2^31 up, exact
       {class_id::uint32, 3, -1, 0, 1, 4294967294.0},
       {class_id::uint32, 4000000000.0, 2, 0, 1, 4294967295.0},  // held at the limit
@@ -704,9 +742,9 @@ TEST(VolumeFilterCore, OutputClassesRoundAndWrap) {
       {class_id::float64, 0.1, 1, 3, 1, static_cast<double>(0.1f)},
       {class_id::int8, 3, 1, 2, 1, 3},
       {class_id::float64, 0.1, 3, 2, 1, 0.1 * 3},
-      {class_id::float64, 2, 0.5, 1, 1, 1},         // v = t
+      {class_id::float64, 2, 0.5, 1, 1, 1},  // v = t
       {class_id::float64, 2, 0.49, 1, 1, 0},
-      {class_id::logical, 1, 0.7, 0, 0.7, 1},       // logical volume: logical output
+      {class_id::logical, 1, 0.7, 0, 0.7, 1},  // logical volume: logical output
       {class_id::logical, 1, 0.6, 0, 0.7, 0},
       {class_id::uint8, 1, big, 0, 1, 255},
   };
@@ -777,7 +815,8 @@ TEST(VolumeFilterCore, FailuresEndInTheirMessagesWithoutLeaks) {
     ctx.outputs.how = c.factory;
     ctx.masks.wrong_size = c.wrong_mask_size;
     owned_array v = make_array<double>(class_id::float64, {4, 3, 2}, std::vector<double>(24, 2.0));
-    owned_array k = std::isnan(c.kernel_value) ? middle_weight_kernel({3, 3}) : scalar_kernel(c.kernel_value);
+    owned_array k =
+        std::isnan(c.kernel_value) ? middle_weight_kernel({3, 3}) : scalar_kernel(c.kernel_value);
     const volume_filter_result r = ctx.run(v.view, k.view, 0, 1.0);
     EXPECT_EQ(message(r), c.expected);
   }
@@ -787,11 +826,14 @@ TEST(VolumeFilterCore, ProviderErrorsLeaveNoWorkingMemory) {
   run_context ctx;
   owned_array v = make_array<double>(class_id::float64, {3, 3}, std::vector<double>(9, 1.0));
   owned_array k = middle_weight_kernel({3, 3});
-  const mask_provider failing = [](const mask_request&) -> mask_result { throw std::runtime_error("host"); };
-  EXPECT_THROW(run_volume_filter(v.view, k.view, 0, 1.0, failing, ctx.memory, ctx.outputs), std::runtime_error);
+  const mask_provider failing = [](const mask_request&) -> mask_result {
+    throw std::runtime_error("host");
+  };
+  EXPECT_THROW(run_volume_filter(v.view, k.view, 0, 1.0, failing, ctx.memory, ctx.outputs),
+               std::runtime_error);
   EXPECT_EQ(ctx.memory.live, 0);
-  const volume_filter_result r = run_volume_filter(v.view, k.view, 0, 1.0, mask_provider{}, ctx.memory,
-                                                   ctx.outputs);
+  const volume_filter_result r =
+      run_volume_filter(v.view, k.view, 0, 1.0, mask_provider{}, ctx.memory, ctx.outputs);
   EXPECT_EQ(message(r), msg::bad_mask_result);
 }
 
