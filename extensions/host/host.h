@@ -50,10 +50,13 @@ void restore_builtin_functions();
 // Fault injection: the k-th (1-based) attempt from now fails; 0 disarms.
 // Creations are the mxCreate* calls, allocations mxCalloc/mxMalloc, data
 // accesses mxGetData/mxGetPr/mxGetLogicals/mxGetChars (which then return null).
+// With by_error, a failing creation or allocation ends the call with the
+// host error "Out of memory." instead of returning null, as some hosts do.
 struct fault_plan {
   std::size_t fail_creation = 0;
   std::size_t fail_allocation = 0;
   std::size_t fail_data_access = 0;
+  bool by_error = false;
 };
 void set_faults(const fault_plan& plan);  // also restarts the attempt counters
 void clear_faults();

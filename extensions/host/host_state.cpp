@@ -36,11 +36,15 @@ bool count_and_check(std::size_t& counter, std::size_t fail_at) {
 
 bool creation_fails() {
   auto& s = state();
-  return count_and_check(s.counts.creations, s.faults.fail_creation);
+  const bool fails = count_and_check(s.counts.creations, s.faults.fail_creation);
+  if (fails && s.faults.by_error) throw call_error{"Out of memory."};
+  return fails;
 }
 bool allocation_fails() {
   auto& s = state();
-  return count_and_check(s.counts.allocations, s.faults.fail_allocation);
+  const bool fails = count_and_check(s.counts.allocations, s.faults.fail_allocation);
+  if (fails && s.faults.by_error) throw call_error{"Out of memory."};
+  return fails;
 }
 bool data_access_fails() {
   auto& s = state();

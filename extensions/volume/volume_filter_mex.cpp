@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -85,19 +86,43 @@ class call_arrays {
   std::vector<entry> owned_;
 };
 
+// A host may end a failed creation by throwing its own error instead of
+// returning null; it is held here and rethrown once the core is out of the way.
+class held_host_error {
+ public:
+  void hold() noexcept {
+    if (!error_) error_ = std::current_exception();
+  }
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::exception_ptr error_;
+};
+
 class host_memory final : public marlin::ext::work_allocator {
  public:
+  explicit host_memory(held_host_error& held) : held_(held) {}
   void* allocate_zeroed(std::size_t count, std::size_t size) noexcept override {
-    return mxCalloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    try {
+      return mxCalloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    } catch (...) {
+      held_.hold();
+      return nullptr;
+    }
   }
   void free(void* block) noexcept override {
     if (block != nullptr) mxFree(block);
   }
+
+ private:
+  held_host_error& held_;
 };
 
 class host_outputs final : public array_factory {
  public:
-  explicit host_outputs(call_arrays& arrays) : arrays_(arrays) {}
+  host_outputs(call_arrays& arrays, held_host_error& held) : arrays_(arrays), held_(held) {}
   typed_array create(class_id cls, const std::vector<std::size_t>& dims) noexcept override {
     try {
       std::vector<mwSize> extents(dims.begin(), dims.end());
@@ -107,7 +132,8 @@ class host_outputs final : public array_factory {
       arrays_.keep(a, data);
       last_ = a;
       return typed_array{cls, dims, data};
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      held_.hold();
       return typed_array{};
     }
   }
@@ -115,6 +141,7 @@ class host_outputs final : public array_factory {
 
  private:
   call_arrays& arrays_;
+  held_host_error& held_;
   mxArray* last_ = nullptr;
 };
 
@@ -243,8 +270,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const typed_array volume = view_of(prhs[0], volume_data);
   const typed_array kernel = view_of(prhs[1], kernel_data);
   call_arrays arrays;
-  host_memory memory;
-  host_outputs outputs(arrays);
+  held_host_error held;
+  host_memory memory(held);
+  host_outputs outputs(arrays, held);
   const mxArray* volume_arg = prhs[0];
   const marlin::ext::mask_provider masks = [volume_arg, &arrays](const marlin::ext::mask_request& r) {
     return call_flexmask(volume_arg, r, arrays);
@@ -252,6 +280,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   const marlin::ext::volume_filter_result result =
       marlin::ext::run_volume_filter(volume, kernel, outtype, threshold, masks, memory, outputs);
+  held.rethrow();
   if (result.error != nullptr) {
     mexErrMsgTxt(result.error);
     return;

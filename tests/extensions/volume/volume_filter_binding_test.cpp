@@ -617,4 +617,27 @@ TEST_F(VolumeFilterBinding, MaskBreakingItsContractIsRefused) {
   }
 }
 
+// A host whose failed creations end the call by throwing: the failure passes
+// through the core untouched and leaves nothing behind.
+TEST_F(VolumeFilterBinding, HostThatFailsByErrorStillUnwinds) {
+  array_ptr v = make_array(mxDOUBLE_CLASS, {4, 3, 3}, std::vector<double>(36, 2));
+  array_ptr special = make_scalar(2), general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
+  for (const mxArray* k : {static_cast<const mxArray*>(special.get()), static_cast<const mxArray*>(general.get())}) {
+    marlin::host::clear_faults();
+    outcome clean = run({v.get(), k});
+    ASSERT_TRUE(clean.result.ok);
+    const marlin::host::attempt_counts n = marlin::host::attempts();
+    for (int kind = 0; kind < 2; ++kind) {
+      const std::size_t total = kind == 0 ? n.creations : n.allocations;
+      for (std::size_t i = 1; i <= total; ++i) {
+        marlin::host::fault_plan plan;
+        (kind == 0 ? plan.fail_creation : plan.fail_allocation) = i;
+        plan.by_error = true;
+        marlin::host::set_faults(plan);
+        EXPECT_EQ(message_of({v.get(), k}), "Out of memory.") << "kind " << kind << " attempt " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
