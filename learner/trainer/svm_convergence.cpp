@@ -70,15 +70,22 @@ int svm::convergence() {
   if (!biased) {
     lambda_eq = 0;
   } else {
+    // The classifier meets its bounds exactly, so only the bounds
+    // themselves are excluded. The regression treats anything within
+    // is_zero of a bound as at the bound (its lambda does): counting such a
+    // variable as free here would pull the estimate away from the one that
+    // the working sets can ever reach, and training would never converge.
+    const double upper = is_pattern ? Cneg : Cneg - is_zero;
+    const double lower = is_pattern ? -Cpos : -Cpos + is_zero;
     double total = 0, estimate = 0;
     int n = 0;
     for (int i = 0; i < examples_total; ++i) {
       const double a = all_alphas[i];
       total += a;
-      if (is_zero < a && a < Cneg) {
+      if (is_zero < a && a < upper) {
         estimate -= nabla(i);
         ++n;
-      } else if (-Cpos < a && a < -is_zero) {
+      } else if (lower < a && a < -is_zero) {
         estimate += nabla(i);
         ++n;
       }

@@ -176,3 +176,55 @@ TEST(regression_formulas, feasible_by_case) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bias estimate of the convergence test averages over free variables.
+// A regression variable within is_zero of its bound is at the bound for the
+// machine (its lambda says so) and must not enter the average; the
+// classifier compares with its bounds exactly.
+TEST(convergence, bias_estimate_skips_what_the_machine_counts_at_a_bound) {
+  struct estimate_case {
+    std::string name;
+    bool classifier;
+  };
+  // Variable 0: free, positive side, gradient -> wants lambda_eq = -nabla(0).
+  // Variable 1: 5.55e-17 above -Cpos.
+  const double near_bound = -0.1 + 5.551115123125783e-17;
+  for (const estimate_case& c : std::vector<estimate_case>{
+           {"regression", false},
+           {"classifier", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    parameter_set p;
+    p.verbosity = 0;
+    regression_probe r;
+    pattern_probe q;
+    svm* m = c.classifier ? static_cast<svm*>(&q) : &r;
+    machine_state st{{-near_bound, near_bound}, {1, -1}};
+    std::vector<double> sums = {0.25, 0.5};
+    double nabla0 = 0, nabla1 = 0;
+    auto setup = [&](auto& probe) {
+      st.bind(probe, sums);
+      probe.parameters = &p;
+      probe.is_pattern = c.classifier;
+      probe.biased = 1;
+      probe.Cpos = 0.1;
+      probe.Cneg = 1;
+      probe.is_zero = 1e-10;
+      probe.convergence_epsilon = 1e-3;
+      probe.lambda_eq = 0;
+      nabla0 = probe.nabla(0);
+      nabla1 = probe.nabla(1);
+      m->convergence();
+      return probe.lambda_eq;
+    };
+    const double estimate = c.classifier ? setup(q) : setup(r);
+    // Regression: only variable 0 counts. Classifier: variable 1 is not
+    // exactly on -Cpos, so it is free and counts too.
+    const double expected = c.classifier ? (-nabla0 + nabla1) / 2 : -nabla0;
+    EXPECT_DOUBLE_EQ(estimate, expected);
+  }
+}
+
+}  // namespace
