@@ -32,15 +32,32 @@ using uint32_tag = class_tag<class_id::uint32, std::uint32_t>;
 template <class F>
 bool dispatch_numeric(class_id c, F&& f) {
   switch (c) {
-    case class_id::float64: f(float64_tag{}); return true;
-    case class_id::float32: f(float32_tag{}); return true;
-    case class_id::int8: f(int8_tag{}); return true;
-    case class_id::uint8: f(uint8_tag{}); return true;
-    case class_id::int16: f(int16_tag{}); return true;
-    case class_id::uint16: f(uint16_tag{}); return true;
-    case class_id::int32: f(int32_tag{}); return true;
-    case class_id::uint32: f(uint32_tag{}); return true;
-    default: return false;
+    case class_id::float64:
+      f(float64_tag{});
+      return true;
+    case class_id::float32:
+      f(float32_tag{});
+      return true;
+    case class_id::int8:
+      f(int8_tag{});
+      return true;
+    case class_id::uint8:
+      f(uint8_tag{});
+      return true;
+    case class_id::int16:
+      f(int16_tag{});
+      return true;
+    case class_id::uint16:
+      f(uint16_tag{});
+      return true;
+    case class_id::int32:
+      f(int32_tag{});
+      return true;
+    case class_id::uint32:
+      f(uint32_tag{});
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -13,7 +13,8 @@
 namespace marlin::host {
 
 using mex_entry = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-using host_function = std::function<void(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])>;
+using host_function =
+    std::function<void(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])>;
 
 // Thrown by mexErrMsgTxt; host_call catches it.
 struct call_error {
@@ -22,9 +23,9 @@ struct call_error {
 
 struct call_result {
   bool ok = false;
-  std::string message;            // the error message when !ok
-  std::size_t leaked_arrays = 0;  // arrays created and neither returned nor destroyed
-  std::size_t leaked_blocks = 0;  // mxCalloc/mxMalloc blocks not freed
+  std::string message;             // the error message when !ok
+  std::size_t leaked_arrays = 0;   // arrays created and neither returned nor destroyed
+  std::size_t leaked_blocks = 0;   // mxCalloc/mxMalloc blocks not freed
   std::size_t input_destroys = 0;  // refused mxDestroyArray calls on an input (or a part of one)
 };
 

@@ -19,7 +19,8 @@ std::size_t element_bytes(mxClassID cls) {
 }
 
 bool is_data_class(mxClassID cls) {
-  return cls == mxLOGICAL_CLASS || cls == mxCHAR_CLASS || (cls >= mxDOUBLE_CLASS && cls <= mxUINT64_CLASS);
+  return cls == mxLOGICAL_CLASS || cls == mxCHAR_CLASS ||
+         (cls >= mxDOUBLE_CLASS && cls <= mxUINT64_CLASS);
 }
 
 // Extents as the host keeps them: at least two, no trailing singletons
@@ -76,7 +77,8 @@ mxArray* create(mxClassID cls, mwSize ndim, const mwSize* dims, std::size_t slot
       array->data = std::calloc(numel == 0 ? 1 : numel * size, 1);
       if (array->data == nullptr) throw std::bad_alloc();
     } else {
-      if (slots_per_element != 0 && numel > limit / sizeof(mxArray*) / slots_per_element) throw std::bad_alloc();
+      if (slots_per_element != 0 && numel > limit / sizeof(mxArray*) / slots_per_element)
+        throw std::bad_alloc();
       array->items.assign(numel * slots_per_element, nullptr);
       if (fields != nullptr) array->fields = *fields;
     }
@@ -131,7 +133,8 @@ T* data_as(const mxArray* array, mxClassID cls) {
 
 extern "C" {
 
-mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classid, mxComplexity flag) {
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classid,
+                              mxComplexity flag) {
   if (flag != mxREAL || !is_data_class(classid) || classid == mxCHAR_CLASS) {
     creation_fails();  // still an attempt
     return nullptr;
@@ -154,14 +157,18 @@ mxArray* mxCreateDoubleScalar(double value) {
   return a;
 }
 
-mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims) { return create(mxLOGICAL_CLASS, ndim, dims); }
+mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims) {
+  return create(mxLOGICAL_CLASS, ndim, dims);
+}
 
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) {
   const mwSize dims[2] = {m, n};
   return mxCreateLogicalArray(2, dims);
 }
 
-mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) { return create(mxCHAR_CLASS, ndim, dims); }
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
+  return create(mxCHAR_CLASS, ndim, dims);
+}
 
 mxArray* mxCreateString(const char* text) {
   const std::size_t n = text != nullptr ? std::strlen(text) : 0;
@@ -175,14 +182,17 @@ mxArray* mxCreateString(const char* text) {
   return a;
 }
 
-mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims) { return create(mxCELL_CLASS, ndim, dims, 1); }
+mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims) {
+  return create(mxCELL_CLASS, ndim, dims, 1);
+}
 
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
   const mwSize dims[2] = {m, n};
   return mxCreateCellArray(2, dims);
 }
 
-mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields, const char** fieldnames) {
+mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields,
+                             const char** fieldnames) {
   std::vector<std::string> names;
   bool ok = false;
   try {
@@ -215,7 +225,9 @@ const mwSize* mxGetDimensions(const mxArray* array) {
   return live_or_null(array) != nullptr ? array->dims.data() : nullptr;
 }
 
-std::size_t mxGetNumberOfElements(const mxArray* array) { return live_or_null(array) != nullptr ? array->numel : 0; }
+std::size_t mxGetNumberOfElements(const mxArray* array) {
+  return live_or_null(array) != nullptr ? array->numel : 0;
+}
 
 std::size_t mxGetM(const mxArray* array) {
   return live_or_null(array) != nullptr ? static_cast<std::size_t>(array->dims[0]) : 0;
@@ -224,7 +236,8 @@ std::size_t mxGetM(const mxArray* array) {
 std::size_t mxGetN(const mxArray* array) {
   if (live_or_null(array) == nullptr) return 0;
   std::size_t n = 1;
-  for (std::size_t i = 1; i < array->dims.size(); ++i) n *= static_cast<std::size_t>(array->dims[i]);
+  for (std::size_t i = 1; i < array->dims.size(); ++i)
+    n *= static_cast<std::size_t>(array->dims[i]);
   return n;
 }
 
@@ -241,26 +254,41 @@ void* mxGetData(const mxArray* array) {
 }
 
 double* mxGetPr(const mxArray* array) { return data_as<double>(array, mxDOUBLE_CLASS); }
-mxLogical* mxGetLogicals(const mxArray* array) { return data_as<mxLogical>(array, mxLOGICAL_CLASS); }
+mxLogical* mxGetLogicals(const mxArray* array) {
+  return data_as<mxLogical>(array, mxLOGICAL_CLASS);
+}
 mxChar* mxGetChars(const mxArray* array) { return data_as<mxChar>(array, mxCHAR_CLASS); }
 
 double mxGetScalar(const mxArray* array) {
   if (live_or_null(array) == nullptr || array->data == nullptr || array->numel == 0) return 0.0;
   const void* p = array->data;
   switch (array->cls) {
-    case mxDOUBLE_CLASS: return *static_cast<const double*>(p);
-    case mxSINGLE_CLASS: return *static_cast<const float*>(p);
-    case mxLOGICAL_CLASS: return *static_cast<const std::uint8_t*>(p);
-    case mxCHAR_CLASS: return *static_cast<const mxChar*>(p);
-    case mxINT8_CLASS: return *static_cast<const std::int8_t*>(p);
-    case mxUINT8_CLASS: return *static_cast<const std::uint8_t*>(p);
-    case mxINT16_CLASS: return *static_cast<const std::int16_t*>(p);
-    case mxUINT16_CLASS: return *static_cast<const std::uint16_t*>(p);
-    case mxINT32_CLASS: return *static_cast<const std::int32_t*>(p);
-    case mxUINT32_CLASS: return *static_cast<const std::uint32_t*>(p);
-    case mxINT64_CLASS: return static_cast<double>(*static_cast<const std::int64_t*>(p));
-    case mxUINT64_CLASS: return static_cast<double>(*static_cast<const std::uint64_t*>(p));
-    default: return 0.0;
+    case mxDOUBLE_CLASS:
+      return *static_cast<const double*>(p);
+    case mxSINGLE_CLASS:
+      return *static_cast<const float*>(p);
+    case mxLOGICAL_CLASS:
+      return *static_cast<const std::uint8_t*>(p);
+    case mxCHAR_CLASS:
+      return *static_cast<const mxChar*>(p);
+    case mxINT8_CLASS:
+      return *static_cast<const std::int8_t*>(p);
+    case mxUINT8_CLASS:
+      return *static_cast<const std::uint8_t*>(p);
+    case mxINT16_CLASS:
+      return *static_cast<const std::int16_t*>(p);
+    case mxUINT16_CLASS:
+      return *static_cast<const std::uint16_t*>(p);
+    case mxINT32_CLASS:
+      return *static_cast<const std::int32_t*>(p);
+    case mxUINT32_CLASS:
+      return *static_cast<const std::uint32_t*>(p);
+    case mxINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::int64_t*>(p));
+    case mxUINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::uint64_t*>(p));
+    default:
+      return 0.0;
   }
 }
 
@@ -272,7 +300,8 @@ mxArray* mxGetCell(const mxArray* array, mwIndex index) {
 }
 
 void mxSetCell(mxArray* array, mwIndex index, mxArray* value) {
-  if (!is_live(array) || array->cls != mxCELL_CLASS || index < 0 || static_cast<std::size_t>(index) >= array->numel)
+  if (!is_live(array) || array->cls != mxCELL_CLASS || index < 0 ||
+      static_cast<std::size_t>(index) >= array->numel)
     return;
   place(array, static_cast<std::size_t>(index), value);
 }
@@ -330,7 +359,8 @@ int mxGetString(const mxArray* array, char* buffer, mwSize buflen) {
   const auto room = static_cast<std::size_t>(buflen) - 1;
   const std::size_t n = array->numel < room ? array->numel : room;
   const auto* chars = static_cast<const mxChar*>(array->data);
-  for (std::size_t i = 0; i < n; ++i) buffer[i] = chars[i] < 256 ? static_cast<char>(chars[i]) : '?';
+  for (std::size_t i = 0; i < n; ++i)
+    buffer[i] = chars[i] < 256 ? static_cast<char>(chars[i]) : '?';
   buffer[n] = '\0';
   return array->numel > room ? 1 : 0;
 }

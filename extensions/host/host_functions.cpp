@@ -32,7 +32,9 @@ bool values_of(const mxArray* a, std::vector<double>& out) {
   });
 }
 
-bool is_scalar_double(const mxArray* a) { return is_live(a) && a->cls == mxDOUBLE_CLASS && a->numel == 1; }
+bool is_scalar_double(const mxArray* a) {
+  return is_live(a) && a->cls == mxDOUBLE_CLASS && a->numel == 1;
+}
 double scalar(const mxArray* a) { return *static_cast<const double*>(a->data); }
 
 // Ascending, stable, NaN last; along the first non-singleton dimension.
@@ -51,11 +53,14 @@ void host_sort(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const auto length = static_cast<std::size_t>(dims[axis]);
   const std::size_t runs = length == 0 ? 0 : in->numel / length;
 
-  mxArray* sorted = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), in->cls, mxREAL);
+  mxArray* sorted =
+      mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), in->cls, mxREAL);
   if (in->cls == mxCHAR_CLASS && sorted == nullptr)
     sorted = mxCreateCharArray(static_cast<mwSize>(dims.size()), dims.data());
   mxArray* positions = nullptr;
-  if (nlhs > 1) positions = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), mxDOUBLE_CLASS, mxREAL);
+  if (nlhs > 1)
+    positions =
+        mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), mxDOUBLE_CLASS, mxREAL);
   if (sorted == nullptr || (nlhs > 1 && positions == nullptr)) fail("sort: out of memory.");
 
   const std::size_t size = mxGetElementSize(in);
@@ -73,7 +78,8 @@ void host_sort(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (std::size_t j = 0; j < length; ++j) {
       std::memcpy(dst + (base + j * stride) * size, src + (base + order[j] * stride) * size, size);
       if (positions != nullptr)
-        static_cast<double*>(positions->data)[base + j * stride] = static_cast<double>(order[j] + 1);
+        static_cast<double*>(positions->data)[base + j * stride] =
+            static_cast<double>(order[j] + 1);
     }
   }
   plhs[0] = sorted;
@@ -90,10 +96,14 @@ struct mask_request {
 
 bool selected(double v, const mask_request& r) {
   switch (r.selector) {
-    case 1: return v >= r.threshold;
-    case -1: return v <= -r.threshold;
-    case 0: return v >= r.threshold || v <= -r.threshold;
-    default: return v != 0.0 && !std::isnan(v);
+    case 1:
+      return v >= r.threshold;
+    case -1:
+      return v <= -r.threshold;
+    case 0:
+      return v >= r.threshold || v <= -r.threshold;
+    default:
+      return v != 0.0 && !std::isnan(v);
   }
 }
 
@@ -109,7 +119,8 @@ mask_request read_mask_request(int nrhs, const mxArray* prhs[], const std::size_
   r.form = static_cast<int>(form);
   if (nrhs == 5) {
     const mxArray* size = prhs[4];
-    if (!is_live(size) || size->cls != mxDOUBLE_CLASS || size->numel != 3) fail("flexmask: bad size.");
+    if (!is_live(size) || size->cls != mxDOUBLE_CLASS || size->numel != 3)
+      fail("flexmask: bad size.");
     for (int i = 0; i < 3; ++i) {
       const double p = static_cast<const double*>(size->data)[i];
       if (!(p >= static_cast<double>(extent[i]) && p <= 2147483647.0 && p == std::floor(p)))
@@ -127,10 +138,12 @@ void host_flexmask(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 4 || nrhs > 5 || nlhs > 2) fail("flexmask: bad number of arguments.");
   const mxArray* volume = prhs[0];
   std::vector<double> values;
-  if (!is_live(volume) || volume->cls == mxCHAR_CLASS || volume->dims.size() > 3 || !values_of(volume, values))
+  if (!is_live(volume) || volume->cls == mxCHAR_CLASS || volume->dims.size() > 3 ||
+      !values_of(volume, values))
     fail("flexmask: bad volume.");
   std::size_t extent[3] = {1, 1, 1};
-  for (std::size_t i = 0; i < volume->dims.size(); ++i) extent[i] = static_cast<std::size_t>(volume->dims[i]);
+  for (std::size_t i = 0; i < volume->dims.size(); ++i)
+    extent[i] = static_cast<std::size_t>(volume->dims[i]);
   const mask_request r = read_mask_request(nrhs, prhs, extent);
 
   std::vector<mwSize> out_dims = volume->dims;

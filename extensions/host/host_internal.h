@@ -14,10 +14,10 @@ struct mxArray_tag {
   mxClassID cls = mxUNKNOWN_CLASS;
   std::vector<mwSize> dims;
   std::size_t numel = 0;
-  void* data = nullptr;              // numeric, logical, char: numel elements
-  std::vector<mxArray*> items;       // cell: numel; struct: numel * fields, element-major
-  std::vector<std::string> fields;   // struct field names
-  mxArray* parent = nullptr;         // the cell or struct that owns it
+  void* data = nullptr;                // numeric, logical, char: numel elements
+  std::vector<mxArray*> items;         // cell: numel; struct: numel * fields, element-major
+  std::vector<std::string> fields;     // struct field names
+  mxArray* parent = nullptr;           // the cell or struct that owns it
   struct host_scope* scope = nullptr;  // the ongoing call holding it as a temporary
 };
 
@@ -60,8 +60,8 @@ void detach(mxArray* array);
 bool is_live(const mxArray* array);
 
 // Runs fn in a fresh scope. Outputs go to `receiver` (null: the outside caller).
-call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
-                       host_scope* receiver);
+call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int nrhs,
+                       const mxArray* prhs[], host_scope* receiver);
 
 void register_builtins(std::map<std::string, host_function>& registry);
 

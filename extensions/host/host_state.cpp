@@ -131,8 +131,8 @@ struct scope_guard {
 
 }  // namespace
 
-call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
-                       host_scope* receiver) {
+call_result run_scoped(const host_function& fn, int nlhs, mxArray* plhs[], int nrhs,
+                       const mxArray* prhs[], host_scope* receiver) {
   call_result result;
   const int slots = std::max(nlhs, 1);
   for (int i = 0; i < slots; ++i) plhs[i] = nullptr;
@@ -243,7 +243,9 @@ extern "C" {
 
 void mexErrMsgTxt(const char* message) { throw call_error{message != nullptr ? message : ""}; }
 
-void mexWarnMsgTxt(const char* message) { state().warnings.emplace_back(message != nullptr ? message : ""); }
+void mexWarnMsgTxt(const char* message) {
+  state().warnings.emplace_back(message != nullptr ? message : "");
+}
 
 int mexPrintf(const char* format, ...) {
   va_list args;

@@ -22,33 +22,55 @@ namespace msg = marlin::ext::volume_filter_message;
 // By name, not by number, so the binding does not depend on a host's numbering.
 class_id to_class(mxClassID c) {
   switch (c) {
-    case mxLOGICAL_CLASS: return class_id::logical;
-    case mxDOUBLE_CLASS: return class_id::float64;
-    case mxSINGLE_CLASS: return class_id::float32;
-    case mxINT8_CLASS: return class_id::int8;
-    case mxUINT8_CLASS: return class_id::uint8;
-    case mxINT16_CLASS: return class_id::int16;
-    case mxUINT16_CLASS: return class_id::uint16;
-    case mxINT32_CLASS: return class_id::int32;
-    case mxUINT32_CLASS: return class_id::uint32;
-    case mxINT64_CLASS: return class_id::int64;
-    case mxUINT64_CLASS: return class_id::uint64;
-    default: return class_id::unknown;
+    case mxLOGICAL_CLASS:
+      return class_id::logical;
+    case mxDOUBLE_CLASS:
+      return class_id::float64;
+    case mxSINGLE_CLASS:
+      return class_id::float32;
+    case mxINT8_CLASS:
+      return class_id::int8;
+    case mxUINT8_CLASS:
+      return class_id::uint8;
+    case mxINT16_CLASS:
+      return class_id::int16;
+    case mxUINT16_CLASS:
+      return class_id::uint16;
+    case mxINT32_CLASS:
+      return class_id::int32;
+    case mxUINT32_CLASS:
+      return class_id::uint32;
+    case mxINT64_CLASS:
+      return class_id::int64;
+    case mxUINT64_CLASS:
+      return class_id::uint64;
+    default:
+      return class_id::unknown;
   }
 }
 
 mxClassID to_host(class_id c) {
   switch (c) {
-    case class_id::logical: return mxLOGICAL_CLASS;
-    case class_id::float64: return mxDOUBLE_CLASS;
-    case class_id::float32: return mxSINGLE_CLASS;
-    case class_id::int8: return mxINT8_CLASS;
-    case class_id::uint8: return mxUINT8_CLASS;
-    case class_id::int16: return mxINT16_CLASS;
-    case class_id::uint16: return mxUINT16_CLASS;
-    case class_id::int32: return mxINT32_CLASS;
-    case class_id::uint32: return mxUINT32_CLASS;
-    default: return mxUNKNOWN_CLASS;
+    case class_id::logical:
+      return mxLOGICAL_CLASS;
+    case class_id::float64:
+      return mxDOUBLE_CLASS;
+    case class_id::float32:
+      return mxSINGLE_CLASS;
+    case class_id::int8:
+      return mxINT8_CLASS;
+    case class_id::uint8:
+      return mxUINT8_CLASS;
+    case class_id::int16:
+      return mxINT16_CLASS;
+    case class_id::uint16:
+      return mxUINT16_CLASS;
+    case class_id::int32:
+      return mxINT32_CLASS;
+    case class_id::uint32:
+      return mxUINT32_CLASS;
+    default:
+      return mxUNKNOWN_CLASS;
   }
 }
 
@@ -126,7 +148,8 @@ class host_outputs final : public array_factory {
   typed_array create(class_id cls, const std::vector<std::size_t>& dims) noexcept override {
     try {
       std::vector<mwSize> extents(dims.begin(), dims.end());
-      mxArray* a = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(), to_host(cls), mxREAL);
+      mxArray* a = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(),
+                                        to_host(cls), mxREAL);
       if (a == nullptr) return typed_array{};
       void* data = mxGetData(a);
       arrays_.keep(a, data);
@@ -184,7 +207,8 @@ marlin::ext::mask_result call_flexmask(const mxArray* volume, const marlin::ext:
                                        call_arrays& arrays) {
   call_arrays arguments;
   mxArray* in[5] = {const_cast<mxArray*>(volume), scalar_argument(r.threshold, arguments),
-                    scalar_argument(r.selector, arguments), scalar_argument(r.form, arguments), nullptr};
+                    scalar_argument(r.selector, arguments), scalar_argument(r.form, arguments),
+                    nullptr};
   int nin = 4;
   if (r.padded) in[nin++] = size_argument(r.padded_size, arguments);
   const int nout = r.outputs >= 2 ? 2 : 1;
@@ -224,7 +248,8 @@ bool is_kernel(const mxArray* a) {
 
 // A real double scalar that is not infinite or NaN; false otherwise.
 bool read_scalar(const mxArray* a, double& value) {
-  if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) return false;
+  if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1)
+    return false;
   const double* p = mxGetPr(a);
   if (p == nullptr) return false;
   value = *p;
@@ -274,7 +299,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host_memory memory(held);
   host_outputs outputs(arrays, held);
   const mxArray* volume_arg = prhs[0];
-  const marlin::ext::mask_provider masks = [volume_arg, &arrays](const marlin::ext::mask_request& r) {
+  const marlin::ext::mask_provider masks = [volume_arg,
+                                            &arrays](const marlin::ext::mask_request& r) {
     return call_flexmask(volume_arg, r, arrays);
   };
 

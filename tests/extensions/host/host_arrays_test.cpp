@@ -1,12 +1,13 @@
 // The array model of the stand-in host.
 
+#include "extensions/support/host_arrays.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
 #include "common/typed_array.h"
-#include "extensions/support/host_arrays.h"
 
 namespace {
 
@@ -92,10 +93,16 @@ TEST(HostCreation, ExtentsKeepAtLeastTwoAndDropTrailingOnes) {
     std::vector<mwSize> kept;
   };
   const row rows[] = {
-      {{}, {1, 1}}, {{5}, {5, 1}}, {{2, 3}, {2, 3}}, {{2, 3, 1}, {2, 3}}, {{2, 1, 4, 1, 1}, {2, 1, 4}}, {{0, 3}, {0, 3}},
+      {{}, {1, 1}},
+      {{5}, {5, 1}},
+      {{2, 3}, {2, 3}},
+      {{2, 3, 1}, {2, 3}},
+      {{2, 1, 4, 1, 1}, {2, 1, 4}},
+      {{0, 3}, {0, 3}},
   };
   for (const row& r : rows) {
-    array_ptr a{mxCreateNumericArray(static_cast<mwSize>(r.in.size()), r.in.data(), mxDOUBLE_CLASS, mxREAL)};
+    array_ptr a{mxCreateNumericArray(static_cast<mwSize>(r.in.size()), r.in.data(), mxDOUBLE_CLASS,
+                                     mxREAL)};
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(dims_of(a.get()), r.kept);
   }

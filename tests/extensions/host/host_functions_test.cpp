@@ -56,9 +56,19 @@ struct sort_case {
 
 TEST(HostSort, AscendingStableWithOneBasedPositions) {
   const sort_case cases[] = {
-      {"ties keep their order", mxDOUBLE_CLASS, {1, 6}, {3, 1, 2, 1, 3, 1}, {1, 1, 1, 2, 3, 3}, {2, 4, 6, 3, 1, 5}},
+      {"ties keep their order",
+       mxDOUBLE_CLASS,
+       {1, 6},
+       {3, 1, 2, 1, 3, 1},
+       {1, 1, 1, 2, 3, 3},
+       {2, 4, 6, 3, 1, 5}},
       {"NaN goes last", mxDOUBLE_CLASS, {3, 1}, {2, nan, 1}, {1, 2, nan}, {3, 1, 2}},
-      {"columns sort apart", mxDOUBLE_CLASS, {2, 3}, {4, 2, 1, 3, 5, 0}, {2, 4, 1, 3, 0, 5}, {2, 1, 1, 2, 2, 1}},
+      {"columns sort apart",
+       mxDOUBLE_CLASS,
+       {2, 3},
+       {4, 2, 1, 3, 5, 0},
+       {2, 4, 1, 3, 0, 5},
+       {2, 1, 1, 2, 2, 1}},
       {"class is kept", mxINT16_CLASS, {1, 3}, {-5, 7, -5}, {-5, -5, 7}, {1, 3, 2}},
       {"first non-singleton axis", mxUINT8_CLASS, {1, 1, 3}, {9, 8, 7}, {7, 8, 9}, {3, 2, 1}},
   };
@@ -114,9 +124,9 @@ TEST(HostFlexmask, SelectorsAndForms) {
     double count;
   };
   const row rows[] = {
-      {1, 1, {0, 0, 0, 1, 1, 0}, 2},   {-1, 1, {1, 1, 0, 0, 0, 0}, 2},
-      {0, 1, {1, 1, 0, 1, 1, 0}, 4},   {2, 1, {1, 1, 0, 1, 1, 0}, 4},
-      {1, 2, {0, 0, 0, 1, 3, 0}, 2},   {-1, 2, {-3, -1, 0, 0, 0, 0}, 2},
+      {1, 1, {0, 0, 0, 1, 1, 0}, 2},     {-1, 1, {1, 1, 0, 0, 0, 0}, 2},
+      {0, 1, {1, 1, 0, 1, 1, 0}, 4},     {2, 1, {1, 1, 0, 1, 1, 0}, 4},
+      {1, 2, {0, 0, 0, 1, 3, 0}, 2},     {-1, 2, {-3, -1, 0, 0, 0, 0}, 2},
       {2, 2, {-3, -1, 0, 1, 3, nan}, 5},
   };
   array_ptr v = make_array(mxDOUBLE_CLASS, {2, 3}, {-3, -1, 0, 1, 3, nan});
@@ -150,16 +160,18 @@ TEST(HostFlexmask, PaddedResultOffsetsAndZeroBorder) {
     std::vector<double> size;
     std::size_t ox, oy, oz;
   };
-  const row rows[] = {{{4, 5, 4}, 1, 1, 1}, {{6, 5, 4}, 2, 1, 1}, {{5, 4, 3}, 1, 0, 0}, {{2, 3, 2}, 0, 0, 0}};
+  const row rows[] = {
+      {{4, 5, 4}, 1, 1, 1}, {{6, 5, 4}, 2, 1, 1}, {{5, 4, 3}, 1, 0, 0}, {{2, 3, 2}, 0, 0, 0}};
   // V is 2x3x2 int16 with values 1..12 (x fastest); the value 6 is negative.
   std::vector<double> values(12);
   for (int i = 0; i < 12; ++i) values[static_cast<std::size_t>(i)] = i == 5 ? -6 : i + 1;
   array_ptr v = make_array(mxINT16_CLASS, {2, 3, 2}, values);
   for (const row& r : rows) {
     for (double form : {1.0, 2.0}) {
-      SCOPED_TRACE(testing::Message() << "size " << r.size[0] << "x" << r.size[1] << "x" << r.size[2] << " form "
-                                      << form);
-      array_ptr t = make_scalar(form == 1 ? 4 : 0), sel = make_scalar(form == 1 ? 1 : 2), f = make_scalar(form);
+      SCOPED_TRACE(testing::Message() << "size " << r.size[0] << "x" << r.size[1] << "x"
+                                      << r.size[2] << " form " << form);
+      array_ptr t = make_scalar(form == 1 ? 4 : 0), sel = make_scalar(form == 1 ? 1 : 2),
+                f = make_scalar(form);
       array_ptr size = make_array(mxDOUBLE_CLASS, {1, 3}, r.size);
       named_call c = call("flexmask", 2, {v.get(), t.get(), sel.get(), f.get(), size.get()});
       ASSERT_TRUE(c.result.ok) << c.result.message;
@@ -172,7 +184,8 @@ TEST(HostFlexmask, PaddedResultOffsetsAndZeroBorder) {
       for (std::size_t z = 0; z < pz; ++z)
         for (std::size_t y = 0; y < py; ++y)
           for (std::size_t x = 0; x < px; ++x) {
-            const bool inside = x >= r.ox && x < r.ox + 2 && y >= r.oy && y < r.oy + 3 && z >= r.oz && z < r.oz + 2;
+            const bool inside =
+                x >= r.ox && x < r.ox + 2 && y >= r.oy && y < r.oy + 3 && z >= r.oz && z < r.oz + 2;
             double expected = 0;
             if (inside) {
               const double value = values[(x - r.ox) + 2 * ((y - r.oy) + 3 * (z - r.oz))];
@@ -194,14 +207,14 @@ TEST(HostFlexmask, BadArgumentsAreHostErrors) {
   array_ptr two = make_array(mxDOUBLE_CLASS, {1, 2}, {4, 4});
   array_ptr text{mxCreateString("ab")};
   const std::vector<std::vector<const mxArray*>> calls = {
-      {v.get(), one.get(), one.get()},                                // too few
-      {v.get(), one.get(), three.get(), one.get()},                   // selector
-      {v.get(), one.get(), half.get(), one.get()},                    // selector
-      {v.get(), one.get(), one.get(), three.get()},                   // form
-      {v.get(), one.get(), one.get(), one.get(), small.get()},        // size below the volume
-      {v.get(), one.get(), one.get(), one.get(), fraction.get()},     // size not whole
-      {v.get(), one.get(), one.get(), one.get(), two.get()},          // size not 1x3
-      {text.get(), one.get(), one.get(), one.get()},                  // volume
+      {v.get(), one.get(), one.get()},                             // too few
+      {v.get(), one.get(), three.get(), one.get()},                // selector
+      {v.get(), one.get(), half.get(), one.get()},                 // selector
+      {v.get(), one.get(), one.get(), three.get()},                // form
+      {v.get(), one.get(), one.get(), one.get(), small.get()},     // size below the volume
+      {v.get(), one.get(), one.get(), one.get(), fraction.get()},  // size not whole
+      {v.get(), one.get(), one.get(), one.get(), two.get()},       // size not 1x3
+      {text.get(), one.get(), one.get(), one.get()},               // volume
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     named_call c = call("flexmask", 1, calls[i]);

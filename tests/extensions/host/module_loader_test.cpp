@@ -1,8 +1,8 @@
 // Loading modules by path, as a host does.
 
-#include <gtest/gtest.h>
-
 #include "host/module_loader.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

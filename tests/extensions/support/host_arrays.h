@@ -25,24 +25,48 @@ void store_as(void* data, const std::vector<double>& values, std::size_t n) {
 
 // An array of class cls and extents dims holding values (column-major,
 // converted with a plain cast); extra values are dropped, missing ones are 0.
-inline array_ptr make_array(mxClassID cls, const std::vector<mwSize>& dims, const std::vector<double>& values = {}) {
+inline array_ptr make_array(mxClassID cls, const std::vector<mwSize>& dims,
+                            const std::vector<double>& values = {}) {
   mxArray* a = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), cls, mxREAL);
   if (a == nullptr) return array_ptr{};
   void* d = mxGetData(a);
   const std::size_t n = mxGetNumberOfElements(a);
   switch (cls) {
-    case mxDOUBLE_CLASS: store_as<double>(d, values, n); break;
-    case mxSINGLE_CLASS: store_as<float>(d, values, n); break;
-    case mxLOGICAL_CLASS: store_as<std::uint8_t>(d, values, n); break;
-    case mxINT8_CLASS: store_as<std::int8_t>(d, values, n); break;
-    case mxUINT8_CLASS: store_as<std::uint8_t>(d, values, n); break;
-    case mxINT16_CLASS: store_as<std::int16_t>(d, values, n); break;
-    case mxUINT16_CLASS: store_as<std::uint16_t>(d, values, n); break;
-    case mxINT32_CLASS: store_as<std::int32_t>(d, values, n); break;
-    case mxUINT32_CLASS: store_as<std::uint32_t>(d, values, n); break;
-    case mxINT64_CLASS: store_as<std::int64_t>(d, values, n); break;
-    case mxUINT64_CLASS: store_as<std::uint64_t>(d, values, n); break;
-    default: break;
+    case mxDOUBLE_CLASS:
+      store_as<double>(d, values, n);
+      break;
+    case mxSINGLE_CLASS:
+      store_as<float>(d, values, n);
+      break;
+    case mxLOGICAL_CLASS:
+      store_as<std::uint8_t>(d, values, n);
+      break;
+    case mxINT8_CLASS:
+      store_as<std::int8_t>(d, values, n);
+      break;
+    case mxUINT8_CLASS:
+      store_as<std::uint8_t>(d, values, n);
+      break;
+    case mxINT16_CLASS:
+      store_as<std::int16_t>(d, values, n);
+      break;
+    case mxUINT16_CLASS:
+      store_as<std::uint16_t>(d, values, n);
+      break;
+    case mxINT32_CLASS:
+      store_as<std::int32_t>(d, values, n);
+      break;
+    case mxUINT32_CLASS:
+      store_as<std::uint32_t>(d, values, n);
+      break;
+    case mxINT64_CLASS:
+      store_as<std::int64_t>(d, values, n);
+      break;
+    case mxUINT64_CLASS:
+      store_as<std::uint64_t>(d, values, n);
+      break;
+    default:
+      break;
   }
   return array_ptr{a};
 }
@@ -60,17 +84,28 @@ inline std::vector<double> values_of(const mxArray* a) {
   const void* d = mxGetData(a);
   if (d == nullptr) return {};
   switch (mxGetClassID(a)) {
-    case mxDOUBLE_CLASS: return load_as<double>(d, n);
-    case mxSINGLE_CLASS: return load_as<float>(d, n);
-    case mxLOGICAL_CLASS: return load_as<std::uint8_t>(d, n);
-    case mxCHAR_CLASS: return load_as<mxChar>(d, n);
-    case mxINT8_CLASS: return load_as<std::int8_t>(d, n);
-    case mxUINT8_CLASS: return load_as<std::uint8_t>(d, n);
-    case mxINT16_CLASS: return load_as<std::int16_t>(d, n);
-    case mxUINT16_CLASS: return load_as<std::uint16_t>(d, n);
-    case mxINT32_CLASS: return load_as<std::int32_t>(d, n);
-    case mxUINT32_CLASS: return load_as<std::uint32_t>(d, n);
-    default: return {};
+    case mxDOUBLE_CLASS:
+      return load_as<double>(d, n);
+    case mxSINGLE_CLASS:
+      return load_as<float>(d, n);
+    case mxLOGICAL_CLASS:
+      return load_as<std::uint8_t>(d, n);
+    case mxCHAR_CLASS:
+      return load_as<mxChar>(d, n);
+    case mxINT8_CLASS:
+      return load_as<std::int8_t>(d, n);
+    case mxUINT8_CLASS:
+      return load_as<std::uint8_t>(d, n);
+    case mxINT16_CLASS:
+      return load_as<std::int16_t>(d, n);
+    case mxUINT16_CLASS:
+      return load_as<std::uint16_t>(d, n);
+    case mxINT32_CLASS:
+      return load_as<std::int32_t>(d, n);
+    case mxUINT32_CLASS:
+      return load_as<std::uint32_t>(d, n);
+    default:
+      return {};
   }
 }
 

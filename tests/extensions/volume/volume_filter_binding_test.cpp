@@ -51,7 +51,8 @@ struct outcome {
 outcome run(const std::vector<const mxArray*>& in, int nlhs = 1) {
   outcome o;
   mxArray* out[2] = {nullptr, nullptr};
-  o.result = marlin::host::host_call(volume_filter().entry(), nlhs, out, static_cast<int>(in.size()), in.data());
+  o.result = marlin::host::host_call(volume_filter().entry(), nlhs, out,
+                                     static_cast<int>(in.size()), in.data());
   EXPECT_EQ(o.result.input_destroys, 0u);
   o.out.reset(out[0]);
   EXPECT_EQ(out[1], nullptr);
@@ -100,7 +101,8 @@ bool selected(double v, double t, int selector) {
 }
 
 // Erosion (code 1) or dilation (codes 2-4) counted directly, zero outside.
-std::vector<double> reference_morphology(const std::vector<double>& v, grid g, double t, int selector, int code) {
+std::vector<double> reference_morphology(const std::vector<double>& v, grid g, double t,
+                                         int selector, int code) {
   const int required = code == 1 ? 27 : 1;
   std::vector<double> out(v.size());
   for (std::size_t k = 0; k < g.z; ++k)
@@ -112,12 +114,13 @@ std::vector<double> reference_morphology(const std::vector<double>& v, grid g, d
             for (int dx = -1; dx <= 1; ++dx) {
               const int reach = std::abs(dx) + std::abs(dy) + std::abs(dz);
               if ((code == 2 && reach > 1) || (code == 3 && reach > 2)) continue;
-              const long x = static_cast<long>(i) + dx, y = static_cast<long>(j) + dy, z = static_cast<long>(k) + dz;
-              if (x < 0 || y < 0 || z < 0 || x >= static_cast<long>(g.x) || y >= static_cast<long>(g.y) ||
-                  z >= static_cast<long>(g.z))
+              const long x = static_cast<long>(i) + dx, y = static_cast<long>(j) + dy,
+                         z = static_cast<long>(k) + dz;
+              if (x < 0 || y < 0 || z < 0 || x >= static_cast<long>(g.x) ||
+                  y >= static_cast<long>(g.y) || z >= static_cast<long>(g.z))
                 continue;
               count += selected(v[g.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y),
-                                        static_cast<std::size_t>(z))],
+                                       static_cast<std::size_t>(z))],
                                 t, selector)
                            ? 1
                            : 0;
@@ -133,10 +136,11 @@ std::size_t clamp(long i, std::size_t n) {
 
 // Sum over the kernel in column-major order of K(kx,ky,kz) * V(x+rx-kx, ...),
 // coordinates clamped into the volume, zero weights skipped.
-std::vector<double> reference_convolution(const std::vector<double>& v, grid g, const std::vector<double>& k,
-                                          grid kg) {
+std::vector<double> reference_convolution(const std::vector<double>& v, grid g,
+                                          const std::vector<double>& k, grid kg) {
   std::vector<double> out(v.size());
-  const long rx = static_cast<long>(kg.x / 2), ry = static_cast<long>(kg.y / 2), rz = static_cast<long>(kg.z / 2);
+  const long rx = static_cast<long>(kg.x / 2), ry = static_cast<long>(kg.y / 2),
+             rz = static_cast<long>(kg.z / 2);
   for (std::size_t z = 0; z < g.z; ++z)
     for (std::size_t y = 0; y < g.y; ++y)
       for (std::size_t x = 0; x < g.x; ++x) {
@@ -156,7 +160,8 @@ std::vector<double> reference_convolution(const std::vector<double>& v, grid g, 
   return out;
 }
 
-std::vector<double> random_values(std::size_t n, std::mt19937& gen, double lo, double hi, bool whole) {
+std::vector<double> random_values(std::size_t n, std::mt19937& gen, double lo, double hi,
+                                  bool whole) {
   std::uniform_real_distribution<double> d(lo, hi);
   std::vector<double> v(n);
   for (double& e : v) e = whole ? std::round(d(gen)) : d(gen);
@@ -178,7 +183,8 @@ TEST_F(VolumeFilterBinding, ArgumentCounts) {
   EXPECT_EQ(message_of({}), bad_count);
   EXPECT_EQ(message_of({v.get()}), bad_count);
   EXPECT_EQ(message_of({v.get(), k.get()}, 2), bad_count);
-  EXPECT_EQ(message_of({v.get(), k.get(), zero.get(), one.get(), extra.get(), extra.get()}), bad_count);
+  EXPECT_EQ(message_of({v.get(), k.get(), zero.get(), one.get(), extra.get(), extra.get()}),
+            bad_count);
   EXPECT_EQ(message_of({v.get(), k.get(), zero.get(), one.get(), extra.get()}), "");
   EXPECT_EQ(message_of({v.get(), k.get()}, 0), "");
 }
@@ -187,10 +193,14 @@ TEST_F(VolumeFilterBinding, InputMessagesInOrder) {
   array_ptr v = make_array(mxDOUBLE_CLASS, {3, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   array_ptr k = make_scalar(0.9), zero = make_scalar(0), one = make_scalar(1);
   array_ptr text{mxCreateString("abc")}, cell{mxCreateCellMatrix(1, 1)};
-  array_ptr empty = make_array(mxDOUBLE_CLASS, {0, 3}), four_d = make_array(mxDOUBLE_CLASS, {2, 2, 2, 2});
-  array_ptr single_k = make_array(mxSINGLE_CLASS, {1, 1}, {0.9}), int_k = make_array(mxINT8_CLASS, {1, 1}, {1});
-  array_ptr int64_v = make_array(mxINT64_CLASS, {2, 2}), uint64_v = make_array(mxUINT64_CLASS, {2, 2});
-  array_ptr two = make_array(mxDOUBLE_CLASS, {1, 2}, {1, 1}), single_one = make_array(mxSINGLE_CLASS, {1, 1}, {1});
+  array_ptr empty = make_array(mxDOUBLE_CLASS, {0, 3}),
+            four_d = make_array(mxDOUBLE_CLASS, {2, 2, 2, 2});
+  array_ptr single_k = make_array(mxSINGLE_CLASS, {1, 1}, {0.9}),
+            int_k = make_array(mxINT8_CLASS, {1, 1}, {1});
+  array_ptr int64_v = make_array(mxINT64_CLASS, {2, 2}),
+            uint64_v = make_array(mxUINT64_CLASS, {2, 2});
+  array_ptr two = make_array(mxDOUBLE_CLASS, {1, 2}, {1, 1}),
+            single_one = make_array(mxSINGLE_CLASS, {1, 1}, {1});
   array_ptr nan_s = make_scalar(nan), inf_s = make_scalar(inf), minus_inf = make_scalar(-inf);
   array_ptr outtype_high = make_scalar(3.5), outtype_low = make_scalar(-0.1);
   struct row {
@@ -223,7 +233,8 @@ TEST_F(VolumeFilterBinding, InputMessagesInOrder) {
       {{int64_v.get(), k.get()}, bad_class},
       {{uint64_v.get(), k.get()}, bad_class},
   };
-  for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(message_of(rows[i].in), rows[i].message) << "row " << i;
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(message_of(rows[i].in), rows[i].message) << "row " << i;
 }
 
 TEST_F(VolumeFilterBinding, ThresholdLimitsByClass) {
@@ -233,21 +244,36 @@ TEST_F(VolumeFilterBinding, ThresholdLimitsByClass) {
     bool accepted;
   };
   const row rows[] = {
-      {mxLOGICAL_CLASS, 0, true},          {mxLOGICAL_CLASS, 1, true},
-      {mxLOGICAL_CLASS, -0.01, false},     {mxLOGICAL_CLASS, 1.01, false},
-      {mxDOUBLE_CLASS, -1e308, true},      {mxDOUBLE_CLASS, 1e308, true},
-      {mxSINGLE_CLASS, 3.4e38, true},      {mxSINGLE_CLASS, 3.5e38, false},
-      {mxSINGLE_CLASS, -3.5e38, false},    {mxINT8_CLASS, -128, true},
-      {mxINT8_CLASS, -128.01, false},      {mxINT8_CLASS, 127.49, true},
-      {mxINT8_CLASS, 127.5, false},        {mxUINT8_CLASS, 0, true},
-      {mxUINT8_CLASS, -0.01, false},       {mxUINT8_CLASS, 255.49, true},
-      {mxUINT8_CLASS, 255.5, false},       {mxINT16_CLASS, -32768, true},
-      {mxINT16_CLASS, -32768.5, false},    {mxINT16_CLASS, 32767.5, false},
-      {mxUINT16_CLASS, 65535.49, true},    {mxUINT16_CLASS, 65535.5, false},
-      {mxUINT16_CLASS, -1, false},         {mxINT32_CLASS, -2147483648.0, true},
-      {mxINT32_CLASS, -2147483649.0, false}, {mxINT32_CLASS, 2147483647.49, true},
-      {mxINT32_CLASS, 2147483647.5, false}, {mxUINT32_CLASS, 4294967295.5, true},
-      {mxUINT32_CLASS, 4294967295.51, false}, {mxUINT32_CLASS, -0.5, false},
+      {mxLOGICAL_CLASS, 0, true},
+      {mxLOGICAL_CLASS, 1, true},
+      {mxLOGICAL_CLASS, -0.01, false},
+      {mxLOGICAL_CLASS, 1.01, false},
+      {mxDOUBLE_CLASS, -1e308, true},
+      {mxDOUBLE_CLASS, 1e308, true},
+      {mxSINGLE_CLASS, 3.4e38, true},
+      {mxSINGLE_CLASS, 3.5e38, false},
+      {mxSINGLE_CLASS, -3.5e38, false},
+      {mxINT8_CLASS, -128, true},
+      {mxINT8_CLASS, -128.01, false},
+      {mxINT8_CLASS, 127.49, true},
+      {mxINT8_CLASS, 127.5, false},
+      {mxUINT8_CLASS, 0, true},
+      {mxUINT8_CLASS, -0.01, false},
+      {mxUINT8_CLASS, 255.49, true},
+      {mxUINT8_CLASS, 255.5, false},
+      {mxINT16_CLASS, -32768, true},
+      {mxINT16_CLASS, -32768.5, false},
+      {mxINT16_CLASS, 32767.5, false},
+      {mxUINT16_CLASS, 65535.49, true},
+      {mxUINT16_CLASS, 65535.5, false},
+      {mxUINT16_CLASS, -1, false},
+      {mxINT32_CLASS, -2147483648.0, true},
+      {mxINT32_CLASS, -2147483649.0, false},
+      {mxINT32_CLASS, 2147483647.49, true},
+      {mxINT32_CLASS, 2147483647.5, false},
+      {mxUINT32_CLASS, 4294967295.5, true},
+      {mxUINT32_CLASS, 4294967295.51, false},
+      {mxUINT32_CLASS, -0.5, false},
   };
   array_ptr k = make_scalar(0.9), zero = make_scalar(0);
   for (const row& r : rows) {
@@ -265,10 +291,18 @@ TEST_F(VolumeFilterBinding, KernelSizeRules) {
     const char* message;
   };
   const row rows[] = {
-      {{1, 2}, not_implemented}, {{2, 1}, not_implemented},    {{2, 2}, not_implemented},
-      {{1, 2, 2}, not_implemented}, {{3, 2}, bad_special},     {{2, 3}, bad_special},
-      {{3, 3, 2}, bad_special},  {{1, 1, 6}, bad_special},     {{1, 3}, ""},
-      {{3, 1}, ""},              {{1, 1, 3}, ""},              {{5, 3, 1}, ""},
+      {{1, 2}, not_implemented},
+      {{2, 1}, not_implemented},
+      {{2, 2}, not_implemented},
+      {{1, 2, 2}, not_implemented},
+      {{3, 2}, bad_special},
+      {{2, 3}, bad_special},
+      {{3, 3, 2}, bad_special},
+      {{1, 1, 6}, bad_special},
+      {{1, 3}, ""},
+      {{3, 1}, ""},
+      {{1, 1, 3}, ""},
+      {{5, 3, 1}, ""},
       {{3, 3, 3}, ""},
   };
   for (const row& r : rows) {
@@ -286,11 +320,24 @@ TEST_F(VolumeFilterBinding, SpecialKernelValues) {
     int selector;  // for accepted values: the mask expected; 9: erosion of a 2-D volume (all false)
   };
   const row rows[] = {
-      {0.9, "", 0},   {-0.5, "", 0},  {0, "", 0},       {-64, "", -1},     {-63.5, "", 9}, {64, "", 1},
-      {64.7, "", 1},  {5, not_implemented, 0},          {63, not_implemented, 0},
-      {-59, not_implemented, 0},     {69, not_implemented, 0},            {127, not_implemented, 0},
-      {127.5, bad_kernel_value, 0},  {-64.5, bad_kernel_value, 0},        {200, bad_kernel_value, 0},
-      {nan, bad_kernel_value, 0},    {inf, bad_kernel_value, 0},          {-inf, bad_kernel_value, 0},
+      {0.9, "", 0},
+      {-0.5, "", 0},
+      {0, "", 0},
+      {-64, "", -1},
+      {-63.5, "", 9},
+      {64, "", 1},
+      {64.7, "", 1},
+      {5, not_implemented, 0},
+      {63, not_implemented, 0},
+      {-59, not_implemented, 0},
+      {69, not_implemented, 0},
+      {127, not_implemented, 0},
+      {127.5, bad_kernel_value, 0},
+      {-64.5, bad_kernel_value, 0},
+      {200, bad_kernel_value, 0},
+      {nan, bad_kernel_value, 0},
+      {inf, bad_kernel_value, 0},
+      {-inf, bad_kernel_value, 0},
   };
   // -63.5 truncates to -63: selector -1 with code 1.
   const std::vector<double> values = {-3, -1, 0, 1, 3, 0.5};
@@ -309,7 +356,8 @@ TEST_F(VolumeFilterBinding, SpecialKernelValues) {
     EXPECT_EQ(mxGetClassID(o.out.get()), mxLOGICAL_CLASS);
     EXPECT_EQ(dims_of(o.out.get()), (std::vector<mwSize>{2, 3}));
     std::vector<double> expected;
-    for (double e : values) expected.push_back(r.selector != 9 && selected(e, 1.0, r.selector) ? 1 : 0);
+    for (double e : values)
+      expected.push_back(r.selector != 9 && selected(e, 1.0, r.selector) ? 1 : 0);
     EXPECT_EQ(values_of(o.out.get()), expected);
   }
 }
@@ -320,7 +368,8 @@ TEST_F(VolumeFilterBinding, ErosionAndDilationMatchDirectCounting) {
     std::vector<mwSize> dims;
     double density;
   };
-  const shape shapes[] = {{{6, 5, 4}, 0.5}, {{7, 6, 5}, 0.9}, {{8, 7, 6}, 0.05}, {{5, 4}, 0.6}, {{1, 6, 5}, 0.8}};
+  const shape shapes[] = {
+      {{6, 5, 4}, 0.5}, {{7, 6, 5}, 0.9}, {{8, 7, 6}, 0.05}, {{5, 4}, 0.6}, {{1, 6, 5}, 0.8}};
   const int selectors[] = {0, 1, -1};
   for (const shape& s : shapes) {
     grid g{static_cast<std::size_t>(s.dims[0]), static_cast<std::size_t>(s.dims[1]),
@@ -332,8 +381,8 @@ TEST_F(VolumeFilterBinding, ErosionAndDilationMatchDirectCounting) {
     array_ptr t = make_scalar(1.5), zero = make_scalar(0);
     for (int selector : selectors) {
       for (int code = 1; code <= 4; ++code) {
-        SCOPED_TRACE(testing::Message() << s.dims[0] << "x" << s.dims[1] << " selector " << selector << " code "
-                                        << code);
+        SCOPED_TRACE(testing::Message() << s.dims[0] << "x" << s.dims[1] << " selector " << selector
+                                        << " code " << code);
         const double kv = selector == -1 ? code - 64 : (selector == 1 ? code + 64 : code);
         array_ptr k = make_scalar(kv);
         outcome o = run({volume.get(), k.get(), zero.get(), t.get()});
@@ -375,19 +424,21 @@ TEST_F(VolumeFilterBinding, ConvolutionMatchesDirectSumOverReplicatedEdges) {
     std::vector<mwSize> volume, kernel;
   };
   const row rows[] = {
-      {{9, 8, 7}, {3, 3, 3}}, {{9, 8, 7}, {5, 3, 1}}, {{6, 7, 8}, {1, 1, 3}}, {{10, 9, 4}, {5, 5, 5}},
-      {{7, 6}, {3, 3}},       {{7, 6}, {3, 3, 3}},    {{8, 1, 5}, {3, 1, 5}}, {{2, 2, 2}, {7, 5, 3}},
-      {{5, 6, 3}, {1, 3}},
+      {{9, 8, 7}, {3, 3, 3}},  {{9, 8, 7}, {5, 3, 1}}, {{6, 7, 8}, {1, 1, 3}},
+      {{10, 9, 4}, {5, 5, 5}}, {{7, 6}, {3, 3}},       {{7, 6}, {3, 3, 3}},
+      {{8, 1, 5}, {3, 1, 5}},  {{2, 2, 2}, {7, 5, 3}}, {{5, 6, 3}, {1, 3}},
   };
   array_ptr two = make_scalar(2);
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "kernel " << r.kernel[0] << "x" << r.kernel[1]);
-    array_ptr probe = make_array(mxDOUBLE_CLASS, r.volume), kprobe = make_array(mxDOUBLE_CLASS, r.kernel);
+    array_ptr probe = make_array(mxDOUBLE_CLASS, r.volume),
+              kprobe = make_array(mxDOUBLE_CLASS, r.kernel);
     const grid g = extents_of(probe.get()), kg = extents_of(kprobe.get());
     const std::vector<double> v = random_values(g.x * g.y * g.z, gen, -10, 10, false);
     std::vector<double> k = random_values(kg.x * kg.y * kg.z, gen, -1, 1, false);
     for (std::size_t i = 0; i < k.size(); i += 3) k[i] = 0;  // some zero weights
-    array_ptr volume = make_array(mxDOUBLE_CLASS, r.volume, v), kernel = make_array(mxDOUBLE_CLASS, r.kernel, k);
+    array_ptr volume = make_array(mxDOUBLE_CLASS, r.volume, v),
+              kernel = make_array(mxDOUBLE_CLASS, r.kernel, k);
     outcome o = run({volume.get(), kernel.get(), two.get()});
     ASSERT_TRUE(o.result.ok) << o.result.message;
     EXPECT_EQ(o.result.leaked_arrays + o.result.leaked_blocks, 0u);
@@ -442,13 +493,13 @@ TEST_F(VolumeFilterBinding, OutputClassesRoundAndWrap) {
     double expected;
   };
   const row rows[] = {
-      {mxINT8_CLASS, 100, 2, 0, mxINT8_CLASS, -56},        // 200 wraps
-      {mxUINT8_CLASS, 3, -1, 0, mxUINT8_CLASS, 254},       // -3 wraps
-      {mxINT8_CLASS, 5, 0.5, 0, mxINT8_CLASS, 3},          // 2.5 rounds away from zero
+      {mxINT8_CLASS, 100, 2, 0, mxINT8_CLASS, -56},   // 200 wraps
+      {mxUINT8_CLASS, 3, -1, 0, mxUINT8_CLASS, 254},  // -3 wraps
+      {mxINT8_CLASS, 5, 0.5, 0, mxINT8_CLASS, 3},     // 2.5 rounds away from zero
       {mxINT8_CLASS, -5, 0.5, 0, mxINT8_CLASS, -3},
       {mxINT8_CLASS, 5, 0.49, 0, mxINT8_CLASS, 2},
       {mxUINT8_CLASS, 5, 0.5, 0, mxUINT8_CLASS, 3},
-      {mxUINT8_CLASS, 1, -0.4, 0, mxUINT8_CLASS, 0},       // -0.4 + 0.5 truncates to 0
+      {mxUINT8_CLASS, 1, -0.4, 0, mxUINT8_CLASS, 0},  // -0.4 + 0.5 truncates to 0
       {mxINT16_CLASS, 20000, 2, 0, mxINT16_CLASS, -25536},
       {mxUINT16_CLASS, 35000, 2, 0, mxUINT16_CLASS, 4464},
       {mxINT32_CLASS, 1000000, 3.5, 0, mxINT32_CLASS, 3500000},
@@ -463,7 +514,8 @@ TEST_F(VolumeFilterBinding, OutputClassesRoundAndWrap) {
       {mxLOGICAL_CLASS, 1, 1, 0, mxLOGICAL_CLASS, 1},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "class " << r.volume_class << " value " << r.value << " weight " << r.weight);
+    SCOPED_TRACE(testing::Message()
+                 << "class " << r.volume_class << " value " << r.value << " weight " << r.weight);
     array_ptr volume = make_array(r.volume_class, {3, 3}, std::vector<double>(9, r.value));
     array_ptr kernel = make_array(mxDOUBLE_CLASS, {3, 3}, middle_weight(3, 3, 1, r.weight));
     array_ptr outtype = make_scalar(r.outtype);
@@ -478,8 +530,8 @@ TEST_F(VolumeFilterBinding, OutputClassesRoundAndWrap) {
 
 // Fails each creation, allocation and data access of a call in turn: every
 // failed call ends with one message and leaves nothing behind.
-std::set<std::string> messages_under_faults(const std::vector<const mxArray*>& in, std::string& last_creation,
-                                            std::string& last_access) {
+std::set<std::string> messages_under_faults(const std::vector<const mxArray*>& in,
+                                            std::string& last_creation, std::string& last_access) {
   std::set<std::string> seen;
   marlin::host::clear_faults();
   const std::size_t arrays = marlin::host::live_arrays(), blocks = marlin::host::live_blocks();
@@ -490,10 +542,12 @@ std::set<std::string> messages_under_faults(const std::vector<const mxArray*>& i
   clean.out.reset();
   EXPECT_GT(n.creations, 0u);
   for (int kind = 0; kind < 3; ++kind) {
-    const std::size_t total = kind == 0 ? n.creations : (kind == 1 ? n.allocations : n.data_accesses);
+    const std::size_t total =
+        kind == 0 ? n.creations : (kind == 1 ? n.allocations : n.data_accesses);
     for (std::size_t i = 1; i <= total; ++i) {
       marlin::host::fault_plan plan;
-      (kind == 0 ? plan.fail_creation : (kind == 1 ? plan.fail_allocation : plan.fail_data_access)) = i;
+      (kind == 0 ? plan.fail_creation
+                 : (kind == 1 ? plan.fail_allocation : plan.fail_data_access)) = i;
       marlin::host::set_faults(plan);
       outcome o = run(in);
       marlin::host::clear_faults();
@@ -518,7 +572,8 @@ TEST_F(VolumeFilterBinding, SpecialKernelFailuresUnderFaults) {
     SCOPED_TRACE(testing::Message() << "k = " << kv);
     array_ptr k = make_scalar(kv);
     std::string last_creation, last_access;
-    const std::set<std::string> seen = messages_under_faults({v.get(), k.get()}, last_creation, last_access);
+    const std::set<std::string> seen =
+        messages_under_faults({v.get(), k.get()}, last_creation, last_access);
     EXPECT_TRUE(seen.count(creating_temporary));
     EXPECT_TRUE(seen.count(creating_array));
     EXPECT_TRUE(seen.count(getting_pointer));
@@ -531,7 +586,8 @@ TEST_F(VolumeFilterBinding, MaskOnlyFailuresUnderFaults) {
   array_ptr v = make_array(mxDOUBLE_CLASS, {4, 3}, std::vector<double>(12, 2));
   array_ptr k = make_scalar(0.5);
   std::string last_creation, last_access;
-  const std::set<std::string> seen = messages_under_faults({v.get(), k.get()}, last_creation, last_access);
+  const std::set<std::string> seen =
+      messages_under_faults({v.get(), k.get()}, last_creation, last_access);
   EXPECT_TRUE(seen.count(creating_temporary));
   EXPECT_TRUE(seen.count(getting_pointer));
 }
@@ -540,7 +596,8 @@ TEST_F(VolumeFilterBinding, GeneralKernelFailuresUnderFaults) {
   array_ptr v = make_array(mxINT16_CLASS, {5, 4, 3}, std::vector<double>(60, 3));
   array_ptr k = make_array(mxDOUBLE_CLASS, {3, 3, 3}, std::vector<double>(27, 1));
   std::string last_creation, last_access;
-  const std::set<std::string> seen = messages_under_faults({v.get(), k.get()}, last_creation, last_access);
+  const std::set<std::string> seen =
+      messages_under_faults({v.get(), k.get()}, last_creation, last_access);
   EXPECT_TRUE(seen.count(creating_temporary));
   EXPECT_TRUE(seen.count(creating_array));
   EXPECT_TRUE(seen.count(getting_pointer));
@@ -590,7 +647,8 @@ TEST_F(VolumeFilterBinding, FailureInsideFlexmaskEndsTheCall) {
     mexErrMsgTxt("flexmask: refused.");
   });
   array_ptr v = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
-  array_ptr special = make_scalar(2), general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
+  array_ptr special = make_scalar(2),
+            general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
   EXPECT_EQ(message_of({v.get(), special.get()}), "flexmask: refused.");
   EXPECT_EQ(message_of({v.get(), general.get()}), "flexmask: refused.");
 }
@@ -606,13 +664,14 @@ TEST_F(VolumeFilterBinding, MaskBreakingItsContractIsRefused) {
   array_ptr k = make_scalar(2);
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    marlin::host::register_function("flexmask", [r](int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-      ASSERT_EQ(nrhs, 5);
-      const double* p = mxGetPr(prhs[4]);
-      const mwSize dims[3] = {static_cast<mwSize>(p[0]) + r.extra, static_cast<mwSize>(p[1]),
-                              static_cast<mwSize>(p[2])};
-      plhs[0] = mxCreateNumericArray(3, dims, r.cls, mxREAL);
-    });
+    marlin::host::register_function(
+        "flexmask", [r](int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+          ASSERT_EQ(nrhs, 5);
+          const double* p = mxGetPr(prhs[4]);
+          const mwSize dims[3] = {static_cast<mwSize>(p[0]) + r.extra, static_cast<mwSize>(p[1]),
+                                  static_cast<mwSize>(p[2])};
+          plhs[0] = mxCreateNumericArray(3, dims, r.cls, mxREAL);
+        });
     EXPECT_EQ(message_of({v.get(), k.get()}), "Bad mask result.");
   }
 }
@@ -621,8 +680,10 @@ TEST_F(VolumeFilterBinding, MaskBreakingItsContractIsRefused) {
 // through the core untouched and leaves nothing behind.
 TEST_F(VolumeFilterBinding, HostThatFailsByErrorStillUnwinds) {
   array_ptr v = make_array(mxDOUBLE_CLASS, {4, 3, 3}, std::vector<double>(36, 2));
-  array_ptr special = make_scalar(2), general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
-  for (const mxArray* k : {static_cast<const mxArray*>(special.get()), static_cast<const mxArray*>(general.get())}) {
+  array_ptr special = make_scalar(2),
+            general = make_array(mxDOUBLE_CLASS, {3, 3}, std::vector<double>(9, 1));
+  for (const mxArray* k :
+       {static_cast<const mxArray*>(special.get()), static_cast<const mxArray*>(general.get())}) {
     marlin::host::clear_faults();
     outcome clean = run({v.get(), k});
     ASSERT_TRUE(clean.result.ok);
@@ -634,7 +695,8 @@ TEST_F(VolumeFilterBinding, HostThatFailsByErrorStillUnwinds) {
         (kind == 0 ? plan.fail_creation : plan.fail_allocation) = i;
         plan.by_error = true;
         marlin::host::set_faults(plan);
-        EXPECT_EQ(message_of({v.get(), k}), "Out of memory.") << "kind " << kind << " attempt " << i;
+        EXPECT_EQ(message_of({v.get(), k}), "Out of memory.")
+            << "kind " << kind << " attempt " << i;
       }
     }
   }
