@@ -171,7 +171,8 @@ void svm::put_optimizer_values() {
 double svm::reached_precision() {
   double lowest = 0;
   for (int i = 0; i < examples_total; ++i) lowest = std::min(lowest, lambda(i));
-  return -lowest;
+  // 0 - x rather than -x: a fully optimal run reports 0, not "-0".
+  return 0.0 - lowest;
 }
 
 void svm::print_working_set_dump() {
