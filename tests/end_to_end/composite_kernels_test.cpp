@@ -68,6 +68,28 @@ const std::vector<marlin_case> composite_kernel_cases = {
                   "1"),
     composite_run("lintransform_of_a_radial",
                   "type lintransform\na 2\nb 1\n@kernel\ntype radial\ngamma 1\n", "1.7320508"),
+    // Every fold and the final training bind the kernel to another set, so
+    // the norms are made anew each time. Points of one group point the same
+    // way and the two groups opposite ways, so the normalised polynomial
+    // keeps the held-out points on their side.
+    {.name = "regularized_kernel_through_cross_validation",
+     .args = {"train", "test"},
+     .files = {{"train", "@parameters\npattern\nC 10\ncross_validation 2\n@kernel\n"
+                         "type regularized\n@kernel\ntype polynomial\ndegree 2\n" +
+                             examples},
+               {"test", test_file}},
+     .expected_output = "beginning 2-fold crossvalidation\n"
+                        "*** Convergence\nmax |x| = 1\n"
+                        "*** Convergence\nmax |x| = 1\n"
+                        "Results of 2-fold cross-validation:\n"
+                        "-- Test set: --\nAccuracy  : 1\n"
+                        "Re-training SVM on whole example set for testing\n"
+                        "*** Convergence\nmax |x| = 1\n"
+                        "Testing examples from file test\n"
+                        "marlin ended successfully.\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order,
+     .expected_files = {{"accuracy.dat", "1.000000\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CompositeKernels, marlin_run, ::testing::ValuesIn(composite_kernel_cases),
