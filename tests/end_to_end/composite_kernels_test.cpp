@@ -68,6 +68,13 @@ const std::vector<marlin_case> composite_kernel_cases = {
                   "1"),
     composite_run("lintransform_of_a_radial",
                   "type lintransform\na 2\nb 1\n@kernel\ntype radial\ngamma 1\n", "1.7320508"),
+    // Composites nest: 2 * (a normalised sum of a plain dot part, given as
+    // an empty section, and a radial part) + 1.
+    composite_run("nested_composites",
+                  "type lintransform\na 2\nb 1\n@kernel\n# sub\ntype regularized\n"
+                  "@kernel\ntype aggregation\nnumber_parts 2\nrange 1 1\nrange 2 2\n"
+                  "@kernel\n@kernel\ntype radial\ngamma 1\n",
+                  "1.7320508"),
     // Every fold and the final training bind the kernel to another set, so
     // the norms are made anew each time. Points of one group point the same
     // way and the two groups opposite ways, so the normalised polynomial
