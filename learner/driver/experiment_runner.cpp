@@ -31,7 +31,7 @@ namespace {
 
 const char* const separator = "----------------------------------------";
 
-void report_missing_machine(const char* what) {
+[[maybe_unused]] void report_missing_machine(const char* what) {
   std::cout << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
 }
 
