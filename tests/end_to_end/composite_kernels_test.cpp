@@ -81,9 +81,10 @@ const std::vector<marlin_case> composite_kernel_cases = {
     // keeps the held-out points on their side.
     {.name = "regularized_kernel_through_cross_validation",
      .args = {"train", "test"},
-     .files = {{"train", "@parameters\npattern\nC 10\ncross_validation 2\n@kernel\n"
-                         "type regularized\n@kernel\ntype polynomial\ndegree 2\n" +
-                             examples},
+     .files = {{"train",
+                "@parameters\npattern\nC 10\ncross_validation 2\n@kernel\n"
+                "type regularized\n@kernel\ntype polynomial\ndegree 2\n" +
+                    examples},
                {"test", test_file}},
      .expected_output = "beginning 2-fold crossvalidation\n"
                         "*** Convergence\nmax |x| = 1\n"

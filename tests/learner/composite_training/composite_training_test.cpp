@@ -285,14 +285,14 @@ std::vector<training_case> training_cases() {
        true},
       // Norms other than 1: the row divides by stored norms, calc by the
       // root of a product, so the two agree to rounding only.
-      {"regularized_polynomial", "breast_cancer",
-       "type reg\n@kernel\ntype polynomial\ndegree 2\n", 256,
+      {"regularized_polynomial", "breast_cancer", "type reg\n@kernel\ntype polynomial\ndegree 2\n",
+       256,
        [](const auto& x, const auto& y) {
          return polynomial2(x, y) / std::sqrt(polynomial2(x, x) * polynomial2(y, y));
        },
        1e-13, true},
-      {"aggregation_of_three_radial_parts", "breast_cancer", three_radial_parts, 256, three_parts, 0,
-       false},
+      {"aggregation_of_three_radial_parts", "breast_cancer", three_radial_parts, 256, three_parts,
+       0, false},
       // A single row slot: every request for another example recomputes.
       {"aggregation_with_one_row_slot", "breast_cancer", three_radial_parts, 0, three_parts, 0,
        false},
