@@ -69,7 +69,7 @@ class svm {
   void predict(example_set* to_predict);
   // Loss of prediction p against target t under the loss parameters.
   double loss(double prediction, double target);
-  svm_result print_statistics();
+  virtual svm_result print_statistics();
   // Mean K(i,i) over the active examples.
   double avg_norm2();
   void put_optimizer_values();
@@ -113,7 +113,7 @@ class svm {
   void print_shrink_summary();
   // -min(0, min_i lambda(i)) over the active variables: the precision reached.
   double reached_precision();
-  void compute_bias();
+  virtual void compute_bias();
   double target_function();
 
   // Working-set selection pieces.

@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Trains marlin's nu and distribution machines and LIBSVM's svm-train on the
+same pre-scaled data and compares.
+
+Usage: compare_nu.py MARLIN [--quick]
+
+Data as in bench/trainer: the CSV copies shipped with Debian's python3-sklearn,
+shuffled with RandomState(0), first two thirds for training, attributes
+standardised with the training part's mean and deviation (Boston targets too);
+marlin reads them with "no_scale". Tight tolerances on both sides (marlin
+convergence_epsilon 1e-5, svm-train -e 1e-6). With n training examples:
+  - nu regression, marlin C = n*c against "-s 4 -c c -n nu" on Boston:
+    "Target function" equals LIBSVM's obj within a relative 1e-3;
+  - distribution with nu against one-class "-s 2 -n nu/n" on the breast-cancer
+    attributes: marlin's target function + nu equals obj within a relative 1e-3;
+  - nu classification against "-s 1 -n nu" on breast cancer: the test
+    predictions agree in sign on >= 99%.
+Also prints the time ratio marlin / svm-train of each case, run side by side.
+Exit status 1 when a bar is missed.
+"""
+import csv
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+SOURCE = "/usr/lib/python3/dist-packages/sklearn/datasets/data"
+
+
+def load(name):
+    with open(os.path.join(SOURCE, name)) as f:
+        rows = list(csv.reader(f))
+    if name.startswith("breast"):
+        data = np.array([[float(v) for v in r] for r in rows[1:]])
+        return data[:, :-1], np.where(data[:, -1] == 0, 1.0, -1.0)
+    data = np.array([[float(v) for v in r] for r in rows[2:]])
+    return data[:, :-1], data[:, -1]
+
+
+def prepared(name, scale_y):
+    x, y = load(name)
+    order = np.random.RandomState(0).permutation(len(y))
+    cut = (2 * len(y)) // 3
+    tr, te = order[:cut], order[cut:]
+    mean, std = x[tr].mean(axis=0), x[tr].std(axis=0)
+    std[std == 0] = 1
+    xs = (x - mean) / std
+    ys = y.copy()
+    if scale_y:
+        ys = (y - y[tr].mean()) / y[tr].std()
+    return xs[tr], ys[tr], xs[te], ys[te]
+
+
+def write_libsvm(path, x, y):
+    with open(path, "w") as f:
+        for xi, yi in zip(x, y):
+            items = " ".join("%d:%.17g" % (k + 1, v) for k, v in enumerate(xi) if v != 0)
+            f.write("%.17g %s\n" % (yi, items))
+
+
+def write_marlin(path, x, y, machine, kernel, C, nu):
+    lines = ["@parameters", machine, "nu %.17g" % nu, "no_scale", "C %.17g" % C,
+             "convergence_epsilon 1e-5", "verbosity 2", "kernel_cache 64"]
+    lines += ["@kernel"] + kernel + ["@examples", "dimension %d" % x.shape[1]]
+    for xi, yi in zip(x, y):
+        lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def write_marlin_predict(path, x):
+    lines = ["@examples", "format x", "dimension %d" % x.shape[1]]
+    for xi in x:
+        lines.append(" ".join("%.17g" % v for v in xi))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def read_pred(path):
+    # Header lines, then the examples as one stream of fields laid out by the
+    # "format" letters.
+    layout, dim, fields = None, 0, []
+    with open(path) as f:
+        for line in f:
+            t = line.split()
+            if not t or t[0].startswith("#") or t[0] == "@examples":
+                continue
+            if t[0] == "dimension":
+                dim = int(t[1])
+            elif t[0] == "format":
+                layout = t[1]
+            elif t[0] in ("number", "b", "delimiter"):
+                continue
+            else:
+                fields += [float(v) for v in t]
+    width = {"x": dim, "y": 1, "a": 1}
+    per = sum(width[c] for c in layout)
+    offset = sum(width[c] for c in layout[:layout.index("y")])
+    return np.array(fields[offset::per])
+
+
+def run(cmd, cwd):
+    start = time.perf_counter()
+    out = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, check=True).stdout
+    return out, time.perf_counter() - start
+
+
+def one_case(marlin, work, data, task, kernel_name, c, nu):
+    xtr, ytr, xte, yte = data
+    n = len(ytr)
+    gamma = 1.0 / xtr.shape[1]
+    kernel = ["type radial", "gamma %.17g" % gamma] if kernel_name == "radial" else ["type dot"]
+    tag = "%s_%s_c%g_nu%g" % (task, kernel_name, c, nu)
+    d = os.path.join(work, tag)
+    os.makedirs(d)
+    if task == "distribution":
+        machine, marlin_C, lib = "distribution", 1.0, ["-s", "2", "-n", repr(nu / n)]
+    elif task == "nu_regression":
+        machine, marlin_C, lib = "regression", n * c, ["-s", "4", "-c", repr(c), "-n", repr(nu)]
+    else:
+        machine, marlin_C, lib = "pattern", 1.0, ["-s", "1", "-n", repr(nu)]
+    write_libsvm(os.path.join(d, "train.libsvm"), xtr, ytr)
+    write_libsvm(os.path.join(d, "test.libsvm"), xte, yte)
+    write_marlin(os.path.join(d, "train.mar"), xtr, ytr, machine, kernel, marlin_C, nu)
+    write_marlin_predict(os.path.join(d, "test.mar"), xte)
+
+    args = ["svm-train"] + lib + ["-t", "2" if kernel_name == "radial" else "0",
+                                  "-e", "1e-6", "-m", "64"]
+    if kernel_name == "radial":
+        args += ["-g", repr(gamma)]
+    lib_out, lib_time = run(args + ["train.libsvm", "model"], d)
+    run(["svm-predict", "test.libsvm", "model", "lib.pred"], d)
+    lib_obj = float(re.findall(r"obj = ([-+0-9.eE]+)", lib_out)[-1])
+    lib_pred = np.loadtxt(os.path.join(d, "lib.pred"))
+
+    mar_out, mar_time = run([marlin, "train.mar", "test.mar"], d)
+    mar_obj = float(re.findall(r"Target function: ([-+0-9.eEinfa]+)", mar_out)[-1])
+    converged = "*** Convergence" in mar_out
+    mar_pred = read_pred(os.path.join(d, "test.mar.pred"))
+
+    if task == "nu_pattern":
+        # Decision values in svm-predict's labels: sign agreement only.
+        agree = np.mean(np.sign(mar_pred) == np.sign(lib_pred))
+        ok = converged and agree >= 0.99
+        text = "sign agree %.4f (obj %.8g, LIBSVM obj %.8g)" % (agree, mar_obj, lib_obj)
+    else:
+        compared = mar_obj + nu if task == "distribution" else mar_obj
+        rel = abs(compared - lib_obj) / max(abs(lib_obj), 1e-300)
+        ok = converged and rel <= 1e-3
+        inside = ""
+        if task == "distribution" and kernel_name == "radial":
+            # With the dot kernel on centred data rho is 0 and the side of 0 is moot.
+            inside = "  inside agree %.4f" % np.mean((mar_pred >= 0) == (lib_pred > 0))
+        text = "obj %.10g vs %.10g (rel %.1e)%s" % (compared, lib_obj, rel, inside)
+    print("%-34s %s  time ratio %.2f  %s" % (tag, text, mar_time / lib_time,
+                                            "ok" if ok else "MISSED"))
+    return ok, mar_time, lib_time
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    marlin = os.path.abspath(sys.argv[1])
+    quick = "--quick" in sys.argv
+    cancer = prepared("breast_cancer.csv", False)
+    boston = prepared("boston_house_prices.csv", True)
+    nus = [0.5] if quick else [0.2, 0.5]
+    cases = []
+    for kernel_name in ("radial", "dot"):
+        for c in ([1.0] if quick else [0.1, 1.0, 10.0]):
+            for nu in nus:
+                cases.append((boston, "nu_regression", kernel_name, c, nu))
+        for nu in ([0.1, 0.5] if not quick else [0.5]):
+            cases.append((cancer, "distribution", kernel_name, 1.0, nu))
+            cases.append((cancer, "nu_pattern", kernel_name, 1.0, nu))
+    all_ok, total_m, total_l = True, 0.0, 0.0
+    with tempfile.TemporaryDirectory() as work:
+        for data, task, kernel_name, c, nu in cases:
+            ok, tm, tl = one_case(marlin, work, data, task, kernel_name, c, nu)
+            all_ok = all_ok and ok
+            total_m += tm
+            total_l += tl
+    print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
+    print("all quality bars met" if all_ok else "some quality bars MISSED")
+    return 0 if all_ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,178 @@
+#include "trainer/svm_distribution.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "common/clock.h"
+#include "driver/parameter_set.h"
+#include "kernels/kernel.h"
+
+void svm_distribution::init(::kernel* k, parameter_set* p) {
+  p->C = 1;
+  nu = p->nu;
+  svm::init(k, p);
+}
+
+void svm_distribution::init_optimizer() { svm_pattern::init_optimizer(); }
+
+int svm_distribution::alpha_sign(int) { return 1; }
+
+double svm_distribution::nabla(int i) { return gradient_sum(i); }
+
+double svm_distribution::lambda(int i) {
+  const double a = all_alphas[i];
+  const double s = gradient_sum(i);
+  if (a <= is_zero) return s + lambda_eq;
+  if (a - Cneg < -is_zero) return -std::fabs(s + lambda_eq);
+  return -lambda_eq - s;
+}
+
+int svm_distribution::feasible(int i, double* the_nabla, double* the_lambda) {
+  const double a = all_alphas[i];
+  const double s = gradient_sum(i);
+  const int entry_count = at_bound[i];
+  double l = 0;
+  if (a < Cneg && a > 0) {
+    l = -std::fabs(s + lambda_eq);
+    at_bound[i] = 0;
+  } else {
+    l = a < Cneg ? lambda_eq + s : -lambda_eq - s;
+    if (l >= 0) {
+      if (++at_bound[i] == shrink_const) ++to_shrink;
+    } else {
+      at_bound[i] = 0;
+    }
+  }
+  *the_nabla = s;
+  *the_lambda = l;
+  return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
+}
+
+void svm_distribution::project_to_constraint() {
+  double t = sum_alpha - nu;
+  int n = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    t += all_alphas[i];
+    if (free_variable(all_alphas[i])) ++n;
+  }
+  if (n <= 0) return;
+  const double shift = t / n;
+  for (int i = 0; i < examples_total; ++i)
+    if (free_variable(all_alphas[i])) all_alphas[i] -= shift;
+}
+
+void svm_distribution::init_working_set() {
+  if (nu > 1) {
+    std::cout << "ERROR: nu too large, setting nu to 1" << std::endl;
+    nu = 1 - is_zero;
+  }
+  // A set that carries no multipliers starts from zero ones.
+  if (!examples->has_alphas())
+    for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
+  double total = 0;
+  for (int i = 0; i < examples_total; ++i) total += all_alphas[i];
+  if (std::fabs(total - nu) > is_zero) {
+    for (int i = 0; i < examples_total; ++i) all_alphas[i] = nu / examples_total;
+    examples->set_has_alphas();
+  }
+  if (verbosity() > 2) std::cout << "Initialising variables, this may take some time." << std::endl;
+  for (int i = 0; i < examples_total; ++i) {
+    all_ys[i] = 1;
+    at_bound[i] = 0;
+    double s = 0;
+    for (int j = 0; j < examples_total; ++j)
+      if (all_alphas[j] != 0) s += kernel->calculate_K(i, j) * all_alphas[j];
+    sum[i] = s;
+  }
+  calculate_working_set();
+  update_working_set();
+}
+
+int svm_distribution::convergence() {
+  const long start = get_time();
+  const int v = verbosity();
+  double A = 0, estimate = 0;
+  int n = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    A += a;
+    if (free_variable(a)) {
+      estimate -= gradient_sum(i);
+      ++n;
+    }
+  }
+  if (v > 3)
+    std::cout << "lambda_eq = "
+              << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN()) << std::endl;
+  if (n < 1) {
+    lambda_eq = lambda_WS;
+    if (v > 3) std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
+  } else {
+    lambda_eq = estimate / n;
+  }
+  if (target_count > 2) {
+    if (target_count <= 20) {
+      lambda_eq = lambda_WS;
+      if (v > 4) std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
+    } else {
+      lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
+      if (v > 4) std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
+      if (target_count > 40 && working_set_size > 0) {
+        const int i = working_set[target_count % working_set_size];
+        lambda_eq = -gradient_sum(i);
+        if (v > 4) std::cout << "set lambda_eq to nabla(" << i << "): " << lambda_eq << std::endl;
+      }
+    }
+  }
+  int result = 1;
+  if (std::fabs(A + sum_alpha - nu) > convergence_epsilon) {
+    if (v > 3)
+      std::cout << "No convergence: equality constraint violated: |" << A + sum_alpha - nu
+                << "| >> 0" << std::endl;
+    project_to_constraint();
+    result = 0;
+  } else {
+    for (int i = 0; i < examples_total; ++i) {
+      if (lambda(i) < -convergence_epsilon) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  time_convergence += elapsed(start);
+  return result;
+}
+
+double svm_distribution::mean_free_sum(int& count) const {
+  double total = 0;
+  count = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    if (!free_variable(all_alphas[i])) continue;
+    total += gradient_sum(i);
+    ++count;
+  }
+  return count > 0 ? total / count : 0;
+}
+
+void svm_distribution::print_special_statistics() {
+  int m = 0;
+  const double rho = mean_free_sum(m);
+  if (m == 0)
+    std::cout << "ERROR: could not calculate margin." << std::endl;
+  else
+    std::cout << "margin = " << rho << std::endl;
+  const long long share = examples_total > 0 ? 10000LL * m / examples_total : 0;
+  std::cout << "examples in distribution support : " << m << " (" << share / 100.0 << "%)."
+            << std::endl;
+}
+
+svm_result svm_distribution::print_statistics() {
+  svm_result result = svm::print_statistics();
+  if (examples_total > 0 && !sum.empty()) {
+    int m = 0;
+    const double rho = mean_free_sum(m);
+    if (m > 0) examples->set_b(-rho);
+  }
+  return result;
+}

@@ -1,0 +1,210 @@
+#include "trainer/svm_nu_regression.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+#include "driver/parameter_set.h"
+#include "kernels/kernel.h"
+
+void svm_nu_regression::init(::kernel* k, parameter_set* p) {
+  svm::init(k, p);
+  lambda_nu = 0;
+  sum_alpha_nu = 0;
+  qp.m = 2;
+  epsilon_pos = epsilon_neg = 0;
+  if (p->C <= 0) {
+    p->C = 1;
+    // The bounds were taken from the old C; they must follow the new one.
+    set_costs();
+  }
+  nu_C = p->nu * p->C;
+}
+
+void svm_nu_regression::init_optimizer() {
+  lambda_nu_WS = lambda_nu = sum_alpha_nu = 0;
+  qp.m = 2;
+  svm::init_optimizer();
+  const long long q = working_set_size;
+  smo.init(is_zero, convergence_epsilon, static_cast<int>(std::min<long long>(10 * q * q, INT_MAX)));
+  epsilon_pos = epsilon_neg = 0;
+  Cpos /= examples_total;
+  Cneg /= examples_total;
+}
+
+// A multiplier within is_zero of zero counts as zero here: the optimizer
+// step places such variables on the lower bound -is_zero, which would
+// otherwise fix their side by the sign of a rounding-sized number and hide
+// a violation on the other side for good.
+int svm_nu_regression::alpha_sign(int i) {
+  const double a = all_alphas[i];
+  if (a > is_zero) return 1;
+  if (a < -is_zero) return -1;
+  const double d = gradient_sum(i) - all_ys[i] + lambda_eq;
+  if (d + lambda_nu > 0) return -1;
+  if (lambda_nu - d > 0) return 1;
+  const int count = i < static_cast<int>(at_bound.size()) ? at_bound[i] : 0;
+  return (i + count) % 2 != 0 ? 1 : -1;
+}
+
+double svm_nu_regression::nabla(int i) {
+  const double s = gradient_sum(i);
+  return alpha_sign(i) < 1 ? all_ys[i] - s : s - all_ys[i];
+}
+
+double svm_nu_regression::lambda(int i) {
+  const double a = all_alphas[i];
+  const double t = nabla(i) + alpha_sign(i) * lambda_eq + lambda_nu;
+  if (std::fabs(a) <= is_zero) return t;
+  if (at_c_bound(a)) return -t;
+  return -std::fabs(t);
+}
+
+void svm_nu_regression::project_to_constraint() {
+  double A = sum_alpha;
+  double B = sum_alpha_nu - nu_C;
+  int p = 0, q = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    A += a;
+    B += std::fabs(a);
+    if (free_positive(a)) ++p;
+    if (free_negative(a)) ++q;
+  }
+  if (p <= 0 || q <= 0) return;
+  const double shift_pos = (A + B) / (2 * p);
+  const double shift_neg = (A - B) / (2 * q);
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    if (free_positive(a))
+      all_alphas[i] -= shift_pos;
+    else if (free_negative(a))
+      all_alphas[i] -= shift_neg;
+  }
+}
+
+void svm_nu_regression::clear_unset_alphas() {
+  if (examples->has_alphas()) return;
+  for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
+}
+
+void svm_nu_regression::init_working_set() {
+  const int n = examples_total;
+  const double C = parameters->C;
+  const int r = n % 2;
+  if ((n - r) * C < n * nu_C) {
+    // Only pairs of opposite multipliers can meet both constraints, each at
+    // most C / n in magnitude. Never below zero: a negative target for a sum
+    // of magnitudes has no solution at all.
+    nu_C = std::max(0.0, static_cast<double>(n - r) / n * C - is_zero);
+    std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
+  }
+  clear_unset_alphas();
+  if (examples->has_alphas()) project_to_constraint();
+  sum_alpha_nu = 0;
+  double total = 0, magnitude = 0;
+  bool in_box = true;
+  for (int i = 0; i < n; ++i) {
+    const double a = all_alphas[i];
+    total += a;
+    magnitude += std::fabs(a);
+    // Given multipliers that the projection pushed out of the box are no
+    // feasible start either.
+    in_box = in_box && a <= Cneg + is_zero && a >= -Cpos - is_zero;
+  }
+  if (std::fabs(total) > is_zero || std::fabs(magnitude - nu_C) > is_zero || !in_box) {
+    const double v = nu_C / n;
+    for (int k = 0; k < n; ++k) all_alphas[k] = 0;
+    for (int k = 0; k < n / 2; ++k) {
+      all_alphas[k] = v;
+      all_alphas[n - 1 - k] = -v;
+    }
+    examples->set_has_alphas();
+  }
+  svm::init_working_set();
+}
+
+void svm_nu_regression::shrink() {
+  if (to_shrink <= examples_total / 20) return;
+  int last = examples_total;
+  // Unlike the svm form there is no floor at the working-set size, but one
+  // variable always stays active.
+  for (int i = 0; i < last && last > 1; ++i) {
+    if (at_bound[i] < shrink_const) continue;
+    sum_alpha += all_alphas[i];
+    sum_alpha_nu += std::fabs(all_alphas[i]);
+    --last;
+    examples->swap(i, last);
+    kernel->swap(i, last);
+    sum[i] = sum[last];
+    at_bound[i] = at_bound[last];
+  }
+  examples_total = last;
+  kernel->set_examples_size(examples_total);
+  if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
+}
+
+void svm_nu_regression::reset_shrinked() {
+  svm::reset_shrinked();
+  sum_alpha_nu = 0;
+}
+
+void svm_nu_regression::print_side_averages(const char* label, const char* label_pos,
+                                             const char* label_neg, bool classifier) {
+  const double b = examples->get_b();
+  double neg_total = 0, pos_total = 0;
+  int neg_count = 0, pos_count = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    const double s = gradient_sum(i), y = all_ys[i];
+    if (free_negative(a)) {
+      neg_total += classifier ? -s - b : s + b - y;
+      ++neg_count;
+    } else if (free_positive(a)) {
+      pos_total += classifier ? s + b : y - s - b;
+      ++pos_count;
+    }
+  }
+  if (parameters->Lpos == parameters->Lneg || neg_count == 0 || pos_count == 0) {
+    const int count = neg_count + pos_count;
+    if (count > 0) {
+      std::cout << label << (neg_total + pos_total) / count << std::endl;
+    } else if (classifier) {
+      std::cout << "ERROR: could not calculate margin." << std::endl;
+    } else {
+      std::cout << "ERROR: could not calculate epsilon." << std::endl;
+      std::cout << "0\t0" << std::endl;
+    }
+    return;
+  }
+  std::cout << label_pos << neg_total / neg_count << std::endl;
+  std::cout << label_neg << pos_total / pos_count << std::endl;
+}
+
+void svm_nu_regression::print_special_statistics() {
+  print_side_averages("epsilon = ", "epsilon+ = ", "epsilon- = ", false);
+}
+
+// Free variables meet y_i - sum_i - b = +e on the positive side and -e on
+// the negative side, e being the insensitivity (regression) or minus the
+// margin (classification) that the nu constraint fixes. The svm bias
+// averages y_i - sum_i over all free variables, which is off by e times the
+// imbalance of the two counts; the midpoint of the two side means is not.
+void svm_nu_regression::compute_bias() {
+  svm::compute_bias();
+  double pos = 0, neg = 0;
+  int n_pos = 0, n_neg = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    const double r = all_ys[i] - gradient_sum(i);
+    if (free_positive(a)) {
+      pos += r;
+      ++n_pos;
+    } else if (free_negative(a)) {
+      neg += r;
+      ++n_neg;
+    }
+  }
+  if (n_pos > 0 && n_neg > 0) examples->set_b((pos / n_pos + neg / n_neg) / 2);
+}

@@ -1,0 +1,73 @@
+#ifndef MARLIN_TRAINER_SVM_NU_REGRESSION_H
+#define MARLIN_TRAINER_SVM_NU_REGRESSION_H
+
+#include <utility>
+#include <vector>
+
+#include "trainer/svm.h"
+
+// Regression whose insensitivity is found by the machine: instead of an
+// epsilon, a second equality constraint fixes the sum of the multiplier
+// magnitudes, sum_i |alpha_i| = nu_C = nu * C, with every bound divided by
+// the number of training examples. Sub-problems keep both sums
+// (smo_solve_const_sum); the multiplier of the second constraint,
+// lambda_nu, plays the part of epsilon in the KKT conditions:
+//   free variables    g_i + s_i lambda_eq + lambda_nu = 0,
+// g_i the gradient on the side s_i the variable is on.
+class svm_nu_regression : public svm {
+ public:
+  // Chooses the working set side by side: on each side the candidates
+  // with the smallest and with the largest gradient (see the .cpp).
+  void calculate_working_set() override;
+  // y_i - sum_i on the negative side, sum_i - y_i on the positive side
+  double nabla(int i) override;
+  // -|t|, t or -t for free, zero and bound variables, with
+  // t = nabla(i) + alpha_sign(i) lambda_eq + lambda_nu
+  double lambda(int i) override;
+  // sign of alpha_i; within is_zero of zero the side the gradient favours,
+  // alternating with the at-bound counter when neither does
+  int alpha_sign(int i) override;
+  void optimize() override;
+  int convergence() override;
+  void init_working_set() override;
+  void shrink() override;
+  void reset_shrinked() override;
+  void project_to_constraint() override;
+  // "epsilon = " (or "epsilon+ = " / "epsilon- = ") from the free variables
+  void print_special_statistics() override;
+  void init_optimizer() override;
+  void init(::kernel* k, parameter_set* p) override;
+
+ protected:
+  // The svm bias, then, when both sides have free variables, the midpoint
+  // of the two sides' mean of y_i - sum_i (see the .cpp).
+  void compute_bias() override;
+  // Free on the positive side: is_zero < a < Cneg - is_zero.
+  bool free_positive(double a) const { return is_zero < a && a < Cneg - is_zero; }
+  // Free on the negative side: -Cpos + is_zero < a < -is_zero.
+  bool free_negative(double a) const { return -Cpos + is_zero < a && a < -is_zero; }
+  // Multipliers of a set that carries none are taken as zero.
+  void clear_unset_alphas();
+  // Estimates from the bound variables when a side has no free one.
+  void estimate_lambdas_at_bounds();
+  // Average of the negative-side and the positive-side terms of the free
+  // variables, printed under the machine's labels.
+  void print_side_averages(const char* label, const char* label_pos, const char* label_neg,
+                           bool classifier);
+  // Places members near a bound onto it and shifts the free ones so that
+  // both sums of the sub-problem are back at b[0], b[1]; false when a side
+  // has no free member and the sums are off by more than is_zero.
+  bool restore_subproblem_sums();
+
+  // Appends to the working set up to `count` of the candidates (index,
+  // gradient) with the smallest gradients and as many with the largest;
+  // returns the number appended.
+  int take_extremes(std::vector<std::pair<double, int>>& side, int count);
+
+  double lambda_nu = 0;
+  double lambda_nu_WS = 0;
+  double sum_alpha_nu = 0;
+  double nu_C = 0;
+};
+
+#endif

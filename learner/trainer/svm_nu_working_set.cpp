@@ -1,0 +1,57 @@
+#include <algorithm>
+
+#include "common/clock.h"
+#include "trainer/svm_nu_regression.h"
+
+// Both sums are kept by moving pairs of one side only, so a useful working
+// set holds, on each side, variables that want to grow (small gradient)
+// and variables that want to shrink (large gradient). Ranked on one scale
+// as in the svm form, the two sides are offset by 2 lambda_nu at the
+// optimum and by an unknown amount before it; the set then fills with
+// growing variables of one side and of the other, and no pair can move.
+void svm_nu_regression::calculate_working_set() {
+  const long start = get_time();
+  const int wanted = capacity();
+  if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
+  const int q = working_set_size;
+
+  std::vector<std::pair<double, int>> pos, neg;
+  for (int i = 0; i < examples_total; ++i) {
+    double g = 0, l = 0;
+    if (!feasible(i, &g, &l)) continue;
+    (alpha_sign(i) < 1 ? neg : pos).emplace_back(g, i);
+  }
+  // Half of the places to each side; places a side cannot fill go to the
+  // other one.
+  int quota_pos = q / 2, quota_neg = q - q / 2;
+  const int size_pos = static_cast<int>(pos.size()), size_neg = static_cast<int>(neg.size());
+  if (size_pos < quota_pos) {
+    quota_neg += quota_pos - size_pos;
+    quota_pos = size_pos;
+  } else if (size_neg < quota_neg) {
+    quota_pos += quota_neg - size_neg;
+    quota_neg = size_neg;
+  }
+  working_set_size = 0;
+  take_extremes(pos, quota_pos);
+  take_extremes(neg, quota_neg);
+
+  if (target_count > 0) add_rescue_variable();
+  fill_working_set();
+  for (int k = 0; k < working_set_size; ++k) which_alpha[k] = alpha_sign(working_set[k]);
+  time_calc += elapsed(start);
+}
+
+int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, int count) {
+  const int size = static_cast<int>(side.size());
+  count = std::min(count, size);
+  if (count <= 0) return 0;
+  const int low = count / 2, high = count - low;
+  // Ties ordered by index keep the choice repeatable.
+  std::sort(side.begin(), side.end());
+  int taken = 0;
+  for (int k = 0; k < low; ++k) working_set[working_set_size++] = side[k].second;
+  for (int k = 0; k < high; ++k) working_set[working_set_size++] = side[size - 1 - k].second;
+  taken = low + high;
+  return taken;
+}
