@@ -263,6 +263,7 @@ double polynomial2(const std::vector<double>& x, const std::vector<double>& y) {
 }
 
 const std::string regularized_radial = "type regularized\n@kernel\ntype radial\ngamma 0.03\n";
+const std::string regularized_polynomial = "type reg\n@kernel\ntype polynomial\ndegree 2\n";
 const std::string three_radial_parts =
     "type aggregation\nnumber_parts 3\nrange 1 10\nrange 11 20\nrange 21 30\n"
     "@kernel\n# mean values\ntype radial\ngamma 0.1\n"
@@ -272,6 +273,9 @@ const std::string three_radial_parts =
 std::vector<training_case> training_cases() {
   const dense_formula reg_radial = [](const auto& x, const auto& y) {
     return radial(x, y, 0.03, 0, 30);
+  };
+  const dense_formula reg_polynomial = [](const auto& x, const auto& y) {
+    return polynomial2(x, y) / std::sqrt(polynomial2(x, x) * polynomial2(y, y));
   };
   const dense_formula three_parts = [](const auto& x, const auto& y) {
     return radial(x, y, 0.1, 0, 10) + radial(x, y, 0.1, 10, 20) + radial(x, y, 0.1, 20, 30);
@@ -285,12 +289,11 @@ std::vector<training_case> training_cases() {
        true},
       // Norms other than 1: the row divides by stored norms, calc by the
       // root of a product, so the two agree to rounding only.
-      {"regularized_polynomial", "breast_cancer", "type reg\n@kernel\ntype polynomial\ndegree 2\n",
-       256,
-       [](const auto& x, const auto& y) {
-         return polynomial2(x, y) / std::sqrt(polynomial2(x, x) * polynomial2(y, y));
-       },
+      {"regularized_polynomial", "breast_cancer", regularized_polynomial, 256, reg_polynomial,
        1e-13, true},
+      // Evicted rows recomputed after swaps need the norms swapped with them.
+      {"regularized_polynomial_rows_evicted", "breast_cancer", regularized_polynomial, 1,
+       reg_polynomial, 1e-13, true},
       {"aggregation_of_three_radial_parts", "breast_cancer", three_radial_parts, 256, three_parts,
        0, false},
       // A single row slot: every request for another example recomputes.
