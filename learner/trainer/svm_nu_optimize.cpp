@@ -118,31 +118,46 @@ void svm_nu_regression::optimize() {
   time_optimize += elapsed(start);
 }
 
-// Four largest gradients, each 0 when nothing was found: P at Cneg, N at
-// -Cpos, and over the variables at zero Z1 for the positive side and Z0 for
-// the negative side (split by alpha_sign, the side a variable would take).
-void svm_nu_regression::estimate_lambdas_at_bounds() {
-  double P = -1e20, N = -1e20, Z0 = -1e20, Z1 = -1e20;
+// A side without free variable leaves its multiplier combination,
+// m+ = lambda_eq + lambda_nu or m- = lambda_nu - lambda_eq, inside an
+// interval: a variable at zero on that side needs m >= -g, one at its bound
+// m <= -g. With Z the largest -g over the side's zeros (Z1 positive, Z0
+// negative, split by alpha_sign) and P, N the largest g at Cneg and at
+// -Cpos, the middle of the intervals gives
+//   lambda_eq = (Z1 + N - Z0 - P) / 4,  lambda_nu = (Z1 + Z0 - N - P) / 4.
+// An end that no variable sets is replaced by the other one, and a side
+// with free variables keeps the mean of its free gradients, so that an
+// optimum whose support vectors all sit at a bound passes the KKT test.
+void svm_nu_regression::estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg,
+                                                   int n_neg) {
+  const double none = -1e20;
+  double P = none, N = none, Z0 = none, Z1 = none;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
     const double g = nabla(i);
     if (std::fabs(a) <= is_zero) {
       if (alpha_sign(i) >= 1)
-        Z1 = std::fmax(Z1, g);
+        Z1 = std::fmax(Z1, -g);
       else
-        Z0 = std::fmax(Z0, g);
+        Z0 = std::fmax(Z0, -g);
     } else if (a - Cneg >= -is_zero) {
       P = std::fmax(P, g);
     } else if (a + Cpos <= is_zero) {
       N = std::fmax(N, g);
     }
   }
-  if (P == -1e20) P = 0;
-  if (N == -1e20) N = 0;
-  if (Z0 == -1e20) Z0 = 0;
-  if (Z1 == -1e20) Z1 = 0;
-  lambda_eq = (Z1 + N - Z0 - P) / 4;
-  lambda_nu = (Z1 + Z0 - N - P) / 4;
+  // One side's m: its free mean, else the middle of [Z, -B].
+  auto side = [none](double Z, double B, double G, int n) {
+    if (n > 0) return -G / n;
+    if (Z == none && B == none) return 0.0;
+    if (Z == none) return -B;
+    if (B == none) return Z;
+    return (Z - B) / 2;
+  };
+  const double m_pos = side(Z1, P, G_pos, n_pos);
+  const double m_neg = side(Z0, N, G_neg, n_neg);
+  lambda_eq = (m_pos - m_neg) / 2;
+  lambda_nu = (m_pos + m_neg) / 2;
 }
 
 int svm_nu_regression::convergence() {
@@ -197,7 +212,7 @@ int svm_nu_regression::convergence() {
       std::cout << "lambda_nu = " << lambda_nu << std::endl;
     }
   } else {
-    estimate_lambdas_at_bounds();
+    estimate_lambdas_at_bounds(G_pos, n_pos, G_neg, n_neg);
     if (v > 3) {
       std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
       std::cout << "                             lambda_nu = " << lambda_nu << "." << std::endl;

@@ -191,6 +191,7 @@ void svm_nu_regression::print_special_statistics() {
 // margin (classification) that the nu constraint fixes. The svm bias
 // averages y_i - sum_i over all free variables, which is off by e times the
 // imbalance of the two counts; the midpoint of the two side means is not.
+// lambda_eq plays the part of b in the KKT conditions.
 void svm_nu_regression::compute_bias() {
   svm::compute_bias();
   double pos = 0, neg = 0;
@@ -206,5 +207,11 @@ void svm_nu_regression::compute_bias() {
       ++n_neg;
     }
   }
-  if (n_pos > 0 && n_neg > 0) examples->set_b((pos / n_pos + neg / n_neg) / 2);
+  if (n_pos > 0 && n_neg > 0) {
+    examples->set_b((pos / n_pos + neg / n_neg) / 2);
+  } else {
+    // No free variable on a side: the estimate of the last convergence test
+    // lies inside the interval that side's zero and bound variables leave.
+    examples->set_b(lambda_eq);
+  }
 }

@@ -39,8 +39,9 @@ class svm_nu_regression : public svm {
   void init(::kernel* k, parameter_set* p) override;
 
  protected:
-  // The svm bias, then, when both sides have free variables, the midpoint
-  // of the two sides' mean of y_i - sum_i (see the .cpp).
+  // The svm bias replaced by the midpoint of the two sides' mean of
+  // y_i - sum_i over the free variables, or by lambda_eq when a side has
+  // none (see the .cpp).
   void compute_bias() override;
   // Free on the positive side: is_zero < a < Cneg - is_zero.
   bool free_positive(double a) const { return is_zero < a && a < Cneg - is_zero; }
@@ -48,8 +49,9 @@ class svm_nu_regression : public svm {
   bool free_negative(double a) const { return -Cpos + is_zero < a && a < -is_zero; }
   // Multipliers of a set that carries none are taken as zero.
   void clear_unset_alphas();
-  // Estimates from the bound variables when a side has no free one.
-  void estimate_lambdas_at_bounds();
+  // Estimates when a side has no free variable (see the .cpp); G and n are
+  // the sums of free gradients and the free counts of the two sides.
+  void estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg, int n_neg);
   // Average of the negative-side and the positive-side terms of the free
   // variables, printed under the machine's labels.
   void print_side_averages(const char* label, const char* label_pos, const char* label_neg,
