@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <iostream>
 #include <utility>
 #include <vector>
 
 #include "common/exceptions.h"
+#include "kernels/kernel_dot.h"
+#include "kernels/kernel_polynomial.h"
+#include "kernels/kernel_radial.h"
 
 double dot_product(const svm_example& x, const svm_example& y) {
   double sum = 0.0;
@@ -104,11 +108,41 @@ void prefetch_attributes(const svm_example& e) {
   for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
 }
 
+// Kernels whose calc(x, y) and calc(y, x) are the same double: the terms
+// are combined per index in ascending order, and x - y, y - x as well as
+// x * y, y * x round alike. Only these exact types qualify; a derived type
+// may compute something else.
+bool has_symmetric_values(const kernel& k) {
+  const std::type_info& t = typeid(k);
+  return t == typeid(kernel_radial) || t == typeid(kernel_dot) || t == typeid(kernel_lin_dot) ||
+         t == typeid(kernel_polynomial);
+}
+
 }  // namespace
 
 void kernel::compute_row(int i, double* row) const {
   const svm_example x = examples->get_example(i);
+  if (!has_symmetric_values(*this)) {
+    for (int j = 0; j < examples_size; ++j) {
+      if (j + prefetch_distance < examples_size)
+        prefetch_attributes(examples->get_example(j + prefetch_distance));
+      row[j] = calc(x, examples->get_example(j));
+    }
+    return;
+  }
+  // K(i, j) is K(j, i): take it from row j when the cache holds that row
+  // (the slots are sorted by example, so one walk finds them all). The
+  // slot being filled is not valid yet and is passed over.
+  int s = 0;
   for (int j = 0; j < examples_size; ++j) {
+    while (s < rows_count && index[s] < j) ++s;
+    const double* cached = nullptr;
+    for (int t = s; t < rows_count && index[t] == j; ++t)
+      if (last_used[t] != 0) cached = rows[t];
+    if (cached) {
+      row[j] = cached[i];
+      continue;
+    }
     if (j + prefetch_distance < examples_size)
       prefetch_attributes(examples->get_example(j + prefetch_distance));
     row[j] = calc(x, examples->get_example(j));
