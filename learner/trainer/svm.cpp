@@ -95,6 +95,7 @@ void svm::init_optimizer() {
   diagonal_neg = parameters->quadraticLoss_neg ? quadratic_diagonal(1) : 0;
   lambda_WS = 0;
   to_shrink = 0;
+  reused_K.clear();
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
 }
 
@@ -106,6 +107,7 @@ void svm::exit_optimizer() {
   sum = {};
   which_alpha = {};
   at_bound = {};
+  reused_K.clear();
 }
 
 double svm::avg_norm2() {

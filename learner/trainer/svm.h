@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "trainer/kernel_block.h"
 #include "trainer/quadratic_problem.h"
 #include "trainer/smo_solver.h"
 #include "trainer/svm_result.h"
@@ -65,6 +66,8 @@ class svm {
   // f(x) = b + sum_i alpha_i K(x_i, x), in unscaled target units.
   double predict(svm_example x);
   double predict(int i);
+  // b + s mapped to target units, with the minimum prediction applied.
+  double prediction_from_sum(double s);
   // Replaces every target of the set by its prediction.
   void predict(example_set* to_predict);
   // Loss of prediction p against target t under the loss parameters.
@@ -115,6 +118,7 @@ class svm {
   double reached_precision();
   virtual void compute_bias();
   double target_function();
+  void keep_cached_rows(int total);
 
   // Working-set selection pieces.
   bool can_increase(int i);
@@ -135,6 +139,8 @@ class svm {
 
   // Statistics pieces.
   double loo_radius2();
+  // predict(i) for every training example, reusing kept kernel values.
+  std::vector<double> predict_training_set();
   void print_confusion_table(double positives, double true_pos, int negatives, int true_neg);
   void write_weight_file();
   void print_time_table();
@@ -179,6 +185,8 @@ class svm {
   // 1 / (C L) of each side under quadratic loss, else 0.
   double diagonal_pos = 0;
   double diagonal_neg = 0;
+  // Kernel values of the final reactivation, reused by the statistics.
+  kernel_block reused_K;
 };
 
 #endif

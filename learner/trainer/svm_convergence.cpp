@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -47,19 +48,58 @@ void svm::shrink() {
   if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
 }
 
+// Keeps the cached rows of the multipliers that the statistics will need:
+// growing the cache back to the whole set may drop them all.
+void svm::keep_cached_rows(int total) {
+  reused_K.clear();
+  if (!kernel_rows_are_calc(*kernel)) return;
+  reused_K.begin(*examples, total);
+  const int length = std::min(kernel->get_examples_size(), total);
+  for (int i = 0; i < total; ++i) {
+    if (all_alphas[i] == 0) continue;
+    const double* cached = peek_cached_row(*kernel, i);
+    if (!cached) continue;
+    double* kept = reused_K.add_row(i, kernel->get_budget());
+    if (!kept) return;
+    std::copy(cached, cached + length, kept);
+    reused_K.set_valid(i, 0, length);
+  }
+}
+
 void svm::reset_shrinked() {
   const int old = examples_total;
+  const int total = examples->size();
   target_count = 0;
-  examples_total = examples->size();
+  keep_cached_rows(total);
+  examples_total = total;
   kernel->set_examples_size(examples_total);
   for (int j = old; j < examples_total; ++j) {
     sum[j] = 0;
     at_bound[j] = 0;
   }
+  const bool keep = kernel_rows_are_calc(*kernel);
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
     if (!(std::fabs(a) > is_zero)) continue;
-    for (int j = old; j < examples_total; ++j) sum[j] += kernel->calculate_K(i, j) * a;
+    // A kept row already holds K(i, j) up to `known`; the rest is computed
+    // and kept for the statistics.
+    int from = 0, known = 0;
+    double* kept = reused_K.row(i, &from, &known);
+    if (!kept && keep) {
+      kept = reused_K.add_row(i, kernel->get_budget());
+      from = known = old;
+    }
+    for (int j = old; j < examples_total; ++j) {
+      double k;
+      if (kept && j < known) {
+        k = kept[j];
+      } else {
+        k = kernel->calculate_K(i, j);
+        if (kept) kept[j] = k;
+      }
+      sum[j] += k * a;
+    }
+    if (kept) reused_K.set_valid(i, std::min(from, old), examples_total);
   }
   sum_alpha = 0;
 }

@@ -11,6 +11,10 @@ double svm::predict(svm_example x) {
     const double a = examples->get_alpha(i);
     if (a != 0) s += a * kernel->calc(examples->get_example(i), x);
   }
+  return prediction_from_sum(s);
+}
+
+double svm::prediction_from_sum(double s) {
   double result = examples->unscale_y(examples->get_b() + s);
   if (parameters->use_min_prediction && result < parameters->min_prediction)
     result = parameters->min_prediction;

@@ -6,6 +6,7 @@
 
 #include "driver/parameter_set.h"
 #include "kernels/kernel.h"
+#include "trainer/kernel_block.h"
 #include "trainer/svm.h"
 
 namespace {
@@ -96,6 +97,42 @@ double svm::loo_radius2() {
   return r2;
 }
 
+// The kernel values come, in this order of preference, from a row kept by
+// the last reactivation, from the row cache, or from calc; each is the same
+// double calc gives, so every prediction equals predict(i).
+std::vector<double> svm::predict_training_set() {
+  const int n = examples_total;
+  std::vector<const double*> source(n, nullptr);
+  std::vector<int> from(n, 0), to(n, 0);
+  const bool block_usable = reused_K.matches(*examples, n);
+  const bool cache_usable = kernel_rows_are_calc(*kernel) && kernel->get_examples_size() >= n;
+  for (int j = 0; j < n; ++j) {
+    if (examples->get_alpha(j) == 0) continue;
+    if (block_usable) source[j] = reused_K.row(j, &from[j], &to[j]);
+    if (source[j] && from[j] == 0 && to[j] >= n) continue;
+    if (const double* cached = cache_usable ? peek_cached_row(*kernel, j) : nullptr) {
+      source[j] = cached;
+      from[j] = 0;
+      to[j] = n;
+    }
+  }
+  std::vector<double> predictions(n);
+  for (int i = 0; i < n; ++i) {
+    const svm_example x = examples->get_example(i);
+    double s = 0;
+    for (int j = 0; j < n; ++j) {
+      const double a = examples->get_alpha(j);
+      if (a == 0) continue;
+      const double k = source[j] && from[j] <= i && i < to[j]
+                           ? source[j][i]
+                           : kernel->calc(examples->get_example(j), x);
+      s += a * k;
+    }
+    predictions[i] = prediction_from_sum(s);
+  }
+  return predictions;
+}
+
 svm_result svm::print_statistics() {
   svm_result r;
   const int v = verbosity();
@@ -122,9 +159,10 @@ svm_result svm::print_statistics() {
   error_tally tally;
   double min_alpha = 1e20, max_alpha = -1e20, estimated = 0;
   int svs = 0, bsv = 0, loo_pos = 0, loo_neg = 0;
+  const std::vector<double> predictions = predict_training_set();
   for (int i = 0; i < n; ++i) {
     const double a = all_alphas[i];
-    const double p = predict(i);
+    const double p = predictions[i];
     const double t = examples->unscale_y(all_ys[i]);
     const double l = loss(p, t);
     if (a < min_alpha) min_alpha = a;

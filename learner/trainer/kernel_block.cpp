@@ -1,0 +1,79 @@
+#include "trainer/kernel_block.h"
+
+#include <typeinfo>
+
+#include "kernels/kernel.h"
+#include "kernels/kernel_dot.h"
+#include "kernels/kernel_polynomial.h"
+#include "kernels/kernel_radial.h"
+
+void kernel_block::begin(const example_set& set, int n) {
+  clear();
+  identity.resize(n);
+  lengths.resize(n);
+  row_of.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    const svm_example e = set.get_example(i);
+    identity[i] = e.att;
+    lengths[i] = e.length;
+  }
+}
+
+void kernel_block::clear() {
+  identity.clear();
+  lengths.clear();
+  row_of.clear();
+  valid_from.clear();
+  valid_to.clear();
+  values.clear();
+  bytes = 0;
+}
+
+double* kernel_block::add_row(int i, std::int64_t byte_limit) {
+  const int n = static_cast<int>(identity.size());
+  if (i < 0 || i >= n || row_of[i] >= 0) return nullptr;
+  const std::int64_t cost = 8 * static_cast<std::int64_t>(n);
+  if (bytes + cost > byte_limit) return nullptr;
+  bytes += cost;
+  row_of[i] = static_cast<int>(values.size());
+  valid_from.push_back(0);
+  valid_to.push_back(0);
+  values.emplace_back(n);
+  return values.back().data();
+}
+
+void kernel_block::set_valid(int i, int from, int to) {
+  if (i < 0 || i >= static_cast<int>(row_of.size()) || row_of[i] < 0) return;
+  valid_from[row_of[i]] = from;
+  valid_to[row_of[i]] = to;
+}
+
+const double* kernel_block::row(int i, int* from, int* to) const {
+  if (i < 0 || i >= static_cast<int>(row_of.size()) || row_of[i] < 0) return nullptr;
+  *from = valid_from[row_of[i]];
+  *to = valid_to[row_of[i]];
+  return values[row_of[i]].data();
+}
+
+bool kernel_block::matches(const example_set& set, int n) const {
+  if (values.empty() || static_cast<int>(identity.size()) != n) return false;
+  for (int i = 0; i < n; ++i) {
+    const svm_example e = set.get_example(i);
+    if (e.att != identity[i] || e.length != lengths[i]) return false;
+  }
+  return true;
+}
+
+bool kernel_rows_are_calc(const kernel& k) {
+  const std::type_info& t = typeid(k);
+  return t == typeid(kernel_radial) || t == typeid(kernel_dot) || t == typeid(kernel_lin_dot) ||
+         t == typeid(kernel_polynomial);
+}
+
+const double* peek_cached_row(const kernel& k, int i) {
+  const int count = k.get_rows_count();
+  if (count <= 0 || i < 0 || i >= k.get_examples_size()) return nullptr;
+  for (int s = k.lookup(i); s < count && k.slot_index(s) == i; ++s)
+    if (k.slot_last_used(s) != 0) return k.slot_row(s);
+  return nullptr;
+}
