@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "common/clock.h"
 #include "trainer/svm_nu_regression.h"
@@ -46,12 +47,12 @@ int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, 
   const int size = static_cast<int>(side.size());
   count = std::min(count, size);
   if (count <= 0) return 0;
-  const int low = count / 2, high = count - low;
-  // Ties ordered by index keep the choice repeatable.
-  std::sort(side.begin(), side.end());
-  int taken = 0;
-  for (int k = 0; k < low; ++k) working_set[working_set_size++] = side[k].second;
-  for (int k = 0; k < high; ++k) working_set[working_set_size++] = side[size - 1 - k].second;
-  taken = low + high;
-  return taken;
+  const int low = count / 2;
+  // The smallest in front, then the largest of the rest behind them; pairs
+  // compare by index on equal gradients, so the choice is repeatable.
+  std::partial_sort(side.begin(), side.begin() + low, side.end());
+  std::partial_sort(side.begin() + low, side.begin() + count, side.end(),
+                    std::greater<std::pair<double, int>>());
+  for (int k = 0; k < count; ++k) working_set[working_set_size++] = side[k].second;
+  return count;
 }
