@@ -11,6 +11,7 @@
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_polynomial.h"
 #include "kernels/kernel_radial.h"
+#include "kernels/sparse_walk.h"
 
 double dot_product(const svm_example& x, const svm_example& y) {
   double sum = 0.0;
@@ -133,6 +134,10 @@ void kernel::compute_row(int i, double* row) const {
   // K(i, j) is K(j, i): take it from row j when the cache holds that row
   // (the slots are sorted by example, so one walk finds them all). The
   // slot being filled is not valid yet and is passed over.
+  const kernel_radial* radial = typeid(*this) == typeid(kernel_radial)
+                                    ? static_cast<const kernel_radial*>(this)
+                                    : nullptr;
+  std::vector<int> missing;
   int s = 0;
   for (int j = 0; j < examples_size; ++j) {
     while (s < rows_count && index[s] < j) ++s;
@@ -141,12 +146,16 @@ void kernel::compute_row(int i, double* row) const {
       if (last_used[t] != 0) cached = rows[t];
     if (cached) {
       row[j] = cached[i];
-      continue;
+    } else if (radial) {
+      missing.push_back(j);
+    } else {
+      if (j + prefetch_distance < examples_size)
+        prefetch_attributes(examples->get_example(j + prefetch_distance));
+      row[j] = calc(x, examples->get_example(j));
     }
-    if (j + prefetch_distance < examples_size)
-      prefetch_attributes(examples->get_example(j + prefetch_distance));
-    row[j] = calc(x, examples->get_example(j));
   }
+  if (radial)
+    radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()), row);
 }
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {
