@@ -2,10 +2,14 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <typeinfo>
+#include <vector>
 
 #include "common/clock.h"
 #include "driver/parameter_set.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_radial.h"
+#include "kernels/sparse_walk.h"
 #include "trainer/svm.h"
 
 int svm::feasible(int i, double* the_nabla, double* the_lambda) {
@@ -78,10 +82,16 @@ void svm::reset_shrinked() {
     at_bound[j] = 0;
   }
   const bool keep = kernel_rows_are_calc(*kernel);
+  const auto* radial = typeid(*kernel) == typeid(kernel_radial)
+                           ? static_cast<const kernel_radial*>(kernel)
+                           : nullptr;
+  std::vector<double> values(examples_total);
+  std::vector<int> missing;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
     if (!(std::fabs(a) > is_zero)) continue;
-    // A kept row already holds K(i, j) up to `known`; the rest is computed
+    // A kept row already holds K(i, j) up to `known`; a kept row of j may
+    // hold K(j, i), the same value for these kernels. The rest is computed
     // and kept for the statistics.
     int from = 0, known = 0;
     double* kept = reused_K.row(i, &from, &known);
@@ -89,15 +99,26 @@ void svm::reset_shrinked() {
       kept = reused_K.add_row(i, kernel->get_budget());
       from = known = old;
     }
+    missing.clear();
     for (int j = old; j < examples_total; ++j) {
-      double k;
-      if (kept && j < known) {
-        k = kept[j];
-      } else {
-        k = kernel->calculate_K(i, j);
-        if (kept) kept[j] = k;
-      }
-      sum[j] += k * a;
+      int f = 0, t = 0;
+      const double* other = keep ? reused_K.row(j, &f, &t) : nullptr;
+      if (kept && j < known)
+        values[j] = kept[j];
+      else if (other && f <= i && i < t)
+        values[j] = other[i];
+      else
+        missing.push_back(j);
+    }
+    if (radial) {
+      radial_values(radial->gamma, examples->get_example(i), *examples, missing.data(),
+                    static_cast<int>(missing.size()), values.data());
+    } else {
+      for (const int j : missing) values[j] = kernel->calculate_K(i, j);
+    }
+    for (int j = old; j < examples_total; ++j) {
+      if (kept) kept[j] = values[j];
+      sum[j] += values[j] * a;
     }
     if (kept) reused_K.set_valid(i, std::min(from, old), examples_total);
   }

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "driver/parameter_set.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_radial.h"
+#include "kernels/sparse_walk.h"
 #include "trainer/kernel_block.h"
 #include "trainer/svm.h"
 
@@ -116,18 +119,36 @@ std::vector<double> svm::predict_training_set() {
       to[j] = n;
     }
   }
+  // K(x_j, x_i) may also stand in row i at column j: these kernels are
+  // symmetric to the bit.
+  const auto* radial = typeid(*kernel) == typeid(kernel_radial)
+                           ? static_cast<const kernel_radial*>(kernel)
+                           : nullptr;
+  std::vector<int> support;
+  for (int j = 0; j < n; ++j)
+    if (examples->get_alpha(j) != 0) support.push_back(j);
+  std::vector<double> values(n);
+  std::vector<int> missing;
   std::vector<double> predictions(n);
   for (int i = 0; i < n; ++i) {
     const svm_example x = examples->get_example(i);
-    double s = 0;
-    for (int j = 0; j < n; ++j) {
-      const double a = examples->get_alpha(j);
-      if (a == 0) continue;
-      const double k = source[j] && from[j] <= i && i < to[j]
-                           ? source[j][i]
-                           : kernel->calc(examples->get_example(j), x);
-      s += a * k;
+    missing.clear();
+    for (const int j : support) {
+      if (source[j] && from[j] <= i && i < to[j])
+        values[j] = source[j][i];
+      else if (source[i] && from[i] <= j && j < to[i])
+        values[j] = source[i][j];
+      else
+        missing.push_back(j);
     }
+    if (radial) {
+      radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()),
+                    values.data(), true);
+    } else {
+      for (const int j : missing) values[j] = kernel->calc(examples->get_example(j), x);
+    }
+    double s = 0;
+    for (const int j : support) s += examples->get_alpha(j) * values[j];
     predictions[i] = prediction_from_sum(s);
   }
   return predictions;
