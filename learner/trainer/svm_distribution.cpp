@@ -103,11 +103,12 @@ int svm_distribution::convergence() {
     }
   }
   if (v > 3)
-    std::cout << "lambda_eq = "
-              << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN()) << std::endl;
+    std::cout << "lambda_eq = " << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN())
+              << std::endl;
   if (n < 1) {
     lambda_eq = lambda_WS;
-    if (v > 3) std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
+    if (v > 3)
+      std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
   } else {
     lambda_eq = estimate / n;
   }

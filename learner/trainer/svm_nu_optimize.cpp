@@ -108,7 +108,8 @@ void svm_nu_regression::optimize() {
   if (target_count > 50) {
     feasible_epsilon = 1;
     convergence_epsilon *= 2;
-    if (v > 0) std::cout << "WARNING: reducing KKT precision to " << convergence_epsilon << std::endl;
+    if (v > 0)
+      std::cout << "WARNING: reducing KKT precision to " << convergence_epsilon << std::endl;
     target_count = 0;
   }
   if (v > 4) {
@@ -234,8 +235,8 @@ int svm_nu_regression::convergence() {
     if (v > 2) {
       std::cout << "alpha_nu_sum " << N << std::endl;
       std::cout << "sum_alpha_nu " << sum_alpha_nu << std::endl;
-      std::cout << "No convergence: nu-equality constraint violated: |"
-                << N + sum_alpha_nu - nu_C << "| >> 0" << std::endl;
+      std::cout << "No convergence: nu-equality constraint violated: |" << N + sum_alpha_nu - nu_C
+                << "| >> 0" << std::endl;
     }
     project_to_constraint();
     result = 0;

@@ -27,7 +27,8 @@ void svm_nu_regression::init_optimizer() {
   qp.m = 2;
   svm::init_optimizer();
   const long long q = working_set_size;
-  smo.init(is_zero, convergence_epsilon, static_cast<int>(std::min<long long>(10 * q * q, INT_MAX)));
+  smo.init(is_zero, convergence_epsilon,
+           static_cast<int>(std::min<long long>(10 * q * q, INT_MAX)));
   epsilon_pos = epsilon_neg = 0;
   Cpos /= examples_total;
   Cneg /= examples_total;
@@ -151,7 +152,7 @@ void svm_nu_regression::reset_shrinked() {
 }
 
 void svm_nu_regression::print_side_averages(const char* label, const char* label_pos,
-                                             const char* label_neg, bool classifier) {
+                                            const char* label_neg, bool classifier) {
   const double b = examples->get_b();
   double neg_total = 0, pos_total = 0;
   int neg_count = 0, pos_count = 0;

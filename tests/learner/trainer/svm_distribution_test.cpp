@@ -1,3 +1,5 @@
+#include "trainer/svm_distribution.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
-#include "trainer/svm_distribution.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -175,9 +176,8 @@ TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
   };
   // lambda_eq -0.3: at zero sum - 0.3, free -|sum - 0.3|, at the bound
   // 0.3 - sum.
-  const std::vector<lambda_case> cases = {{0, 0.5, 0.2},         {1e-11, 0.5, 0.2},
-                                          {0.5, 0.5, -0.2},      {0.5, 0.1, -0.2},
-                                          {1 - 1e-11, 0.1, 0.2}, {1, 0.1, 0.2}};
+  const std::vector<lambda_case> cases = {{0, 0.5, 0.2},    {1e-11, 0.5, 0.2},     {0.5, 0.5, -0.2},
+                                          {0.5, 0.1, -0.2}, {1 - 1e-11, 0.1, 0.2}, {1, 0.1, 0.2}};
   for (const lambda_case& c : cases) {
     SCOPED_TRACE(c.alpha);
     distribution_probe m;

@@ -1,3 +1,5 @@
+#include "trainer/svm_nu_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
-#include "trainer/svm_nu_pattern.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -44,7 +45,8 @@ double nu_pattern_violation(example_set& set, kernel& k, double Cpos, double Cne
   double worst = 0;
   for (int i = 0; i < n; ++i) {
     double s = 0;
-    for (int j = 0; j < n; ++j) s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
+    for (int j = 0; j < n; ++j)
+      s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
     const double y = set.get_y(i), a = std::fabs(set.get_alpha(i));
     const double bound = y > 0 ? Cneg : Cpos;
     const double d = y * (s + b) - rho;
@@ -124,7 +126,8 @@ TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions
       ASSERT_NE(at, std::string::npos);
       EXPECT_NEAR(std::stod(text.substr(at + 9)), -m.lambda_nu, tol);
     }
-    EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "), c.nu == c.expected_nu ? 0 : 1);
+    EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "),
+              c.nu == c.expected_nu ? 0 : 1);
   }
 }
 
@@ -268,11 +271,26 @@ TEST(svm_nu_pattern, special_statistics_print_the_margin) {
   // Bounds 0.1, b = 0.1. Positive-side terms sum + b, negative-side terms
   // -sum - b.
   const std::vector<margin_case> cases = {
-      {"equal costs: one average", 1, 1, {0.05, -0.05, 0.05, 0}, {0.2, -0.4, 0.3, 9}, {1, -1, 1, 1},
+      {"equal costs: one average",
+       1,
+       1,
+       {0.05, -0.05, 0.05, 0},
+       {0.2, -0.4, 0.3, 9},
+       {1, -1, 1, 1},
        {"margin = 0.33333333"}},
-      {"different costs: one line per side", 1, 2, {0.05, -0.05, 0.05, 0}, {0.2, -0.4, 0.3, 9},
-       {1, -1, 1, 1}, {"margin+ = 0.3", "margin- = 0.35"}},
-      {"no free variable", 1, 1, {0.1, -0.1, 0, 0}, {0, 0, 0, 0}, {1, -1, 1, -1},
+      {"different costs: one line per side",
+       1,
+       2,
+       {0.05, -0.05, 0.05, 0},
+       {0.2, -0.4, 0.3, 9},
+       {1, -1, 1, 1},
+       {"margin+ = 0.3", "margin- = 0.35"}},
+      {"no free variable",
+       1,
+       1,
+       {0.1, -0.1, 0, 0},
+       {0, 0, 0, 0},
+       {1, -1, 1, -1},
        {"ERROR: could not calculate margin."}},
   };
   for (const margin_case& c : cases) {

@@ -1,3 +1,5 @@
+#include "trainer/svm_nu_regression.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
-#include "trainer/svm_nu_regression.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -17,13 +18,13 @@ namespace {
 
 struct nu_regression_probe : svm_nu_regression {
   MARLIN_TRAINER_PROBE_MEMBERS
-  using svm::smo;
   using svm::allocate_subproblem;
+  using svm::smo;
   using svm_nu_regression::lambda_nu;
   using svm_nu_regression::lambda_nu_WS;
-  using svm_nu_regression::sum_alpha_nu;
   using svm_nu_regression::nu_C;
   using svm_nu_regression::restore_subproblem_sums;
+  using svm_nu_regression::sum_alpha_nu;
 };
 
 parameter_set nu_parameters(double nu, double C) {
@@ -68,7 +69,8 @@ double nu_regression_violation(example_set& set, kernel& k, double Cpos, double 
   double worst = 0;
   for (int i = 0; i < n; ++i) {
     double s = 0;
-    for (int j = 0; j < n; ++j) s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
+    for (int j = 0; j < n; ++j)
+      s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
     const double a = set.get_alpha(i), d = set.get_y(i) - s - b;
     double v = 0;
     if (std::fabs(a) <= z)
@@ -289,19 +291,44 @@ TEST(svm_nu_regression, start_point_is_feasible) {
   // nu_C / n for odd n; the projection that follows spreads it over the four.
   const double v9 = (0.8 - z) / 4;
   const std::vector<start_case> cases = {
-      {"odd number of examples: pairs from both ends, 0 in the middle", 5, 0.5, 1, {},
-       {0.125, 0.125, 0, -0.125, -0.125}, ""},
+      {"odd number of examples: pairs from both ends, 0 in the middle",
+       5,
+       0.5,
+       1,
+       {},
+       {0.125, 0.125, 0, -0.125, -0.125},
+       ""},
       {"even number of examples", 4, 0.5, 2, {}, {0.25, 0.25, -0.25, -0.25}, ""},
-      {"nu too large for five examples", 5, 0.9, 1, {}, {v9, v9, 0, -v9, -v9},
+      {"nu too large for five examples",
+       5,
+       0.9,
+       1,
+       {},
+       {v9, v9, 0, -v9, -v9},
        "ERROR: nu too large, setting nu = 0.8"},
-      {"feasible given multipliers are kept", 4, 0.5, 1, {0.25, -0.25, 0, 0},
-       {0.25, -0.25, 0, 0}, ""},
+      {"feasible given multipliers are kept",
+       4,
+       0.5,
+       1,
+       {0.25, -0.25, 0, 0},
+       {0.25, -0.25, 0, 0},
+       ""},
       // B = 0.2 - 0.5: the free pair moves apart by 0.15 each.
-      {"given multipliers projected onto the nu target", 4, 0.5, 1, {0.1, -0.1, 0, 0},
-       {0.25, -0.25, 0, 0}, ""},
+      {"given multipliers projected onto the nu target",
+       4,
+       0.5,
+       1,
+       {0.1, -0.1, 0, 0},
+       {0.25, -0.25, 0, 0},
+       ""},
       // Both sums right, but 0.3 lies beyond the bound 0.8 / 4 = 0.2.
-      {"given multipliers outside the box", 4, 1, 0.8, {0.3, 0.1, -0.2, -0.2},
-       {0.2, 0.2, -0.2, -0.2}, ""},
+      {"given multipliers outside the box",
+       4,
+       1,
+       0.8,
+       {0.3, 0.1, -0.2, -0.2},
+       {0.2, 0.2, -0.2, -0.2},
+       ""},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,9 +420,19 @@ TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
        1.9,
        true,
        {0, nan, nan, 1, nan}},
-      {"one side without free member, sums off", {1, 1, -1, -1}, {0.3, 0.5, 0, 1}, 0.5, 1.9, false,
+      {"one side without free member, sums off",
+       {1, 1, -1, -1},
+       {0.3, 0.5, 0, 1},
+       0.5,
+       1.9,
+       false,
        {nan, nan, 0, 1}},
-      {"one side without free member, sums held", {1, 1, -1, -1}, {0.3, 0.5, 0, 1}, -0.2, 1.8, true,
+      {"one side without free member, sums held",
+       {1, 1, -1, -1},
+       {0.3, 0.5, 0, 1},
+       -0.2,
+       1.8,
+       true,
        {nan, nan, 0, 1}},
   };
   for (const restore_case& c : cases) {
@@ -484,10 +521,14 @@ struct constraint_case {
 
 TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
   const std::vector<constraint_case> cases = {
-      {"sum of alpha", {0.5, -0.3, 0.5, -0.5}, 1.8,
+      {"sum of alpha",
+       {0.5, -0.3, 0.5, -0.5},
+       1.8,
        {"alpha_sum 0.2", "sum_alpha 0",
         "No convergence: equality constraint violated: |0.2| >> 0"}},
-      {"sum of magnitudes", {0.5, -0.5, 0.5, -0.5}, 1.5,
+      {"sum of magnitudes",
+       {0.5, -0.5, 0.5, -0.5},
+       1.5,
        {"alpha_nu_sum 2", "sum_alpha_nu 0",
         "No convergence: nu-equality constraint violated: |0.5| >> 0"}},
   };
@@ -570,13 +611,33 @@ TEST(svm_nu_regression, special_statistics_print_the_tube) {
   // Bounds 0.1, b = 0.1. Positive-side terms y - sum - b, negative-side
   // terms sum + b - y.
   const std::vector<statistics_case> cases = {
-      {"equal costs: one average", 1, 1, {0.05, -0.05, 0.05, 0}, {0.2, 0.1, 0.4, 9}, {1, 0, 1, 9},
+      {"equal costs: one average",
+       1,
+       1,
+       {0.05, -0.05, 0.05, 0},
+       {0.2, 0.1, 0.4, 9},
+       {1, 0, 1, 9},
        {"epsilon = 0.46666667"}},
-      {"different costs: one line per side", 2, 1, {0.05, -0.05, 0.05, 0}, {0.2, 0.1, 0.4, 9},
-       {1, 0, 1, 9}, {"epsilon+ = 0.2", "epsilon- = 0.6"}},
-      {"different costs, one side without free variable", 2, 1, {0.05, -0.1, 0.05, 0},
-       {0.2, 0.1, 0.4, 9}, {1, 0, 1, 9}, {"epsilon = 0.6"}},
-      {"no free variable", 1, 1, {0.1, -0.1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+      {"different costs: one line per side",
+       2,
+       1,
+       {0.05, -0.05, 0.05, 0},
+       {0.2, 0.1, 0.4, 9},
+       {1, 0, 1, 9},
+       {"epsilon+ = 0.2", "epsilon- = 0.6"}},
+      {"different costs, one side without free variable",
+       2,
+       1,
+       {0.05, -0.1, 0.05, 0},
+       {0.2, 0.1, 0.4, 9},
+       {1, 0, 1, 9},
+       {"epsilon = 0.6"}},
+      {"no free variable",
+       1,
+       1,
+       {0.1, -0.1, 0, 0},
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
        {"ERROR: could not calculate epsilon.", "0\t0"}},
   };
   for (const statistics_case& c : cases) {
