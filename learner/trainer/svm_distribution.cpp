@@ -12,6 +12,9 @@ void svm_distribution::init(::kernel* k, parameter_set* p) {
   p->C = 1;
   nu = p->nu;
   svm::init(k, p);
+  // sum alpha = nu defines the problem; without it every sub-problem would
+  // minimise 1/2 a'Ka - sum a instead, against the projection.
+  biased = 1;
 }
 
 void svm_distribution::init_optimizer() { svm_pattern::init_optimizer(); }

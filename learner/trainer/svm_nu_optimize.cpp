@@ -114,7 +114,7 @@ void svm_nu_regression::optimize() {
   }
   if (v > 4) {
     std::cout << "Resulting values:" << std::endl;
-    for (int k = 0; k < n; ++k) std::cout << working_set[k] << ": " << primal[k] << std::endl;
+    for (int k = 0; k < n; ++k) std::cout << k << ": " << primal[k] << std::endl;
   }
   time_optimize += elapsed(start);
 }

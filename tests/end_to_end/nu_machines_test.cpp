@@ -39,6 +39,15 @@ const std::vector<marlin_case> nu_machine_cases = {
      .match = output_match::lines_in_order,
      .absent_lines = {"performance :"},
      .created_files = {"train.svm", "test.pred"}},
+    // The sum of the multipliers is the problem itself, also "unbiased".
+    {.name = "distribution_keeps_its_constraint_when_unbiased",
+     .args = {"train"},
+     .files = {{"train", "@parameters\nunbiased\n" + square("0.5").substr(12)}},
+     .expected_output = "*** Convergence\n"
+                        "margin = 0.23388677\n"
+                        "examples in distribution support : 4 (100%).\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order},
     {.name = "distribution_nu_above_one",
      .args = {"train"},
      .files = {{"train", square("2")}},
