@@ -23,7 +23,7 @@ double svm_nu_pattern::nabla(int i) { return all_ys[i] > 0 ? gradient_sum(i) : -
 int svm_nu_pattern::alpha_sign(int i) { return all_ys[i] > 0 ? 1 : -1; }
 
 void svm_nu_pattern::update_working_set() {
-  svm::update_working_set();
+  svm_nu_regression::update_working_set();
   for (int k = 0; k < working_set_size; ++k) {
     const double y = all_ys[working_set[k]];
     if (qp.A[k] <= 0)

@@ -13,6 +13,7 @@ class svm_nu_pattern : public svm_nu_regression {
   // +1 for y_i > 0, else -1: the side is fixed by the class
   int alpha_sign(int i) override;
   void init_working_set() override;
+  // The nu regression form without the targets in the linear term.
   void update_working_set() override;
   // "margin = " (or "margin+ = " / "margin- = ") from the free variables
   void print_special_statistics() override;

@@ -32,6 +32,21 @@ void svm_nu_regression::init_optimizer() {
   epsilon_pos = epsilon_neg = 0;
   Cpos /= examples_total;
   Cneg /= examples_total;
+  // A quadratic-loss side costs a^2 / (2 C L / n) here: the bound it
+  // replaces is divided by n too.
+  diagonal_pos *= examples_total;
+  diagonal_neg *= examples_total;
+}
+
+void svm_nu_regression::update_working_set() {
+  svm::update_working_set();
+  if (!parameters->quadraticLoss_pos && !parameters->quadraticLoss_neg) return;
+  const int n = working_set_size;
+  const int size = examples->size();
+  for (int k = 0; k < n; ++k) {
+    const int side = which_alpha[k] < 0 ? -1 : 1;
+    if (quadratic_side(side)) qp.H[k * n + k] += (size - 1) * quadratic_diagonal(side);
+  }
 }
 
 // A multiplier within is_zero of zero counts as zero here: the optimizer

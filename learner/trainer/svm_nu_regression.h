@@ -19,6 +19,9 @@ class svm_nu_regression : public svm {
   // Chooses the working set side by side: on each side the candidates
   // with the smallest and with the largest gradient (see the .cpp).
   void calculate_working_set() override;
+  // The svm form; under quadratic loss the diagonal term is that of the
+  // divided bound, n / (C L), n the size of the training set.
+  void update_working_set() override;
   // y_i - sum_i on the negative side, sum_i - y_i on the positive side
   double nabla(int i) override;
   // -|t|, t or -t for free, zero and bound variables, with

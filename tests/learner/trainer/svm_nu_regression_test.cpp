@@ -62,8 +62,10 @@ struct bound_machine {
 // variables meet r_i = +e (alpha > 0) or -e (alpha < 0), variables at zero
 // lie inside the tube, variables at a bound outside it. Returns the largest
 // violation.
+// Under quadratic loss the gradient of a side also carries alpha_i times its
+// diagonal term (diagonal_pos for alpha < 0, diagonal_neg for alpha > 0).
 double nu_regression_violation(example_set& set, kernel& k, double Cpos, double Cneg, double b,
-                               double e) {
+                               double e, double diagonal_pos = 0, double diagonal_neg = 0) {
   const int n = set.size();
   const double z = 1e-9;
   double worst = 0;
@@ -71,7 +73,9 @@ double nu_regression_violation(example_set& set, kernel& k, double Cpos, double 
     double s = 0;
     for (int j = 0; j < n; ++j)
       s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
-    const double a = set.get_alpha(i), d = set.get_y(i) - s - b;
+    const double a = set.get_alpha(i);
+    s += a > 0 ? a * diagonal_neg : a * diagonal_pos;
+    const double d = set.get_y(i) - s - b;
     double v = 0;
     if (std::fabs(a) <= z)
       v = std::max({0.0, d - e, -e - d});
@@ -92,6 +96,7 @@ struct nu_training_case {
   int n;
   double nu, C, Lpos, Lneg;
   int biased;
+  int quadratic = 0;  // 1: positive side (quadraticLoss_pos), 2: negative side
 };
 
 TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditions) {
@@ -102,6 +107,8 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
       {"radial, different side costs", true, 50, 0.4, 2, 2, 1, 1},
       {"radial, unbiased parameters", true, 35, 0.5, 1, 1, 1, 0},
       {"radial, C from the default", true, 30, 0.5, 0, 1, 1, 1},
+      {"radial, quadratic loss above", true, 40, 0.5, 2, 1, 1, 1, 1},
+      {"radial, quadratic loss below", true, 40, 0.5, 2, 1, 1, 1, 2},
   };
   for (const nu_training_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +121,8 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;
     p.biased = c.biased;
+    p.quadraticLoss_pos = c.quadratic == 1;
+    p.quadraticLoss_neg = c.quadratic == 2;
     p.convergence_epsilon = 1e-5;
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
@@ -124,18 +133,23 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
     ASSERT_TRUE(out.has_line("*** Convergence"));
     const double C = p.C;
     EXPECT_EQ(C, c.C > 0 ? c.C : 1);
+    // A quadratic-loss side has no bound but the term a^2 / (2 C L / n).
+    const double Cpos = c.quadratic == 1 ? 1e20 : C * c.Lpos / c.n;
+    const double Cneg = c.quadratic == 2 ? 1e20 : C * c.Lneg / c.n;
+    const double diagonal_pos = c.quadratic == 1 ? c.n / (C * c.Lpos) : 0;
+    const double diagonal_neg = c.quadratic == 2 ? c.n / (C * c.Lneg) : 0;
     double total = 0, magnitude = 0;
     for (int i = 0; i < set->size(); ++i) {
       total += set->get_alpha(i);
       magnitude += std::fabs(set->get_alpha(i));
-      EXPECT_LE(set->get_alpha(i), C * c.Lneg / c.n + 1e-12);
-      EXPECT_GE(set->get_alpha(i), -C * c.Lpos / c.n - 1e-12);
+      EXPECT_LE(set->get_alpha(i), Cneg + 1e-12);
+      EXPECT_GE(set->get_alpha(i), -Cpos - 1e-12);
     }
     EXPECT_LE(std::fabs(total), p.convergence_epsilon);
     EXPECT_LE(std::fabs(magnitude - c.nu * C), p.convergence_epsilon);
     const double tol = 2 * p.convergence_epsilon;
-    EXPECT_LE(nu_regression_violation(*set, k, C * c.Lpos / c.n, C * c.Lneg / c.n, m.lambda_eq,
-                                      m.lambda_nu),
+    EXPECT_LE(nu_regression_violation(*set, k, Cpos, Cneg, m.lambda_eq, m.lambda_nu, diagonal_pos,
+                                      diagonal_neg),
               tol);
     // The bias is the one of the KKT conditions, and the printed epsilon
     // the half-width of the tube.
@@ -197,6 +211,29 @@ TEST(svm_nu_regression, init_optimizer_divides_the_bounds_and_widens_the_solver_
     EXPECT_DOUBLE_EQ(b.m.Cneg, 2.0 / c.n);
     EXPECT_EQ(b.m.lambda_nu, 0);
     EXPECT_EQ(b.m.sum_alpha_nu, 0);
+  }
+}
+
+TEST(svm_nu_regression, quadratic_loss_uses_the_divided_bound) {
+  // Dot kernel on one attribute; n = 4, C 2, L+ 0.5: the negative side's
+  // term is 1 / (C L+ / n) = 4.
+  const std::vector<dense_row> rows = {{{1}, 0.5}, {{2}, -1}, {{-1}, 1}, {{3}, 2}};
+  parameter_set p = nu_parameters(0.5, 2);
+  p.Lpos = 0.5;
+  p.quadraticLoss_pos = 1;
+  p.working_set_size = 4;
+  bound_machine b(rows, p);
+  nu_regression_probe& m = b.m;
+  m.init_optimizer();
+  EXPECT_DOUBLE_EQ(m.diagonal_pos, 4);
+  EXPECT_EQ(m.diagonal_neg, 0);
+  m.sum.assign(4, 0.0);
+  m.working_set = {0, 1, 2, 3};
+  m.which_alpha = {1, -1, -1, 1};
+  m.update_working_set();
+  for (int k = 0; k < 4; ++k) {
+    const double x = rows[k].x[0];
+    EXPECT_DOUBLE_EQ(m.qp.H[k * 4 + k], x * x + (m.which_alpha[k] < 0 ? 4 : 0)) << k;
   }
 }
 
