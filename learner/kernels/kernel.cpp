@@ -206,18 +206,19 @@ void kernel::clear() {
   counter = 0;
 }
 
+// The first slot whose entry is not below i. The entries ascend, so this
+// is the bisection's answer; halving a window without a branch per step
+// spares the mispredictions of a data-dependent one.
 int kernel::lookup(int i) const {
-  int low = 0;
-  int high = rows_count;
-  while (low < high) {
-    const int mid = (low + high) / 2;
-    if (index[mid] >= i) {
-      high = mid;
-    } else {
-      low = mid + 1;
-    }
+  if (rows_count <= 0) return 0;
+  const int* base = index;
+  int length = rows_count;
+  while (length > 1) {
+    const int half = length / 2;
+    base = base[half] < i ? base + half : base;
+    length -= half;
   }
-  return high;
+  return static_cast<int>(base - index) + (*base < i ? 1 : 0);
 }
 
 bool kernel::is_cached(int i) const {
