@@ -155,6 +155,24 @@ void svm::init_working_set() {
   update_working_set();
 }
 
+namespace {
+
+// to[j] += delta * row[j]. Written four at a time on unaliased pointers so
+// that the compiler packs the lanes; each entry is still one product and
+// one sum, the same doubles as the plain loop gives.
+void add_scaled_row(double delta, const double* __restrict row, double* __restrict to, int n) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    to[j] += delta * row[j];
+    to[j + 1] += delta * row[j + 1];
+    to[j + 2] += delta * row[j + 2];
+    to[j + 3] += delta * row[j + 3];
+  }
+  for (; j < n; ++j) to[j] += delta * row[j];
+}
+
+}  // namespace
+
 void svm::put_optimizer_values() {
   const long start = get_time();
   for (int k = working_set_size - 1; k >= 0; --k) {
@@ -162,10 +180,7 @@ void svm::put_optimizer_values() {
     const double new_alpha = which_alpha[k] < 1 ? -primal[k] : primal[k];
     const double delta = new_alpha - all_alphas[i];
     all_alphas[i] = new_alpha;
-    if (delta != 0) {
-      const double* row = kernel->get_row(i);
-      for (int j = 0; j < examples_total; ++j) sum[j] += delta * row[j];
-    }
+    if (delta != 0) add_scaled_row(delta, kernel->get_row(i), sum.data(), examples_total);
   }
   time_update += elapsed(start);
 }
