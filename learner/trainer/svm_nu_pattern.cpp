@@ -55,10 +55,16 @@ void svm_nu_pattern::init_working_set() {
   }
   // Given multipliers outside their class's box are no feasible start.
   if (!(std::fabs(A) <= is_zero && std::fabs(N - nu_C) <= is_zero && in_box)) {
-    if (2.0 * n_neg < n * nu_C || 2.0 * n_pos < n * nu_C) {
-      // Each class can hold at most its count / n; never below zero, which
-      // a set of one class would otherwise ask for.
-      nu_C = std::max(0.0, 2.0 * std::min(n_neg, n_pos) / n - is_zero);
+    double target = nu_C;
+    // Each class can hold at most its count / n; never below zero, which a
+    // set of one class would otherwise ask for.
+    if (2.0 * n_neg < n * nu_C || 2.0 * n_pos < n * nu_C)
+      target = std::max(0.0, 2.0 * std::min(n_neg, n_pos) / n - is_zero);
+    // Side costs below 1 shrink the bounds under those shares.
+    const double capacity = 2 * std::min(n_neg * Cpos, n_pos * Cneg);
+    if (target > capacity + is_zero) target = std::max(0.0, capacity - is_zero);
+    if (target != nu_C) {
+      nu_C = target;
       std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
     }
     for (int i = 0; i < n; ++i) {

@@ -109,11 +109,17 @@ void svm_nu_regression::init_working_set() {
   const int n = examples_total;
   const double C = parameters->C;
   const int r = n % 2;
-  if ((n - r) * C < n * nu_C) {
-    // Only pairs of opposite multipliers can meet both constraints, each at
-    // most C / n in magnitude. Never below zero: a negative target for a sum
-    // of magnitudes has no solution at all.
-    nu_C = std::max(0.0, static_cast<double>(n - r) / n * C - is_zero);
+  double target = nu_C;
+  // Only pairs of opposite multipliers can meet both constraints, each at
+  // most C / n in magnitude. Never below zero: a negative target for a sum
+  // of magnitudes has no solution at all.
+  if ((n - r) * C < n * nu_C) target = std::max(0.0, static_cast<double>(n - r) / n * C - is_zero);
+  // Side costs below 1 shrink the bounds further.
+  int positives = n / 2;
+  const double capacity = start_capacity(&positives);
+  if (target > capacity + is_zero) target = std::max(0.0, capacity - is_zero);
+  if (target != nu_C) {
+    nu_C = target;
     std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
   }
   clear_unset_alphas();
@@ -130,15 +136,47 @@ void svm_nu_regression::init_working_set() {
     in_box = in_box && a <= Cneg + is_zero && a >= -Cpos - is_zero;
   }
   if (std::fabs(total) > is_zero || std::fabs(magnitude - nu_C) > is_zero || !in_box) {
-    const double v = nu_C / n;
-    for (int k = 0; k < n; ++k) all_alphas[k] = 0;
-    for (int k = 0; k < n / 2; ++k) {
-      all_alphas[k] = v;
-      all_alphas[n - 1 - k] = -v;
-    }
+    // The pairs reach nu_C / (n - r) each once projected; beyond the
+    // smaller bound they would leave the box.
+    if (n - r > 0 && nu_C / (n - r) <= std::min(Cpos, Cneg) + is_zero)
+      make_paired_start();
+    else
+      make_uneven_start(positives);
     examples->set_has_alphas();
   }
   svm::init_working_set();
+}
+
+// With bounds Cneg above and Cpos below, p positive and n - p negative
+// multipliers carry at most 2 min(p Cneg, (n - p) Cpos) of sum |alpha|:
+// the largest of these over p, and the p that gives it.
+double svm_nu_regression::start_capacity(int* positives) const {
+  const int n = examples_total;
+  double capacity = 0;
+  for (int p = 1; p < n; ++p) {
+    const double c = 2 * std::min(p * Cneg, (n - p) * Cpos);
+    if (c > capacity) {
+      capacity = c;
+      *positives = p;
+    }
+  }
+  return capacity;
+}
+
+void svm_nu_regression::make_paired_start() {
+  const int n = examples_total;
+  const double v = nu_C / n;
+  for (int k = 0; k < n; ++k) all_alphas[k] = 0;
+  for (int k = 0; k < n / 2; ++k) {
+    all_alphas[k] = v;
+    all_alphas[n - 1 - k] = -v;
+  }
+}
+
+void svm_nu_regression::make_uneven_start(int positives) {
+  const int n = examples_total;
+  for (int k = 0; k < n; ++k)
+    all_alphas[k] = k < positives ? nu_C / (2.0 * positives) : -nu_C / (2.0 * (n - positives));
 }
 
 void svm_nu_regression::shrink() {

@@ -52,6 +52,15 @@ class svm_nu_regression : public svm {
   bool free_negative(double a) const { return -Cpos + is_zero < a && a < -is_zero; }
   // Multipliers of a set that carries none are taken as zero.
   void clear_unset_alphas();
+  // Largest sum |alpha| that a start with Sigma alpha = 0 inside the box can
+  // carry, and the number of positive multipliers it takes (see the .cpp).
+  double start_capacity(int* positives) const;
+  // Start points meeting both sums: +-nu_C / n in pairs from both ends, 0 in
+  // the middle for odd n; or, when a side cost below 1 makes the bounds too
+  // small for that, the first `positives` multipliers positive and the rest
+  // negative, each side carrying nu_C / 2.
+  void make_paired_start();
+  void make_uneven_start(int positives);
   // Estimates when a side has no free variable (see the .cpp); G and n are
   // the sums of free gradients and the free counts of the two sides.
   void estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg, int n_neg);

@@ -149,7 +149,7 @@ TEST(svm_nu_pattern, C_is_one_after_init_and_for_later_runs) {
 
 struct start_case {
   std::string name;
-  double nu;
+  double nu, Lneg;
   double expected_nu;
   std::string message;
 };
@@ -159,15 +159,19 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
   // 12 examples, every third negative: 4 negatives, 8 positives.
   const double z = 1e-10;
   const std::vector<start_case> cases = {
-      {"feasible nu", 0.5, 0.5, ""},
-      {"nu beyond twice the smaller class", 0.9, 8.0 / 12 - z,
+      {"feasible nu", 0.5, 1, 0.5, ""},
+      {"nu beyond twice the smaller class", 0.9, 1, 8.0 / 12 - z,
        "ERROR: nu too large, setting nu = 0.66666667"},
+      // Positives bounded by 0.25 / 12: eight carry at most 2 / 12 each way.
+      {"nu beyond what a small side cost leaves", 0.5, 0.25, 2 * (8 * (0.25 / 12)) - z,
+       "ERROR: nu too large, setting nu = 0.33333333"},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
     auto set = make_set(two_clouds(12, 4));
     kernel_dot k;
     parameter_set p = nu_pattern_parameters(c.nu, 1);
+    p.Lneg = c.Lneg;
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
     nu_pattern_probe m;
@@ -177,6 +181,7 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
     for (int i = 0; i < 12; ++i) {
       const double expected = set->get_y(i) > 0 ? c.expected_nu / 16 : -c.expected_nu / 8;
       EXPECT_NEAR(set->get_alpha(i), expected, 1e-15) << i;
+      EXPECT_LE(set->get_alpha(i), c.Lneg / 12 + 1e-15) << i;
     }
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "), c.message.empty() ? 0 : 1);
     if (!c.message.empty()) {

@@ -314,7 +314,7 @@ TEST(svm_nu_regression, nabla_and_lambda_by_position) {
 struct start_case {
   std::string name;
   int n;
-  double nu, C;
+  double nu, C, Lpos;
   std::vector<double> given;  // empty: the set carries no multipliers
   std::vector<double> expected;
   std::string message;  // expected "ERROR: nu too large" line, or empty
@@ -327,18 +327,23 @@ TEST(svm_nu_regression, start_point_is_feasible) {
   // The start +-nu_C / n from both ends leaves Sigma|alpha| short by
   // nu_C / n for odd n; the projection that follows spreads it over the four.
   const double v9 = (0.8 - z) / 4;
+  // Lpos 0.4 with n = 4, C = 1: bounds 0.1 below and 0.25 above. One
+  // positive and three negatives carry at most 2 min(0.25, 3 * 0.1) = 0.5.
+  const double v5 = (0.5 - z) / 2;
   const std::vector<start_case> cases = {
       {"odd number of examples: pairs from both ends, 0 in the middle",
        5,
        0.5,
        1,
+       1,
        {},
        {0.125, 0.125, 0, -0.125, -0.125},
        ""},
-      {"even number of examples", 4, 0.5, 2, {}, {0.25, 0.25, -0.25, -0.25}, ""},
+      {"even number of examples", 4, 0.5, 2, 1, {}, {0.25, 0.25, -0.25, -0.25}, ""},
       {"nu too large for five examples",
        5,
        0.9,
+       1,
        1,
        {},
        {v9, v9, 0, -v9, -v9},
@@ -346,6 +351,7 @@ TEST(svm_nu_regression, start_point_is_feasible) {
       {"feasible given multipliers are kept",
        4,
        0.5,
+       1,
        1,
        {0.25, -0.25, 0, 0},
        {0.25, -0.25, 0, 0},
@@ -355,6 +361,7 @@ TEST(svm_nu_regression, start_point_is_feasible) {
        4,
        0.5,
        1,
+       1,
        {0.1, -0.1, 0, 0},
        {0.25, -0.25, 0, 0},
        ""},
@@ -363,9 +370,26 @@ TEST(svm_nu_regression, start_point_is_feasible) {
        4,
        1,
        0.8,
+       1,
        {0.3, 0.1, -0.2, -0.2},
        {0.2, 0.2, -0.2, -0.2},
        ""},
+      {"side cost below nu: one positive block, one negative",
+       4,
+       0.5,
+       1,
+       0.4,
+       {},
+       {0.25, -0.5 / 6, -0.5 / 6, -0.5 / 6},
+       ""},
+      {"side cost below nu, beyond what the bounds carry",
+       4,
+       0.8,
+       1,
+       0.4,
+       {},
+       {v5, -v5 / 3, -v5 / 3, -v5 / 3},
+       "ERROR: nu too large, setting nu = 0.5"},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +400,7 @@ TEST(svm_nu_regression, start_point_is_feasible) {
     }
     kernel_dot k;
     parameter_set p = nu_parameters(c.nu, c.C);
+    p.Lpos = c.Lpos;
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
@@ -386,8 +411,14 @@ TEST(svm_nu_regression, start_point_is_feasible) {
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "), c.message.empty() ? 0 : 1);
     if (!c.message.empty()) {
       EXPECT_TRUE(out.has_line(c.message));
-      EXPECT_DOUBLE_EQ(m.nu_C, 0.8 - z);
     }
+    double magnitude = 0;
+    for (int i = 0; i < c.n; ++i) {
+      magnitude += std::fabs(set->get_alpha(i));
+      EXPECT_LE(set->get_alpha(i), c.C / c.n + 1e-15) << i;
+      EXPECT_GE(set->get_alpha(i), -c.C * c.Lpos / c.n - 1e-15) << i;
+    }
+    EXPECT_NEAR(magnitude, m.nu_C, 1e-15);
     EXPECT_TRUE(out.has_line("*** No convergence: Time up."));
   }
 }
