@@ -17,7 +17,12 @@ void svm_distribution::init(::kernel* k, parameter_set* p) {
   biased = 1;
 }
 
-void svm_distribution::init_optimizer() { svm_pattern::init_optimizer(); }
+void svm_distribution::init_optimizer() {
+  svm_pattern::init_optimizer();
+  // Every target becomes 1, so class shares mean nothing here; a set read
+  // with targets 1 would get the bound 0 and no feasible point.
+  if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = parameters->C;
+}
 
 int svm_distribution::alpha_sign(int) { return 1; }
 

@@ -13,7 +13,7 @@ namespace {
 std::string square(const std::string& nu) {
   return "@parameters\ndistribution\nnu " + nu +
          "\nno_scale\n@kernel\ntype radial\ngamma 1\n"
-         "@examples\n1 0 0\n-1 1 0\n1 0 1\n-1 1 1\n";
+         "@examples\n1 0 0\n1 1 0\n1 0 1\n1 1 1\n";
 }
 
 // Two examples of each class on a line, dot kernel. Every feasible point
@@ -43,6 +43,14 @@ const std::vector<marlin_case> nu_machine_cases = {
     {.name = "distribution_keeps_its_constraint_when_unbiased",
      .args = {"train"},
      .files = {{"train", "@parameters\nunbiased\n" + square("0.5").substr(12)}},
+     .expected_output = "*** Convergence\n"
+                        "margin = 0.23388677\n"
+                        "examples in distribution support : 4 (100%).\n",
+     .expected_status = 0,
+     .match = output_match::lines_in_order},
+    {.name = "distribution_ignores_class_shares",
+     .args = {"train"},
+     .files = {{"train", "@parameters\nbalance_cost\n" + square("0.5").substr(12)}},
      .expected_output = "*** Convergence\n"
                         "margin = 0.23388677\n"
                         "examples in distribution support : 4 (100%).\n",
