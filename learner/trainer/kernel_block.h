@@ -2,6 +2,7 @@
 #define MARLIN_TRAINER_KERNEL_BLOCK_H
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "examples/example_set.h"
@@ -37,6 +38,38 @@ class kernel_block {
   std::vector<int> valid_from;
   std::vector<int> valid_to;
   std::vector<std::vector<double>> values;
+  std::int64_t bytes = 0;
+};
+
+// Columns that the row cache is about to cut off when shrinking drops the
+// examples at positions from .. to - 1: for every cached row, its values in
+// those columns, which reset_shrinked needs again later. Rows and columns
+// are identified by the examples themselves (their attribute arrays), so a
+// value is served only for the very pair it was computed for, wherever the
+// two examples stand by then.
+class shrunk_columns {
+ public:
+  void clear();
+  // Saves the columns from .. to - 1 of every cached row of k, within a
+  // limit of byte_limit bytes over all saves.
+  void save(const kernel& k, const example_set& set, int from, int to,
+            std::int64_t byte_limit);
+  bool empty() const { return events.empty(); }
+  // K(example i, example j) for every j in from .. to - 1 that a save holds
+  // for the two examples as they stand in set: out[j] is written and
+  // have[j] set to 1.
+  void fill(const example_set& set, int i, int from, int to, double* out,
+            std::vector<char>& have) const;
+
+ private:
+  struct event {
+    int from = 0;
+    int to = 0;
+    std::vector<const svm_attribute*> column;
+    std::unordered_map<const svm_attribute*, std::size_t> row_of;
+    std::vector<double> values;  // row-major, (to - from) per row
+  };
+  std::vector<event> events;
   std::int64_t bytes = 0;
 };
 

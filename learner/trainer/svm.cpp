@@ -96,6 +96,7 @@ void svm::init_optimizer() {
   lambda_WS = 0;
   to_shrink = 0;
   reused_K.clear();
+  saved_columns.clear();
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
 }
 
@@ -108,6 +109,7 @@ void svm::exit_optimizer() {
   which_alpha = {};
   at_bound = {};
   reused_K.clear();
+  saved_columns.clear();
 }
 
 double svm::avg_norm2() {

@@ -119,6 +119,7 @@ class svm {
   virtual void compute_bias();
   double target_function();
   void keep_cached_rows(int total);
+  void save_shrunk_columns(int from, int to);
 
   // Working-set selection pieces.
   bool can_increase(int i);
@@ -187,6 +188,8 @@ class svm {
   double diagonal_neg = 0;
   // Kernel values of the final reactivation, reused by the statistics.
   kernel_block reused_K;
+  // Kernel values of shrunk examples that the row cache cut off.
+  shrunk_columns saved_columns;
 };
 
 #endif

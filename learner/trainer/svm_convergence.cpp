@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 #include <typeinfo>
@@ -46,10 +47,24 @@ void svm::shrink() {
       if (last <= working_set_size) break;
     }
     to_shrink = 0;
+    save_shrunk_columns(last, examples_total);
     examples_total = last;
     kernel->set_examples_size(examples_total);
   }
   if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
+}
+
+// When the cache is about to be rebuilt for fewer examples (it held the
+// whole matrix), its rows lose the columns of the examples shrunk now;
+// reset_shrinked needs those values again, so they are saved first.
+void svm::save_shrunk_columns(int from, int to) {
+  if (from >= to || !kernel_rows_are_calc(*kernel) || from >= kernel->get_examples_size()) return;
+  // The slot count the cache will compute for `from` examples.
+  const std::int64_t budget = kernel->get_budget();
+  const std::int64_t affordable = budget / (8 * static_cast<std::int64_t>(from) + 12);
+  const std::int64_t slots = affordable < from ? affordable : from;
+  if (slots >= kernel->get_rows_count()) return;
+  saved_columns.save(*kernel, *examples, from, to, budget);
 }
 
 // Keeps the cached rows of the multipliers that the statistics will need:
@@ -86,6 +101,7 @@ void svm::reset_shrinked() {
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
   std::vector<double> values(examples_total);
+  std::vector<char> have(examples_total, 0);
   std::vector<int> missing;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
@@ -100,12 +116,19 @@ void svm::reset_shrinked() {
       from = known = old;
     }
     missing.clear();
+    std::fill(have.begin() + old, have.end(), 0);
+    if (kept) {
+      for (int j = old; j < known; ++j) {
+        values[j] = kept[j];
+        have[j] = 1;
+      }
+    }
+    if (keep) saved_columns.fill(*examples, i, old, examples_total, values.data(), have);
     for (int j = old; j < examples_total; ++j) {
+      if (have[j]) continue;
       int f = 0, t = 0;
       const double* other = keep ? reused_K.row(j, &f, &t) : nullptr;
-      if (kept && j < known)
-        values[j] = kept[j];
-      else if (other && f <= i && i < t)
+      if (other && f <= i && i < t)
         values[j] = other[i];
       else
         missing.push_back(j);
@@ -122,6 +145,7 @@ void svm::reset_shrinked() {
     }
     if (kept) reused_K.set_valid(i, std::min(from, old), examples_total);
   }
+  saved_columns.clear();
   sum_alpha = 0;
 }
 
