@@ -18,48 +18,15 @@ convergence_epsilon 1e-5, svm-train -e 1e-6). With n training examples:
 Also prints the time ratio marlin / svm-train of each case, run side by side.
 Exit status 1 when a bar is missed.
 """
-import csv
 import os
 import re
-import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
-SOURCE = "/usr/lib/python3/dist-packages/sklearn/datasets/data"
-
-
-def load(name):
-    with open(os.path.join(SOURCE, name)) as f:
-        rows = list(csv.reader(f))
-    if name.startswith("breast"):
-        data = np.array([[float(v) for v in r] for r in rows[1:]])
-        return data[:, :-1], np.where(data[:, -1] == 0, 1.0, -1.0)
-    data = np.array([[float(v) for v in r] for r in rows[2:]])
-    return data[:, :-1], data[:, -1]
-
-
-def prepared(name, scale_y):
-    x, y = load(name)
-    order = np.random.RandomState(0).permutation(len(y))
-    cut = (2 * len(y)) // 3
-    tr, te = order[:cut], order[cut:]
-    mean, std = x[tr].mean(axis=0), x[tr].std(axis=0)
-    std[std == 0] = 1
-    xs = (x - mean) / std
-    ys = y.copy()
-    if scale_y:
-        ys = (y - y[tr].mean()) / y[tr].std()
-    return xs[tr], ys[tr], xs[te], ys[te]
-
-
-def write_libsvm(path, x, y):
-    with open(path, "w") as f:
-        for xi, yi in zip(x, y):
-            items = " ".join("%d:%.17g" % (k + 1, v) for k, v in enumerate(xi) if v != 0)
-            f.write("%.17g %s\n" % (yi, items))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_data import prepared, read_pred, run, write_libsvm, write_marlin_predict  # noqa: E402
 
 
 def write_marlin(path, x, y, machine, kernel, C, nu):
@@ -70,43 +37,6 @@ def write_marlin(path, x, y, machine, kernel, C, nu):
         lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
-
-
-def write_marlin_predict(path, x):
-    lines = ["@examples", "format x", "dimension %d" % x.shape[1]]
-    for xi in x:
-        lines.append(" ".join("%.17g" % v for v in xi))
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
-def read_pred(path):
-    # Header lines, then the examples as one stream of fields laid out by the
-    # "format" letters.
-    layout, dim, fields = None, 0, []
-    with open(path) as f:
-        for line in f:
-            t = line.split()
-            if not t or t[0].startswith("#") or t[0] == "@examples":
-                continue
-            if t[0] == "dimension":
-                dim = int(t[1])
-            elif t[0] == "format":
-                layout = t[1]
-            elif t[0] in ("number", "b", "delimiter"):
-                continue
-            else:
-                fields += [float(v) for v in t]
-    width = {"x": dim, "y": 1, "a": 1}
-    per = sum(width[c] for c in layout)
-    offset = sum(width[c] for c in layout[:layout.index("y")])
-    return np.array(fields[offset::per])
-
-
-def run(cmd, cwd):
-    start = time.perf_counter()
-    out = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, check=True).stdout
-    return out, time.perf_counter() - start
 
 
 def one_case(marlin, work, data, task, kernel_name, c, nu):

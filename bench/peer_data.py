@@ -1,0 +1,84 @@
+"""Data and file helpers shared by the peer comparisons.
+
+The data are the CSV copies that Debian's python3-sklearn ships, shuffled with
+RandomState(0); the first two thirds train, the rest test; attributes (and, on
+request, targets) standardised with the training part's mean and deviation.
+"""
+import csv
+import os
+import subprocess
+import time
+
+import numpy as np
+
+
+SOURCE = "/usr/lib/python3/dist-packages/sklearn/datasets/data"
+
+
+def load(name):
+    with open(os.path.join(SOURCE, name)) as f:
+        rows = list(csv.reader(f))
+    if name.startswith("breast"):
+        data = np.array([[float(v) for v in r] for r in rows[1:]])
+        return data[:, :-1], np.where(data[:, -1] == 0, 1.0, -1.0)
+    data = np.array([[float(v) for v in r] for r in rows[2:]])
+    return data[:, :-1], data[:, -1]
+
+
+def prepared(name, scale_y):
+    x, y = load(name)
+    order = np.random.RandomState(0).permutation(len(y))
+    cut = (2 * len(y)) // 3
+    tr, te = order[:cut], order[cut:]
+    mean, std = x[tr].mean(axis=0), x[tr].std(axis=0)
+    std[std == 0] = 1
+    xs = (x - mean) / std
+    ys = y.copy()
+    if scale_y:
+        ys = (y - y[tr].mean()) / y[tr].std()
+    return xs[tr], ys[tr], xs[te], ys[te]
+
+
+def write_libsvm(path, x, y):
+    with open(path, "w") as f:
+        for xi, yi in zip(x, y):
+            items = " ".join("%d:%.17g" % (k + 1, v) for k, v in enumerate(xi) if v != 0)
+            f.write("%.17g %s\n" % (yi, items))
+
+
+
+def write_marlin_predict(path, x):
+    lines = ["@examples", "format x", "dimension %d" % x.shape[1]]
+    for xi in x:
+        lines.append(" ".join("%.17g" % v for v in xi))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def read_pred(path):
+    # Header lines, then the examples as one stream of fields (an example may
+    # span lines), laid out by the "format" letters.
+    layout, dim, fields = None, 0, []
+    with open(path) as f:
+        for line in f:
+            t = line.split()
+            if not t or t[0].startswith("#") or t[0] == "@examples":
+                continue
+            if t[0] == "dimension":
+                dim = int(t[1])
+            elif t[0] == "format":
+                layout = t[1]
+            elif t[0] in ("number", "b", "delimiter"):
+                continue
+            else:
+                fields += [float(v) for v in t]
+    width = {"x": dim, "y": 1, "a": 1}
+    per = sum(width[c] for c in layout)
+    offset = sum(width[c] for c in layout[:layout.index("y")])
+    return np.array(fields[offset::per])
+
+
+def run(cmd, cwd):
+    start = time.perf_counter()
+    out = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, check=True).stdout
+    return out, time.perf_counter() - start
