@@ -41,4 +41,4 @@ e = volume_filter (full, 1);
 inner = false (4, 4, 4); inner(2:3, 2:3, 2:3) = true;
 assert (e, inner);
 assert (volume_filter (true (5, 5), 1), false (5, 5));
-disp ("special kernels: ok");
+disp ("mask kernels: ok");
