@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "binding/host_classes.h"
 #include "mex.h"
 #include "volume/volume_filter.h"
 
@@ -19,64 +20,12 @@ using marlin::ext::class_id;
 using marlin::ext::typed_array;
 namespace msg = marlin::ext::volume_filter_message;
 
-// By name, not by number, so the binding does not depend on a host's numbering.
-class_id to_class(mxClassID c) {
-  switch (c) {
-    case mxLOGICAL_CLASS:
-      return class_id::logical;
-    case mxDOUBLE_CLASS:
-      return class_id::float64;
-    case mxSINGLE_CLASS:
-      return class_id::float32;
-    case mxINT8_CLASS:
-      return class_id::int8;
-    case mxUINT8_CLASS:
-      return class_id::uint8;
-    case mxINT16_CLASS:
-      return class_id::int16;
-    case mxUINT16_CLASS:
-      return class_id::uint16;
-    case mxINT32_CLASS:
-      return class_id::int32;
-    case mxUINT32_CLASS:
-      return class_id::uint32;
-    case mxINT64_CLASS:
-      return class_id::int64;
-    case mxUINT64_CLASS:
-      return class_id::uint64;
-    default:
-      return class_id::unknown;
-  }
-}
-
-mxClassID to_host(class_id c) {
-  switch (c) {
-    case class_id::logical:
-      return mxLOGICAL_CLASS;
-    case class_id::float64:
-      return mxDOUBLE_CLASS;
-    case class_id::float32:
-      return mxSINGLE_CLASS;
-    case class_id::int8:
-      return mxINT8_CLASS;
-    case class_id::uint8:
-      return mxUINT8_CLASS;
-    case class_id::int16:
-      return mxINT16_CLASS;
-    case class_id::uint16:
-      return mxUINT16_CLASS;
-    case class_id::int32:
-      return mxINT32_CLASS;
-    case class_id::uint32:
-      return mxUINT32_CLASS;
-    default:
-      return mxUNKNOWN_CLASS;
-  }
-}
+using marlin::ext::binding::to_core_class;
+using marlin::ext::binding::to_host_class;
 
 typed_array view_of(const mxArray* a, void* data) {
   typed_array v;
-  v.cls = to_class(mxGetClassID(a));
+  v.cls = to_core_class(mxGetClassID(a));
   const mwSize n = mxGetNumberOfDimensions(a);
   const mwSize* d = mxGetDimensions(a);
   for (mwSize i = 0; i < n; ++i) v.dims.push_back(static_cast<std::size_t>(d[i]));
@@ -149,7 +98,7 @@ class host_outputs final : public array_factory {
     try {
       std::vector<mwSize> extents(dims.begin(), dims.end());
       mxArray* a = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(),
-                                        to_host(cls), mxREAL);
+                                        to_host_class(cls), mxREAL);
       if (a == nullptr) return typed_array{};
       void* data = mxGetData(a);
       arrays_.keep(a, data);
