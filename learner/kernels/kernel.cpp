@@ -9,6 +9,7 @@
 
 #include "common/exceptions.h"
 #include "kernels/kernel_dot.h"
+#include "kernels/kernel_memo.h"
 #include "kernels/kernel_polynomial.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/sparse_walk.h"
@@ -83,7 +84,10 @@ double distance2(const svm_example& x, const svm_example& y) {
   return sum;
 }
 
-kernel::~kernel() { clear(); }
+kernel::~kernel() {
+  clear();
+  drop_memo(*this);
+}
 
 void kernel::input(std::istream&) {
   throw read_exception("ERROR: Attempt to read in abstract kernel.");
@@ -94,7 +98,12 @@ void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::
 double kernel::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
 
 double kernel::calculate_K(int i, int j) const {
-  return calc(examples->get_example(i), examples->get_example(j));
+  kernel_memo* memo = usable_memo(*this);
+  double value;
+  if (memo && memo->get(i, j, &value)) return value;
+  value = calc(examples->get_example(i), examples->get_example(j));
+  if (memo) memo->put(i, j, value);
+  return value;
 }
 
 namespace {
@@ -137,6 +146,7 @@ void kernel::compute_row(int i, double* row) const {
   const kernel_radial* radial = typeid(*this) == typeid(kernel_radial)
                                     ? static_cast<const kernel_radial*>(this)
                                     : nullptr;
+  kernel_memo* memo = usable_memo(*this);
   std::vector<int> missing;
   int s = 0;
   for (int j = 0; j < examples_size; ++j) {
@@ -146,17 +156,24 @@ void kernel::compute_row(int i, double* row) const {
       if (last_used[t] != 0) cached = rows[t];
     if (cached) {
       row[j] = cached[i];
+    } else if (memo && memo->get(i, j, &row[j])) {
+      continue;
     } else if (radial) {
       missing.push_back(j);
     } else {
       if (j + prefetch_distance < examples_size)
         prefetch_attributes(examples->get_example(j + prefetch_distance));
       row[j] = calc(x, examples->get_example(j));
+      if (memo) memo->put(i, j, row[j]);
     }
   }
-  if (radial)
+  if (radial) {
     radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()), row);
+    if (memo)
+      for (const int j : missing) memo->put(i, j, row[j]);
+  }
 }
+
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {
   k.output(out);
@@ -173,6 +190,13 @@ void kernel::init(int kernel_cache_mb, example_set* set) {
   budget = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
   if (budget < one_row) budget = one_row;
+  // The memo may take as many bytes as the row cache.
+  if (kernel_memo* memo = memo_of(*this, true)) {
+    if (set)
+      memo->bind(*set, n, budget, memo_signature(*this));
+    else
+      drop_memo(*this);
+  }
   set_examples_size(n);
 }
 
@@ -337,6 +361,7 @@ void kernel::shrink_to(int n, int r) {
 }
 
 void kernel::swap(int i, int j) {
+  if (kernel_memo* memo = memo_of(*this, false)) memo->swap(i, j);
   if (rows_count == 0) return;
   if (i < 0 || j < 0 || i >= examples_size || j >= examples_size) {
     // A column outside the rows cannot be exchanged: no row stays right.

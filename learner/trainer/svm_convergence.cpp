@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "driver/parameter_set.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_memo.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/sparse_walk.h"
 #include "trainer/svm.h"
@@ -100,6 +101,7 @@ void svm::reset_shrinked() {
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
+  kernel_memo* memo = usable_memo(*kernel);
   std::vector<double> values(examples_total);
   std::vector<char> have(examples_total, 0);
   std::vector<int> missing;
@@ -130,12 +132,14 @@ void svm::reset_shrinked() {
       const double* other = keep ? reused_K.row(j, &f, &t) : nullptr;
       if (other && f <= i && i < t)
         values[j] = other[i];
-      else
+      else if (!(memo && memo->get(i, j, &values[j])))
         missing.push_back(j);
     }
     if (radial) {
       radial_values(radial->gamma, examples->get_example(i), *examples, missing.data(),
                     static_cast<int>(missing.size()), values.data());
+      if (memo)
+        for (const int j : missing) memo->put(i, j, values[j]);
     } else {
       for (const int j : missing) values[j] = kernel->calculate_K(i, j);
     }

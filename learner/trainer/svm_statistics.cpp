@@ -7,6 +7,7 @@
 
 #include "driver/parameter_set.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_memo.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/sparse_walk.h"
 #include "trainer/kernel_block.h"
@@ -124,6 +125,7 @@ std::vector<double> svm::predict_training_set() {
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
+  kernel_memo* memo = usable_memo(*kernel);
   std::vector<int> support;
   for (int j = 0; j < n; ++j)
     if (examples->get_alpha(j) != 0) support.push_back(j);
@@ -138,12 +140,14 @@ std::vector<double> svm::predict_training_set() {
         values[j] = source[j][i];
       else if (source[i] && from[i] <= j && j < to[i])
         values[j] = source[i][j];
-      else
+      else if (!(memo && memo->get(j, i, &values[j])))
         missing.push_back(j);
     }
     if (radial) {
       radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()),
                     values.data(), true);
+      if (memo)
+        for (const int j : missing) memo->put(j, i, values[j]);
     } else {
       for (const int j : missing) values[j] = kernel->calc(examples->get_example(j), x);
     }

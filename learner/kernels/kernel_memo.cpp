@@ -1,0 +1,163 @@
+#include "kernels/kernel_memo.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+#include <utility>
+
+#include "kernels/kernel.h"
+#include "kernels/kernel_dot.h"
+#include "kernels/kernel_polynomial.h"
+#include "kernels/kernel_radial.h"
+
+namespace {
+
+std::uint64_t content_hash(const svm_example& e) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  mix(static_cast<std::uint64_t>(e.length));
+  for (int k = 0; k < e.length; ++k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &e.att[k].value, sizeof bits);
+    mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.att[k].index)));
+    mix(bits);
+  }
+  return h;
+}
+
+bool same_content(const std::vector<svm_attribute>& a, const svm_example& e) {
+  if (static_cast<int>(a.size()) != e.length) return false;
+  for (int k = 0; k < e.length; ++k) {
+    if (a[k].index != e.att[k].index) return false;
+    if (std::memcmp(&a[k].value, &e.att[k].value, sizeof(double)) != 0) return false;
+  }
+  return true;
+}
+
+// One memo per kernel object for as long as the object lives: the kernel's
+// own layout is shared with every kernel type, and the memo is an optional
+// extra of a few of them.
+std::unordered_map<const kernel*, std::unique_ptr<kernel_memo>>& memos() {
+  static std::unordered_map<const kernel*, std::unique_ptr<kernel_memo>> table;
+  return table;
+}
+
+bool qualifies(const kernel& k) {
+  const std::type_info& t = typeid(k);
+  return t == typeid(kernel_radial) || t == typeid(kernel_dot) || t == typeid(kernel_lin_dot) ||
+         t == typeid(kernel_polynomial);
+}
+
+}  // namespace
+
+bool kernel_memo::same_signature(const memo_signature_t& s) const {
+  return std::memcmp(s.data(), signature.data(), sizeof(double) * s.size()) == 0;
+}
+
+void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
+                       const memo_signature_t& s) {
+  if (!bound_once || !same_signature(s)) {
+    contents.clear();
+    buckets.clear();
+    values.clear();
+    known.clear();
+    capacity = 0;
+    limit = 0;
+    signature = s;
+    bound_once = true;
+  }
+  // A value and its flag take 9 bytes; the table is square.
+  const double fit = std::floor(std::sqrt(static_cast<double>(byte_limit > 0 ? byte_limit : 0) / 9));
+  const int affordable = fit > 1e9 ? 1000000000 : static_cast<int>(fit);
+  if (affordable > limit) limit = affordable;
+  position_id.assign(n > 0 ? n : 0, -1);
+  for (int i = 0; i < n; ++i) position_id[i] = id_of(set.get_example(i));
+}
+
+int kernel_memo::id_of(const svm_example& e) {
+  const std::uint64_t h = content_hash(e);
+  auto found = buckets.find(h);
+  if (found != buckets.end()) {
+    for (const int id : found->second)
+      if (same_content(contents[id], e)) return id;
+  }
+  const int id = static_cast<int>(contents.size());
+  if (id >= limit) return -1;
+  contents.emplace_back(e.att, e.att + e.length);
+  buckets[h].push_back(id);
+  if (id >= capacity) grow(id + 1);
+  return id;
+}
+
+void kernel_memo::grow(int wanted) {
+  int next = capacity > 0 ? 2 * capacity : 64;
+  if (next < wanted) next = wanted;
+  if (next > limit) next = limit;
+  std::vector<double> v(static_cast<std::size_t>(next) * next);
+  std::vector<unsigned char> k(static_cast<std::size_t>(next) * next, 0);
+  for (int a = 0; a < capacity; ++a) {
+    for (int b = 0; b < capacity; ++b) {
+      const std::size_t from = static_cast<std::size_t>(a) * capacity + b;
+      const std::size_t to = static_cast<std::size_t>(a) * next + b;
+      v[to] = values[from];
+      k[to] = known[from];
+    }
+  }
+  values = std::move(v);
+  known = std::move(k);
+  capacity = next;
+}
+
+void kernel_memo::swap(int i, int j) {
+  const int n = static_cast<int>(position_id.size());
+  const bool has_i = i >= 0 && i < n, has_j = j >= 0 && j < n;
+  if (has_i && has_j) {
+    std::swap(position_id[i], position_id[j]);
+  } else if (has_i) {
+    position_id[i] = -1;
+  } else if (has_j) {
+    position_id[j] = -1;
+  }
+}
+
+void kernel_memo::put(int i, int j, double value) {
+  const int n = static_cast<int>(position_id.size());
+  if (i < 0 || j < 0 || i >= n || j >= n) return;
+  const int a = position_id[i], b = position_id[j];
+  if (a < 0 || b < 0) return;
+  const std::size_t ab = static_cast<std::size_t>(a) * capacity + b;
+  const std::size_t ba = static_cast<std::size_t>(b) * capacity + a;
+  values[ab] = values[ba] = value;
+  known[ab] = known[ba] = 1;
+}
+
+kernel_memo* memo_of(const kernel& k, bool create) {
+  auto& table = memos();
+  auto found = table.find(&k);
+  if (found != table.end()) return found->second.get();
+  if (!create || !qualifies(k)) return nullptr;
+  return table.emplace(&k, std::make_unique<kernel_memo>()).first->second.get();
+}
+
+kernel_memo* usable_memo(const kernel& k) {
+  kernel_memo* memo = memo_of(k, false);
+  return memo && memo->same_signature(memo_signature(k)) ? memo : nullptr;
+}
+
+void drop_memo(const kernel& k) { memos().erase(&k); }
+
+memo_signature_t memo_signature(const kernel& k) {
+  const std::type_info& t = typeid(k);
+  if (t == typeid(kernel_radial)) return {static_cast<const kernel_radial&>(k).gamma, 0};
+  if (t == typeid(kernel_polynomial))
+    return {static_cast<double>(static_cast<const kernel_polynomial&>(k).degree), 0};
+  if (t == typeid(kernel_lin_dot)) {
+    const auto& l = static_cast<const kernel_lin_dot&>(k);
+    return {l.a, l.b};
+  }
+  return {0, 0};
+}

@@ -1,0 +1,75 @@
+#ifndef MARLIN_KERNELS_KERNEL_MEMO_H
+#define MARLIN_KERNELS_KERNEL_MEMO_H
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "examples/example_set.h"
+
+class kernel;
+
+// The parameters a kernel's values depend on (unused entries 0), compared
+// bit for bit.
+using memo_signature_t = std::array<double, 2>;
+
+// Kernel values of one kernel object kept across the sets it is bound to:
+// cross-validation folds and the steps of a search for C train on copies
+// of the same examples again and again, and a value depends only on the
+// two attribute vectors. Examples are identified by their contents (every
+// index and every value bit), so a value is only served for the same two
+// vectors it was computed for; any change of the kernel's parameters
+// empties the memo.
+//
+// Only for the elementary kernels whose calc(x, y) and calc(y, x) are the
+// same double (see kernel.cpp), so one entry serves both orders.
+class kernel_memo {
+ public:
+  // Binds the positions of set (n examples) to contents; `byte_limit`
+  // bounds the table of values.
+  void bind(const example_set& set, int n, std::int64_t byte_limit, const memo_signature_t& s);
+  void swap(int i, int j);
+  // K(example i, example j) of the bound set when known.
+  bool get(int i, int j, double* value) const {
+    if (i < 0 || j < 0 || i >= static_cast<int>(position_id.size()) ||
+        j >= static_cast<int>(position_id.size()))
+      return false;
+    const int a = position_id[i], b = position_id[j];
+    if (a < 0 || b < 0) return false;
+    const std::size_t at = static_cast<std::size_t>(a) * capacity + b;
+    if (!known[at]) return false;
+    *value = values[at];
+    return true;
+  }
+  void put(int i, int j, double value);
+  // Whether the parameters are still those of the stored values.
+  bool same_signature(const memo_signature_t& s) const;
+
+ private:
+  int id_of(const svm_example& e);
+  void grow(int wanted);
+
+  memo_signature_t signature{};
+  bool bound_once = false;
+  // Contents of every identified example, for exact comparison.
+  std::vector<std::vector<svm_attribute>> contents;
+  std::unordered_map<std::uint64_t, std::vector<int>> buckets;  // ids by hash
+  std::vector<int> position_id;           // -1: not stored
+  int limit = 0;                          // most ids the byte limit allows
+  int capacity = 0;                       // ids the table has room for
+  std::vector<double> values;             // capacity x capacity
+  std::vector<unsigned char> known;
+};
+
+// The memo of kernel k, or null when k's type does not qualify; `create`
+// makes one if none exists yet.
+kernel_memo* memo_of(const kernel& k, bool create);
+// k's memo when its values are still those of k's parameters, else null.
+kernel_memo* usable_memo(const kernel& k);
+// Drops k's memo (the kernel is going away).
+void drop_memo(const kernel& k);
+// The parameters that k's values depend on.
+memo_signature_t memo_signature(const kernel& k);
+
+#endif
