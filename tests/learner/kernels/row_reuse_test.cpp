@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_test_support.h"
+#include "kernels/kernel_radial.h"
 #include "kernels/sparse_walk.h"
 
 namespace {
@@ -112,6 +113,67 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
     for (int j = 0; j < n; ++j)
       EXPECT_TRUE(same_bits(row[j], k->calc(set->get_example(4), set->get_example(j))));
   }
+}
+
+// Every entry of every row, and calculate_K, against calc.
+void expect_rows_are_calc(kernel& k, example_set& set) {
+  const int n = set.size();
+  for (int i = n - 1; i >= 0; --i) {
+    const double* row = k.get_row(i);
+    for (int j = 0; j < n; ++j) {
+      const double expected = k.calc(set.get_example(i), set.get_example(j));
+      EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
+      EXPECT_TRUE(same_bits(k.calculate_K(i, j), expected)) << "calculate_K(" << i << ", " << j << ")";
+    }
+  }
+}
+
+// A kernel bound to one set and then to another that holds some of the
+// same examples (in another order), one of them slightly changed, and one
+// with the same values at other indices: values known from the first set
+// may only serve the pairs of identical vectors.
+TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
+  const std::vector<sparse> first = {
+      {{0, 0.5}, {1, -1.0}, {2, 2.0}}, {{0, 1.5}, {1, 0.25}, {2, -0.75}},
+      {{0, -0.3}, {2, 1.1}},           {{0, 0.9}, {1, 0.8}, {2, 0.7}},
+      {{1, 3.0}},
+  };
+  const std::vector<sparse> second = {
+      {{0, 0.9}, {1, 0.8}, {2, 0.7}},
+      {{0, 0.5}, {1, -1.0}, {2, 2.0000000000000004}},  // one bit away from first[0]
+      {{0, -0.3}, {2, 1.1}},
+      {{2, 3.0}},  // first[4]'s value at another index
+      {{0, 1.5}, {1, 0.25}, {2, -0.75}},
+  };
+  for (const std::string& text : {std::string("type radial\ngamma 0.37\n"),
+                                  std::string("type polynomial\ndegree 2\n")}) {
+    SCOPED_TRACE(text);
+    std::unique_ptr<kernel> k = read_kernel(text);
+    auto a = make_set(first, 3);
+    k->init(1, a.get());
+    expect_rows_are_calc(*k, *a);
+    auto b = make_set(second, 3);
+    k->init(1, b.get());
+    expect_rows_are_calc(*k, *b);
+    // Exchanges keep the values with their examples.
+    b->swap(0, 3);
+    k->swap(0, 3);
+    k->init(1, b.get());
+    expect_rows_are_calc(*k, *b);
+  }
+}
+
+TEST(KernelMemo, FollowsAChangeOfTheParameters) {
+  const std::vector<sparse> rows = {{{0, 0.5}, {1, -1.0}}, {{0, 1.5}, {1, 0.25}}, {{1, 2.0}}};
+  std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.5\n");
+  auto& radial = dynamic_cast<kernel_radial&>(*k);
+  auto set = make_set(rows, 2);
+  k->init(0, set.get());  // one row: every other row is computed again
+  expect_rows_are_calc(*k, *set);
+  radial.gamma = 2.0;
+  expect_rows_are_calc(*k, *set);
+  k->init(0, set.get());
+  expect_rows_are_calc(*k, *set);
 }
 
 }  // namespace
