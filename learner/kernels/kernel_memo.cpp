@@ -135,6 +135,16 @@ void kernel_memo::put(int i, int j, double value) {
   known[ab] = known[ba] = 1;
 }
 
+void kernel_memo::put_with(int j, int id, double value) {
+  if (j < 0 || j >= static_cast<int>(position_id.size()) || id < 0) return;
+  const int a = position_id[j];
+  if (a < 0) return;
+  const std::size_t ab = static_cast<std::size_t>(a) * capacity + id;
+  const std::size_t ba = static_cast<std::size_t>(id) * capacity + a;
+  values[ab] = values[ba] = value;
+  known[ab] = known[ba] = 1;
+}
+
 kernel_memo* memo_of(const kernel& k, bool create) {
   auto& table = memos();
   auto found = table.find(&k);

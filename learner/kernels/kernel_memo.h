@@ -43,6 +43,19 @@ class kernel_memo {
     return true;
   }
   void put(int i, int j, double value);
+  // The same for example j of the bound set and any vector x, identified
+  // (and added when there is room) by its contents: id_for(x) first.
+  int id_for(const svm_example& x) { return id_of(x); }
+  bool get_with(int j, int id, double* value) const {
+    if (j < 0 || j >= static_cast<int>(position_id.size()) || id < 0) return false;
+    const int a = position_id[j];
+    if (a < 0) return false;
+    const std::size_t at = static_cast<std::size_t>(a) * capacity + id;
+    if (!known[at]) return false;
+    *value = values[at];
+    return true;
+  }
+  void put_with(int j, int id, double value);
   // Whether the parameters are still those of the stored values.
   bool same_signature(const memo_signature_t& s) const;
 

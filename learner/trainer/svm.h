@@ -190,6 +190,10 @@ class svm {
   kernel_block reused_K;
   // Kernel values of shrunk examples that the row cache cut off.
   shrunk_columns saved_columns;
+  // Scratch of predict: the multipliers taken and their kernel values.
+  std::vector<int> predict_terms;
+  std::vector<int> predict_missing;
+  std::vector<double> predict_values;
 };
 
 #endif

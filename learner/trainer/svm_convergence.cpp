@@ -59,7 +59,7 @@ void svm::shrink() {
 // whole matrix), its rows lose the columns of the examples shrunk now;
 // reset_shrinked needs those values again, so they are saved first.
 void svm::save_shrunk_columns(int from, int to) {
-  if (from >= to || !kernel_rows_are_calc(*kernel) || from >= kernel->get_examples_size()) return;
+  if (from >= to || !(kernel->get_examples() == examples && kernel_rows_are_calc(*kernel)) || from >= kernel->get_examples_size()) return;
   // The slot count the cache will compute for `from` examples.
   const std::int64_t budget = kernel->get_budget();
   const std::int64_t affordable = budget / (8 * static_cast<std::int64_t>(from) + 12);
@@ -72,7 +72,7 @@ void svm::save_shrunk_columns(int from, int to) {
 // growing the cache back to the whole set may drop them all.
 void svm::keep_cached_rows(int total) {
   reused_K.clear();
-  if (!kernel_rows_are_calc(*kernel)) return;
+  if (!(kernel->get_examples() == examples && kernel_rows_are_calc(*kernel))) return;
   reused_K.begin(*examples, total);
   const int length = std::min(kernel->get_examples_size(), total);
   for (int i = 0; i < total; ++i) {
@@ -97,11 +97,11 @@ void svm::reset_shrinked() {
     sum[j] = 0;
     at_bound[j] = 0;
   }
-  const bool keep = kernel_rows_are_calc(*kernel);
+  const bool keep = (kernel->get_examples() == examples && kernel_rows_are_calc(*kernel));
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
-  kernel_memo* memo = usable_memo(*kernel);
+  kernel_memo* memo = kernel->get_examples() == examples ? usable_memo(*kernel) : nullptr;
   std::vector<double> values(examples_total);
   std::vector<char> have(examples_total, 0);
   std::vector<int> missing;

@@ -109,7 +109,7 @@ std::vector<double> svm::predict_training_set() {
   std::vector<const double*> source(n, nullptr);
   std::vector<int> from(n, 0), to(n, 0);
   const bool block_usable = reused_K.matches(*examples, n);
-  const bool cache_usable = kernel_rows_are_calc(*kernel) && kernel->get_examples_size() >= n;
+  const bool cache_usable = (kernel->get_examples() == examples && kernel_rows_are_calc(*kernel)) && kernel->get_examples_size() >= n;
   for (int j = 0; j < n; ++j) {
     if (examples->get_alpha(j) == 0) continue;
     if (block_usable) source[j] = reused_K.row(j, &from[j], &to[j]);
@@ -125,7 +125,7 @@ std::vector<double> svm::predict_training_set() {
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
-  kernel_memo* memo = usable_memo(*kernel);
+  kernel_memo* memo = kernel->get_examples() == examples ? usable_memo(*kernel) : nullptr;
   std::vector<int> support;
   for (int j = 0; j < n; ++j)
     if (examples->get_alpha(j) != 0) support.push_back(j);
