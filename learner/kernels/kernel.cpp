@@ -147,6 +147,11 @@ void kernel::compute_row(int i, double* row) const {
                                     ? static_cast<const kernel_radial*>(this)
                                     : nullptr;
   kernel_memo* memo = usable_memo(*this);
+  const double* memo_values = nullptr;
+  const unsigned char* memo_known = nullptr;
+  const int* memo_ids = nullptr;
+  if (memo && !memo->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
+  const int memo_count = memo ? memo->bound_count() : 0;
   std::vector<int> missing;
   int s = 0;
   for (int j = 0; j < examples_size; ++j) {
@@ -156,9 +161,16 @@ void kernel::compute_row(int i, double* row) const {
       if (last_used[t] != 0) cached = rows[t];
     if (cached) {
       row[j] = cached[i];
-    } else if (memo && memo->get(i, j, &row[j])) {
       continue;
-    } else if (radial) {
+    }
+    if (memo_values && j < memo_count) {
+      const int id = memo_ids[j];
+      if (id >= 0 && memo_known[id]) {
+        row[j] = memo_values[id];
+        continue;
+      }
+    }
+    if (radial) {
       missing.push_back(j);
     } else {
       if (j + prefetch_distance < examples_size)

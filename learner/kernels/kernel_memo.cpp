@@ -74,6 +74,10 @@ void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
   const double fit = std::floor(std::sqrt(static_cast<double>(byte_limit > 0 ? byte_limit : 0) / 9));
   const int affordable = fit > 1e9 ? 1000000000 : static_cast<int>(fit);
   if (affordable > limit) limit = affordable;
+  // Room for this set at once; later sets of mostly the same examples
+  // then add only a little.
+  const int room = static_cast<int>(contents.size()) + (n > 0 ? n : 0);
+  if (capacity == 0 && room > 0) grow(room < limit ? room : limit);
   position_id.assign(n > 0 ? n : 0, -1);
   for (int i = 0; i < n; ++i) position_id[i] = id_of(set.get_example(i));
 }
@@ -94,7 +98,7 @@ int kernel_memo::id_of(const svm_example& e) {
 }
 
 void kernel_memo::grow(int wanted) {
-  int next = capacity > 0 ? 2 * capacity : 64;
+  int next = capacity + capacity / 4;
   if (next < wanted) next = wanted;
   if (next > limit) next = limit;
   std::vector<double> v(static_cast<std::size_t>(next) * next);

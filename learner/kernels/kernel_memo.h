@@ -30,6 +30,7 @@ class kernel_memo {
   // bounds the table of values.
   void bind(const example_set& set, int n, std::int64_t byte_limit, const memo_signature_t& s);
   void swap(int i, int j);
+  int bound_count() const { return static_cast<int>(position_id.size()); }
   // K(example i, example j) of the bound set when known.
   bool get(int i, int j, double* value) const {
     if (i < 0 || j < 0 || i >= static_cast<int>(position_id.size()) ||
@@ -43,6 +44,18 @@ class kernel_memo {
     return true;
   }
   void put(int i, int j, double value);
+  // For a whole row: the stored values and flags of example i by memo id,
+  // and the ids of the bound positions (-1: not stored). False when i has
+  // no id.
+  bool row_view(int i, const double** row_values, const unsigned char** row_known,
+                const int** ids) const {
+    if (i < 0 || i >= static_cast<int>(position_id.size()) || position_id[i] < 0) return false;
+    const std::size_t at = static_cast<std::size_t>(position_id[i]) * capacity;
+    *row_values = values.data() + at;
+    *row_known = known.data() + at;
+    *ids = position_id.data();
+    return true;
+  }
   // The same for example j of the bound set and any vector x, identified
   // (and added when there is room) by its contents: id_for(x) first.
   int id_for(const svm_example& x) { return id_of(x); }
