@@ -63,7 +63,7 @@ void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
   if (!bound_once || !same_signature(s)) {
     contents.clear();
     buckets.clear();
-    values.clear();
+    values.reset();
     known.clear();
     capacity = 0;
     limit = 0;
@@ -101,14 +101,15 @@ void kernel_memo::grow(int wanted) {
   int next = capacity + capacity / 4;
   if (next < wanted) next = wanted;
   if (next > limit) next = limit;
-  std::vector<double> v(static_cast<std::size_t>(next) * next);
+  std::unique_ptr<double[]> v(new double[static_cast<std::size_t>(next) * next]);
   std::vector<unsigned char> k(static_cast<std::size_t>(next) * next, 0);
   for (int a = 0; a < capacity; ++a) {
     for (int b = 0; b < capacity; ++b) {
       const std::size_t from = static_cast<std::size_t>(a) * capacity + b;
       const std::size_t to = static_cast<std::size_t>(a) * next + b;
+      if (!known[from]) continue;
       v[to] = values[from];
-      k[to] = known[from];
+      k[to] = 1;
     }
   }
   values = std::move(v);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -51,7 +52,7 @@ class kernel_memo {
                 const int** ids) const {
     if (i < 0 || i >= static_cast<int>(position_id.size()) || position_id[i] < 0) return false;
     const std::size_t at = static_cast<std::size_t>(position_id[i]) * capacity;
-    *row_values = values.data() + at;
+    *row_values = values.get() + at;
     *row_known = known.data() + at;
     *ids = position_id.data();
     return true;
@@ -84,7 +85,9 @@ class kernel_memo {
   std::vector<int> position_id;           // -1: not stored
   int limit = 0;                          // most ids the byte limit allows
   int capacity = 0;                       // ids the table has room for
-  std::vector<double> values;             // capacity x capacity
+  // capacity x capacity; an entry is only read once its flag is set, so
+  // the table is left uninitialised.
+  std::unique_ptr<double[]> values;
   std::vector<unsigned char> known;
 };
 

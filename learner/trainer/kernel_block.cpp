@@ -39,8 +39,8 @@ double* kernel_block::add_row(int i, std::int64_t byte_limit) {
   row_of[i] = static_cast<int>(values.size());
   valid_from.push_back(0);
   valid_to.push_back(0);
-  values.emplace_back(n);
-  return values.back().data();
+  values.emplace_back(new double[n > 0 ? n : 1]);
+  return values.back().get();
 }
 
 void kernel_block::set_valid(int i, int from, int to) {
@@ -53,7 +53,7 @@ const double* kernel_block::row(int i, int* from, int* to) const {
   if (i < 0 || i >= static_cast<int>(row_of.size()) || row_of[i] < 0) return nullptr;
   *from = valid_from[row_of[i]];
   *to = valid_to[row_of[i]];
-  return values[row_of[i]].data();
+  return values[row_of[i]].get();
 }
 
 bool kernel_block::matches(const example_set& set, int n) const {

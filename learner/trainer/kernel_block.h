@@ -2,6 +2,7 @@
 #define MARLIN_TRAINER_KERNEL_BLOCK_H
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +38,8 @@ class kernel_block {
   std::vector<int> row_of;
   std::vector<int> valid_from;
   std::vector<int> valid_to;
-  std::vector<std::vector<double>> values;
+  // Rows are written before they are read, so they start uninitialised.
+  std::vector<std::unique_ptr<double[]>> values;
   std::int64_t bytes = 0;
 };
 
