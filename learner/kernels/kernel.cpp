@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <typeinfo>
 #include <iostream>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -143,9 +143,8 @@ void kernel::compute_row(int i, double* row) const {
   // K(i, j) is K(j, i): take it from row j when the cache holds that row
   // (the slots are sorted by example, so one walk finds them all). The
   // slot being filled is not valid yet and is passed over.
-  const kernel_radial* radial = typeid(*this) == typeid(kernel_radial)
-                                    ? static_cast<const kernel_radial*>(this)
-                                    : nullptr;
+  const kernel_radial* radial =
+      typeid(*this) == typeid(kernel_radial) ? static_cast<const kernel_radial*>(this) : nullptr;
   kernel_memo* memo = usable_memo(*this);
   const double* memo_values = nullptr;
   const unsigned char* memo_known = nullptr;
@@ -180,12 +179,12 @@ void kernel::compute_row(int i, double* row) const {
     }
   }
   if (radial) {
-    radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()), row);
+    radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()),
+                  row);
     if (memo)
       for (const int j : missing) memo->put(i, j, row[j]);
   }
 }
-
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {
   k.output(out);
@@ -202,10 +201,12 @@ void kernel::init(int kernel_cache_mb, example_set* set) {
   budget = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
   if (budget < one_row) budget = one_row;
-  // The memo may take as many bytes as the row cache.
+  // The memo may take half as many bytes as the row cache (and the
+  // trainer's kept values a quarter each), so that the whole stays within
+  // twice the budget.
   if (kernel_memo* memo = memo_of(*this, true)) {
     if (set)
-      memo->bind(*set, n, budget, memo_signature(*this));
+      memo->bind(*set, n, budget / 2, memo_signature(*this));
     else
       drop_memo(*this);
   }

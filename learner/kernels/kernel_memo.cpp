@@ -71,7 +71,8 @@ void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
     bound_once = true;
   }
   // A value and its flag take 9 bytes; the table is square.
-  const double fit = std::floor(std::sqrt(static_cast<double>(byte_limit > 0 ? byte_limit : 0) / 9));
+  const double fit =
+      std::floor(std::sqrt(static_cast<double>(byte_limit > 0 ? byte_limit : 0) / 9));
   const int affordable = fit > 1e9 ? 1000000000 : static_cast<int>(fit);
   if (affordable > limit) limit = affordable;
   // Room for this set at once; later sets of mostly the same examples

@@ -82,9 +82,9 @@ class kernel_memo {
   // Contents of every identified example, for exact comparison.
   std::vector<std::vector<svm_attribute>> contents;
   std::unordered_map<std::uint64_t, std::vector<int>> buckets;  // ids by hash
-  std::vector<int> position_id;           // -1: not stored
-  int limit = 0;                          // most ids the byte limit allows
-  int capacity = 0;                       // ids the table has room for
+  std::vector<int> position_id;                                 // -1: not stored
+  int limit = 0;                                                // most ids the byte limit allows
+  int capacity = 0;                                             // ids the table has room for
   // capacity x capacity; an entry is only read once its flag is set, so
   // the table is left uninitialised.
   std::unique_ptr<double[]> values;

@@ -74,8 +74,8 @@ inline void distance2_four(const svm_example& x, const svm_example* const y[4], 
 
 // out[js[m]] = exp(distance2(x, example js[m]) * (-gamma)) for m < count:
 // the radial kernel's calc, four examples at a time.
-inline void radial_values(double gamma, const svm_example& x, const example_set& set,
-                          const int* js, int count, double* out, bool x_second = false) {
+inline void radial_values(double gamma, const svm_example& x, const example_set& set, const int* js,
+                          int count, double* out, bool x_second = false) {
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     svm_example e[4] = {set.get_example(js[m]), set.get_example(js[m + 1]),

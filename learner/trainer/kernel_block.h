@@ -54,8 +54,7 @@ class shrunk_columns {
   void clear();
   // Saves the columns from .. to - 1 of every cached row of k, within a
   // limit of byte_limit bytes over all saves.
-  void save(const kernel& k, const example_set& set, int from, int to,
-            std::int64_t byte_limit);
+  void save(const kernel& k, const example_set& set, int from, int to, std::int64_t byte_limit);
   bool empty() const { return events.empty(); }
   // K(example i, example j) for every j in from .. to - 1 that a save holds
   // for the two examples as they stand in set: out[j] is written and

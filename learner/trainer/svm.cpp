@@ -135,7 +135,8 @@ void svm::project_to_constraint() {
 void svm::init_working_set() {
   project_to_constraint();
   if (examples->has_alphas()) {
-    if (verbosity() > 1) std::cout << "Initialising variables, this may take some time." << std::endl;
+    if (verbosity() > 1)
+      std::cout << "Initialising variables, this may take some time." << std::endl;
     for (int i = 0; i < examples_total; ++i) {
       double s = 0;
       for (int j = 0; j < examples_total; ++j)
@@ -327,7 +328,8 @@ svm_result svm::train(example_set* training_examples) {
       }
       int converged = 1;
       if (examples_total < examples->size() || target_count > 0) {
-        if (verbosity() > 1) std::cout << "***** Checking convergence for all variables" << std::endl;
+        if (verbosity() > 1)
+          std::cout << "***** Checking convergence for all variables" << std::endl;
         const int saved_target_count = target_count;
         reset_shrinked();
         converged = convergence();

@@ -118,6 +118,7 @@ class svm {
   double reached_precision();
   virtual void compute_bias();
   double target_function();
+  bool reuses_kernel_values() const;
   void keep_cached_rows(int total);
   void save_shrunk_columns(int from, int to);
 

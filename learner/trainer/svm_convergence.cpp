@@ -55,31 +55,37 @@ void svm::shrink() {
   if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
 }
 
+// Kept or cached kernel values may stand in for calc only for the set the
+// kernel is bound to, and only for the kernels whose rows are calc values.
+bool svm::reuses_kernel_values() const {
+  return kernel->get_examples() == examples && kernel_rows_are_calc(*kernel);
+}
+
 // When the cache is about to be rebuilt for fewer examples (it held the
 // whole matrix), its rows lose the columns of the examples shrunk now;
 // reset_shrinked needs those values again, so they are saved first.
 void svm::save_shrunk_columns(int from, int to) {
-  if (from >= to || !(kernel->get_examples() == examples && kernel_rows_are_calc(*kernel)) || from >= kernel->get_examples_size()) return;
+  if (from >= to || !reuses_kernel_values() || from >= kernel->get_examples_size()) return;
   // The slot count the cache will compute for `from` examples.
   const std::int64_t budget = kernel->get_budget();
   const std::int64_t affordable = budget / (8 * static_cast<std::int64_t>(from) + 12);
   const std::int64_t slots = affordable < from ? affordable : from;
   if (slots >= kernel->get_rows_count()) return;
-  saved_columns.save(*kernel, *examples, from, to, budget);
+  saved_columns.save(*kernel, *examples, from, to, budget / 4);
 }
 
 // Keeps the cached rows of the multipliers that the statistics will need:
 // growing the cache back to the whole set may drop them all.
 void svm::keep_cached_rows(int total) {
   reused_K.clear();
-  if (!(kernel->get_examples() == examples && kernel_rows_are_calc(*kernel))) return;
+  if (!reuses_kernel_values()) return;
   reused_K.begin(*examples, total);
   const int length = std::min(kernel->get_examples_size(), total);
   for (int i = 0; i < total; ++i) {
     if (all_alphas[i] == 0) continue;
     const double* cached = peek_cached_row(*kernel, i);
     if (!cached) continue;
-    double* kept = reused_K.add_row(i, kernel->get_budget());
+    double* kept = reused_K.add_row(i, kernel->get_budget() / 4);
     if (!kept) return;
     std::copy(cached, cached + length, kept);
     reused_K.set_valid(i, 0, length);
@@ -97,7 +103,7 @@ void svm::reset_shrinked() {
     sum[j] = 0;
     at_bound[j] = 0;
   }
-  const bool keep = (kernel->get_examples() == examples && kernel_rows_are_calc(*kernel));
+  const bool keep = reuses_kernel_values();
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
@@ -114,7 +120,7 @@ void svm::reset_shrinked() {
     int from = 0, known = 0;
     double* kept = reused_K.row(i, &from, &known);
     if (!kept && keep) {
-      kept = reused_K.add_row(i, kernel->get_budget());
+      kept = reused_K.add_row(i, kernel->get_budget() / 4);
       from = known = old;
     }
     missing.clear();
@@ -192,10 +198,12 @@ int svm::convergence() {
     if (target_count > 2) {
       if (target_count <= 20) {
         lambda_eq = lambda_WS;
-        if (verbosity() > 4) std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
+        if (verbosity() > 4)
+          std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
       } else {
         lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
-        if (verbosity() > 4) std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
+        if (verbosity() > 4)
+          std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
         if (target_count > 40 && working_set_size > 0) {
           const int i = working_set[target_count % working_set_size];
           lambda_eq = alpha_sign(i) < 1 ? nabla(i) : -nabla(i);

@@ -39,7 +39,8 @@ double svm::predict(svm_example x) {
     radial_values(radial->gamma, x, *examples, predict_missing.data(),
                   static_cast<int>(predict_missing.size()), predict_values.data(), true);
   } else {
-    for (const int i : predict_missing) predict_values[i] = kernel->calc(examples->get_example(i), x);
+    for (const int i : predict_missing)
+      predict_values[i] = kernel->calc(examples->get_example(i), x);
   }
   if (memo)
     for (const int i : predict_missing) memo->put_with(i, id, predict_values[i]);

@@ -109,7 +109,7 @@ std::vector<double> svm::predict_training_set() {
   std::vector<const double*> source(n, nullptr);
   std::vector<int> from(n, 0), to(n, 0);
   const bool block_usable = reused_K.matches(*examples, n);
-  const bool cache_usable = (kernel->get_examples() == examples && kernel_rows_are_calc(*kernel)) && kernel->get_examples_size() >= n;
+  const bool cache_usable = reuses_kernel_values() && kernel->get_examples_size() >= n;
   for (int j = 0; j < n; ++j) {
     if (examples->get_alpha(j) == 0) continue;
     if (block_usable) source[j] = reused_K.row(j, &from[j], &to[j]);

@@ -84,10 +84,14 @@ TEST(DistanceFour, EachLaneIsTheDistanceOfItsPair) {
 // cached ones; every entry must still be calc of its pair, bit for bit.
 TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
   const std::vector<sparse> rows = {
-      {{0, 0.5}, {1, -1.0}, {2, 2.0}},   {{0, 1.5}, {1, 0.25}, {2, -0.75}},
-      {{0, -0.3}, {2, 1.1}},             {{1, 3.0}},
-      {{0, 0.9}, {1, 0.8}, {2, 0.7}},    {{0, -2.0}, {1, 0.1}, {2, 0.3}},
-      {{0, 0.01}, {1, 0.02}, {2, 0.03}}, {},
+      {{0, 0.5}, {1, -1.0}, {2, 2.0}},
+      {{0, 1.5}, {1, 0.25}, {2, -0.75}},
+      {{0, -0.3}, {2, 1.1}},
+      {{1, 3.0}},
+      {{0, 0.9}, {1, 0.8}, {2, 0.7}},
+      {{0, -2.0}, {1, 0.1}, {2, 0.3}},
+      {{0, 0.01}, {1, 0.02}, {2, 0.03}},
+      {},
       {{0, 1.0}, {1, 1.0}, {2, 1.0}},
   };
   const std::vector<std::string> kernels = {"type radial\ngamma 0.37\n", "type dot\n",
@@ -123,7 +127,8 @@ void expect_rows_are_calc(kernel& k, example_set& set) {
     for (int j = 0; j < n; ++j) {
       const double expected = k.calc(set.get_example(i), set.get_example(j));
       EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
-      EXPECT_TRUE(same_bits(k.calculate_K(i, j), expected)) << "calculate_K(" << i << ", " << j << ")";
+      EXPECT_TRUE(same_bits(k.calculate_K(i, j), expected))
+          << "calculate_K(" << i << ", " << j << ")";
     }
   }
 }
@@ -134,8 +139,10 @@ void expect_rows_are_calc(kernel& k, example_set& set) {
 // may only serve the pairs of identical vectors.
 TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
   const std::vector<sparse> first = {
-      {{0, 0.5}, {1, -1.0}, {2, 2.0}}, {{0, 1.5}, {1, 0.25}, {2, -0.75}},
-      {{0, -0.3}, {2, 1.1}},           {{0, 0.9}, {1, 0.8}, {2, 0.7}},
+      {{0, 0.5}, {1, -1.0}, {2, 2.0}},
+      {{0, 1.5}, {1, 0.25}, {2, -0.75}},
+      {{0, -0.3}, {2, 1.1}},
+      {{0, 0.9}, {1, 0.8}, {2, 0.7}},
       {{1, 3.0}},
   };
   const std::vector<sparse> second = {
@@ -145,8 +152,8 @@ TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
       {{2, 3.0}},  // first[4]'s value at another index
       {{0, 1.5}, {1, 0.25}, {2, -0.75}},
   };
-  for (const std::string& text : {std::string("type radial\ngamma 0.37\n"),
-                                  std::string("type polynomial\ndegree 2\n")}) {
+  for (const std::string& text :
+       {std::string("type radial\ngamma 0.37\n"), std::string("type polynomial\ndegree 2\n")}) {
     SCOPED_TRACE(text);
     std::unique_ptr<kernel> k = read_kernel(text);
     auto a = make_set(first, 3);
