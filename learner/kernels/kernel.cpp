@@ -153,7 +153,16 @@ void kernel::compute_row(int i, double* row) const {
   const int memo_count = memo ? memo->bound_count() : 0;
   std::vector<int> missing;
   int s = 0;
+  // The memo is asked first: it is the cheaper look-up, and both hold the
+  // same doubles.
   for (int j = 0; j < examples_size; ++j) {
+    if (memo_values && j < memo_count) {
+      const int id = memo_ids[j];
+      if (id >= 0 && memo_known[id]) {
+        row[j] = memo_values[id];
+        continue;
+      }
+    }
     while (s < rows_count && index[s] < j) ++s;
     const double* cached = nullptr;
     for (int t = s; t < rows_count && index[t] == j; ++t)
@@ -161,13 +170,6 @@ void kernel::compute_row(int i, double* row) const {
     if (cached) {
       row[j] = cached[i];
       continue;
-    }
-    if (memo_values && j < memo_count) {
-      const int id = memo_ids[j];
-      if (id >= 0 && memo_known[id]) {
-        row[j] = memo_values[id];
-        continue;
-      }
     }
     if (radial) {
       missing.push_back(j);

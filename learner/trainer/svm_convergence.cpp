@@ -131,14 +131,25 @@ void svm::reset_shrinked() {
         have[j] = 1;
       }
     }
-    if (keep) saved_columns.fill(*examples, i, old, examples_total, values.data(), have);
+    // The memo first (the cheapest look-up), then the saved columns and
+    // the other kept rows; all hold the same doubles.
+    int unknown = 0;
     for (int j = old; j < examples_total; ++j) {
+      if (have[j]) continue;
+      if (memo && memo->get(i, j, &values[j]))
+        have[j] = 1;
+      else
+        ++unknown;
+    }
+    if (unknown > 0 && keep)
+      saved_columns.fill(*examples, i, old, examples_total, values.data(), have);
+    for (int j = old; unknown > 0 && j < examples_total; ++j) {
       if (have[j]) continue;
       int f = 0, t = 0;
       const double* other = keep ? reused_K.row(j, &f, &t) : nullptr;
       if (other && f <= i && i < t)
         values[j] = other[i];
-      else if (!(memo && memo->get(i, j, &values[j])))
+      else
         missing.push_back(j);
     }
     if (radial) {

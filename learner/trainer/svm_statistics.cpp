@@ -135,8 +135,16 @@ std::vector<double> svm::predict_training_set() {
   for (int i = 0; i < n; ++i) {
     const svm_example x = examples->get_example(i);
     missing.clear();
+    // The memo's row of example i first: the cheapest look-up.
+    const double* memo_values = nullptr;
+    const unsigned char* memo_known = nullptr;
+    const int* memo_ids = nullptr;
+    if (memo && !memo->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
+    const int memo_count = memo ? memo->bound_count() : 0;
     for (const int j : support) {
-      if (source[j] && from[j] <= i && i < to[j])
+      if (memo_values && j < memo_count && memo_ids[j] >= 0 && memo_known[memo_ids[j]])
+        values[j] = memo_values[memo_ids[j]];
+      else if (source[j] && from[j] <= i && i < to[j])
         values[j] = source[j][i];
       else if (source[i] && from[i] <= j && j < to[i])
         values[j] = source[i][j];
