@@ -23,6 +23,9 @@ using memo_signature_t = std::array<double, 2>;
 // vectors it was computed for; any change of the kernel's parameters
 // empties the memo.
 //
+// Contents are read when a set is bound (init), so, as for the row cache,
+// a bound set must not change its attribute values until the next init.
+//
 // Only for the elementary kernels whose calc(x, y) and calc(y, x) are the
 // same double (see kernel.cpp), so one entry serves both orders.
 class kernel_memo {
