@@ -101,9 +101,10 @@ double svm::loo_radius2() {
   return r2;
 }
 
-// The kernel values come, in this order of preference, from a row kept by
-// the last reactivation, from the row cache, or from calc; each is the same
-// double calc gives, so every prediction equals predict(i).
+// The kernel values come, in this order of preference, from the kernel's
+// memo, from a row kept by the last reactivation or the row cache (either
+// example's), or from calc; each is the same double calc gives, so every
+// prediction equals predict(i).
 std::vector<double> svm::predict_training_set() {
   const int n = examples_total;
   std::vector<const double*> source(n, nullptr);
@@ -129,40 +130,43 @@ std::vector<double> svm::predict_training_set() {
   std::vector<int> support;
   for (int j = 0; j < n; ++j)
     if (examples->get_alpha(j) != 0) support.push_back(j);
+  // Multiplier by multiplier, each adding its term to every example's sum:
+  // the sums receive their terms in the same order as in predict, and the
+  // values of one multiplier are read along its own rows.
+  std::vector<double> sums(n, 0.0);
   std::vector<double> values(n);
   std::vector<int> missing;
-  std::vector<double> predictions(n);
-  for (int i = 0; i < n; ++i) {
-    const svm_example x = examples->get_example(i);
-    missing.clear();
-    // The memo's row of example i first: the cheapest look-up.
+  for (const int j : support) {
     const double* memo_values = nullptr;
     const unsigned char* memo_known = nullptr;
     const int* memo_ids = nullptr;
-    if (memo && !memo->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
+    if (memo && !memo->row_view(j, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
     const int memo_count = memo ? memo->bound_count() : 0;
-    for (const int j : support) {
-      if (memo_values && j < memo_count && memo_ids[j] >= 0 && memo_known[memo_ids[j]])
-        values[j] = memo_values[memo_ids[j]];
+    missing.clear();
+    for (int i = 0; i < n; ++i) {
+      if (memo_values && i < memo_count && memo_ids[i] >= 0 && memo_known[memo_ids[i]])
+        values[i] = memo_values[memo_ids[i]];
       else if (source[j] && from[j] <= i && i < to[j])
-        values[j] = source[j][i];
+        values[i] = source[j][i];
       else if (source[i] && from[i] <= j && j < to[i])
-        values[j] = source[i][j];
-      else if (!(memo && memo->get(j, i, &values[j])))
-        missing.push_back(j);
+        values[i] = source[i][j];
+      else
+        missing.push_back(i);
     }
+    const svm_example xj = examples->get_example(j);
     if (radial) {
-      radial_values(radial->gamma, x, *examples, missing.data(), static_cast<int>(missing.size()),
-                    values.data(), true);
+      radial_values(radial->gamma, xj, *examples, missing.data(), static_cast<int>(missing.size()),
+                    values.data());
       if (memo)
-        for (const int j : missing) memo->put(j, i, values[j]);
+        for (const int i : missing) memo->put(j, i, values[i]);
     } else {
-      for (const int j : missing) values[j] = kernel->calc(examples->get_example(j), x);
+      for (const int i : missing) values[i] = kernel->calc(xj, examples->get_example(i));
     }
-    double s = 0;
-    for (const int j : support) s += examples->get_alpha(j) * values[j];
-    predictions[i] = prediction_from_sum(s);
+    const double a = examples->get_alpha(j);
+    for (int i = 0; i < n; ++i) sums[i] += a * values[i];
   }
+  std::vector<double> predictions(n);
+  for (int i = 0; i < n; ++i) predictions[i] = prediction_from_sum(sums[i]);
   return predictions;
 }
 
