@@ -59,6 +59,11 @@ make_case bc_dot_cv10 breast_cancer "pattern\nC 1\ncross_validation 10" "$dot" n
 make_case bo_radial_cv10 boston "regression\nC 10\nepsilon 0.5\ncross_validation 10" "$radial_bo" none
 make_case bc_radial_cache0 breast_cancer "pattern\nC 10\nkernel_cache 0\nworking_set_size 4" "$radial_bc"
 make_case bo_radial_cache0 boston "regression\nC 10\nepsilon 0.5\nkernel_cache 0" "$radial_bo"
+# Budgets that cache the whole matrix but leave the value memo short of
+# room, so that the kept rows and saved columns are used as well.
+make_case bc_radial_cache2 breast_cancer "pattern\nC 10\nkernel_cache 2" "$radial_bc"
+make_case bo_radial_cache1 boston "regression\nC 10\nepsilon 0.5\nkernel_cache 1" "$radial_bo"
+make_case bc_radial_cv10_cache1 breast_cancer "pattern\nC 1\ncross_validation 10\nkernel_cache 1" "$radial_bc" none
 make_case bc_radial_verbose breast_cancer "pattern\nC 1\nverbosity 5" "$radial_bc"
 make_case bo_radial_verbose boston "regression\nC 1\nepsilon 0.5\nverbosity 5" "$radial_bo"
 make_case bc_radial_loo breast_cancer "pattern\nC 1\nloo_estim" "$radial_bc"

@@ -80,7 +80,11 @@ void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
   const int room = static_cast<int>(contents.size()) + (n > 0 ? n : 0);
   if (capacity == 0 && room > 0) grow(room < limit ? room : limit);
   position_id.assign(n > 0 ? n : 0, -1);
-  for (int i = 0; i < n; ++i) position_id[i] = id_of(set.get_example(i));
+  unstored = 0;
+  for (int i = 0; i < n; ++i) {
+    position_id[i] = id_of(set.get_example(i));
+    if (position_id[i] < 0) ++unstored;
+  }
 }
 
 int kernel_memo::id_of(const svm_example& e) {
@@ -123,10 +127,10 @@ void kernel_memo::swap(int i, int j) {
   const bool has_i = i >= 0 && i < n, has_j = j >= 0 && j < n;
   if (has_i && has_j) {
     std::swap(position_id[i], position_id[j]);
-  } else if (has_i) {
-    position_id[i] = -1;
-  } else if (has_j) {
-    position_id[j] = -1;
+  } else if (has_i || has_j) {
+    int& id = position_id[has_i ? i : j];
+    if (id >= 0) ++unstored;
+    id = -1;
   }
 }
 

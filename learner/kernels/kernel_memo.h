@@ -35,6 +35,9 @@ class kernel_memo {
   void bind(const example_set& set, int n, std::int64_t byte_limit, const memo_signature_t& s);
   void swap(int i, int j);
   int bound_count() const { return static_cast<int>(position_id.size()); }
+  // Whether every example of the bound set has an id, so that every value
+  // computed for the set is kept.
+  bool covers_all() const { return unstored == 0; }
   // K(example i, example j) of the bound set when known.
   bool get(int i, int j, double* value) const {
     if (i < 0 || j < 0 || i >= static_cast<int>(position_id.size()) ||
@@ -86,6 +89,7 @@ class kernel_memo {
   std::vector<std::vector<svm_attribute>> contents;
   std::unordered_map<std::uint64_t, std::vector<int>> buckets;  // ids by hash
   std::vector<int> position_id;                                 // -1: not stored
+  int unstored = 0;                                             // positions with id -1
   int limit = 0;                                                // most ids the byte limit allows
   int capacity = 0;                                             // ids the table has room for
   // capacity x capacity; an entry is only read once its flag is set, so

@@ -119,6 +119,7 @@ class svm {
   virtual void compute_bias();
   double target_function();
   bool reuses_kernel_values() const;
+  bool memo_keeps_all() const;
   void keep_cached_rows(int total);
   void save_shrunk_columns(int from, int to);
 

@@ -61,11 +61,21 @@ bool svm::reuses_kernel_values() const {
   return kernel->get_examples() == examples && kernel_rows_are_calc(*kernel);
 }
 
+// Whether the kernel's memo keeps every value computed for this set; the
+// values would then be kept twice.
+bool svm::memo_keeps_all() const {
+  if (kernel->get_examples() != examples) return false;
+  const kernel_memo* memo = usable_memo(*kernel);
+  return memo && memo->covers_all();
+}
+
 // When the cache is about to be rebuilt for fewer examples (it held the
 // whole matrix), its rows lose the columns of the examples shrunk now;
 // reset_shrinked needs those values again, so they are saved first.
 void svm::save_shrunk_columns(int from, int to) {
-  if (from >= to || !reuses_kernel_values() || from >= kernel->get_examples_size()) return;
+  if (from >= to || !reuses_kernel_values() || memo_keeps_all() ||
+      from >= kernel->get_examples_size())
+    return;
   // The slot count the cache will compute for `from` examples.
   const std::int64_t budget = kernel->get_budget();
   const std::int64_t affordable = budget / (8 * static_cast<std::int64_t>(from) + 12);
@@ -78,7 +88,7 @@ void svm::save_shrunk_columns(int from, int to) {
 // growing the cache back to the whole set may drop them all.
 void svm::keep_cached_rows(int total) {
   reused_K.clear();
-  if (!reuses_kernel_values()) return;
+  if (!reuses_kernel_values() || memo_keeps_all()) return;
   reused_K.begin(*examples, total);
   const int length = std::min(kernel->get_examples_size(), total);
   for (int i = 0; i < total; ++i) {
@@ -103,7 +113,7 @@ void svm::reset_shrinked() {
     sum[j] = 0;
     at_bound[j] = 0;
   }
-  const bool keep = reuses_kernel_values();
+  const bool keep = reuses_kernel_values() && !memo_keeps_all();
   const auto* radial = typeid(*kernel) == typeid(kernel_radial)
                            ? static_cast<const kernel_radial*>(kernel)
                            : nullptr;
