@@ -134,22 +134,24 @@ void svm::reset_shrinked() {
       from = known = old;
     }
     missing.clear();
-    std::fill(have.begin() + old, have.end(), 0);
-    if (kept) {
-      for (int j = old; j < known; ++j) {
-        values[j] = kept[j];
-        have[j] = 1;
-      }
-    }
-    // The memo first (the cheapest look-up), then the saved columns and
-    // the other kept rows; all hold the same doubles.
+    // The kept row and the memo first (the cheapest look-ups), then the
+    // saved columns and the other kept rows; all hold the same doubles.
+    const double* memo_values = nullptr;
+    const unsigned char* memo_known = nullptr;
+    const int* memo_ids = nullptr;
+    if (memo && !memo->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
+    const int memo_count = memo ? memo->bound_count() : 0;
     int unknown = 0;
     for (int j = old; j < examples_total; ++j) {
-      if (have[j]) continue;
-      if (memo && memo->get(i, j, &values[j]))
-        have[j] = 1;
-      else
+      have[j] = 1;
+      if (kept && j < known) {
+        values[j] = kept[j];
+      } else if (memo_values && j < memo_count && memo_ids[j] >= 0 && memo_known[memo_ids[j]]) {
+        values[j] = memo_values[memo_ids[j]];
+      } else {
+        have[j] = 0;
         ++unknown;
+      }
     }
     if (unknown > 0 && keep)
       saved_columns.fill(*examples, i, old, examples_total, values.data(), have);
