@@ -84,6 +84,9 @@ double distance2(const svm_example& x, const svm_example& y) {
   return sum;
 }
 
+// Out of line: the memo is complete only here.
+kernel::kernel() = default;
+
 kernel::~kernel() {
   clear();
   drop_memo(*this);

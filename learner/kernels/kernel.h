@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "examples/example_set.h"
 
@@ -20,9 +21,11 @@ double distance2(const svm_example& x, const svm_example& y);
 // per example; a slot is valid when its stamp is > 0. Rows are replaced
 // least recently used first. A pointer returned by get_row stays valid only
 // until the next get_row, set_examples_size, swap, init or clear.
+class kernel_memo;
+
 class kernel {
  public:
-  kernel() = default;
+  kernel();
   kernel(const kernel&) = delete;
   kernel& operator=(const kernel&) = delete;
 
@@ -76,6 +79,8 @@ class kernel {
  private:
   // Tests reach the cache state through this to stage budgets and faults.
   friend struct kernel_cache_probe;
+  friend kernel_memo* memo_of(const kernel& k, bool create);
+  friend void drop_memo(const kernel& k);
 
   // Slots the byte budget affords for rows of n doubles, at most n.
   int slots_for(int n) const;
@@ -93,6 +98,8 @@ class kernel {
   double** rows = nullptr;
   int* last_used = nullptr;
   int* index = nullptr;
+  // Kernel values kept across bindings (kernel_memo.h); only some types have one.
+  mutable std::unique_ptr<kernel_memo> memo;
 };
 
 std::ostream& operator<<(std::ostream& out, const kernel& k);

@@ -38,14 +38,6 @@ bool same_content(const std::vector<svm_attribute>& a, const svm_example& e) {
   return true;
 }
 
-// One memo per kernel object for as long as the object lives: the kernel's
-// own layout is shared with every kernel type, and the memo is an optional
-// extra of a few of them.
-std::unordered_map<const kernel*, std::unique_ptr<kernel_memo>>& memos() {
-  static std::unordered_map<const kernel*, std::unique_ptr<kernel_memo>> table;
-  return table;
-}
-
 bool qualifies(const kernel& k) {
   const std::type_info& t = typeid(k);
   return t == typeid(kernel_radial) || t == typeid(kernel_dot) || t == typeid(kernel_lin_dot) ||
@@ -156,11 +148,8 @@ void kernel_memo::put_with(int j, int id, double value) {
 }
 
 kernel_memo* memo_of(const kernel& k, bool create) {
-  auto& table = memos();
-  auto found = table.find(&k);
-  if (found != table.end()) return found->second.get();
-  if (!create || !qualifies(k)) return nullptr;
-  return table.emplace(&k, std::make_unique<kernel_memo>()).first->second.get();
+  if (!k.memo && create && qualifies(k)) k.memo = std::make_unique<kernel_memo>();
+  return k.memo.get();
 }
 
 kernel_memo* usable_memo(const kernel& k) {
@@ -168,7 +157,7 @@ kernel_memo* usable_memo(const kernel& k) {
   return memo && memo->same_signature(memo_signature(k)) ? memo : nullptr;
 }
 
-void drop_memo(const kernel& k) { memos().erase(&k); }
+void drop_memo(const kernel& k) { k.memo.reset(); }
 
 memo_signature_t memo_signature(const kernel& k) {
   const std::type_info& t = typeid(k);
