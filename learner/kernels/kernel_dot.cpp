@@ -27,24 +27,11 @@ double kernel_dot::calc(const svm_example& x, const svm_example& y) const {
 void kernel_lin_dot::input(std::istream& in) {
   a = 1.0;
   b = 0.0;
-  std::string word;
-  while (next_parameter(in, blank_rule::line_ends, word)) {
-    if (word == "a") {
-      a = read_double_value(in, word);
-    } else if (word == "b") {
-      b = read_double_value(in, word);
-    } else {
-      ignore_unknown_parameter(in, word);
-      continue;
-    }
-    skip_rest_of_line(in);
-  }
+  read_coefficient_lines(in, a, b);
 }
 
 void kernel_lin_dot::output(std::ostream& out) const {
-  out << "type lin_dot" << std::endl;
-  out << "a " << a << std::endl;
-  out << "b " << b << std::endl;
+  write_coefficient_lines(out, "lin_dot", a, b);
 }
 
 double kernel_lin_dot::calc(const svm_example& x, const svm_example& y) const {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "common/exceptions.h"
 
@@ -68,4 +69,25 @@ double read_double_value(std::istream& in, const std::string& keyword) {
 void ignore_unknown_parameter(std::istream& in, const std::string& keyword) {
   std::cout << "Ignoring unknown parameter: " << keyword << std::endl;
   skip_rest_of_line(in);
+}
+
+void read_coefficient_lines(std::istream& in, double& a, double& b) {
+  std::string word;
+  while (next_parameter(in, blank_rule::line_ends, word)) {
+    if (word == "a") {
+      a = read_double_value(in, word);
+    } else if (word == "b") {
+      b = read_double_value(in, word);
+    } else {
+      ignore_unknown_parameter(in, word);
+      continue;
+    }
+    skip_rest_of_line(in);
+  }
+}
+
+void write_coefficient_lines(std::ostream& out, const char* type_word, double a, double b) {
+  out << "type " << type_word << std::endl;
+  out << "a " << a << std::endl;
+  out << "b " << b << std::endl;
 }

@@ -25,6 +25,11 @@ void skip_rest_of_line(std::istream& in);
 int read_int_value(std::istream& in, const std::string& keyword);
 double read_double_value(std::istream& in, const std::string& keyword);
 
+// The "a" and "b" lines of the kernels of the form f(a * x.y + b); the
+// values already in a and b are the defaults.
+void read_coefficient_lines(std::istream& in, double& a, double& b);
+void write_coefficient_lines(std::ostream& out, const char* type_word, double a, double b);
+
 // Prints "Ignoring unknown parameter: " and the word, then skips the line.
 void ignore_unknown_parameter(std::istream& in, const std::string& keyword);
 
