@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "marlin_run.h"
+
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,18 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program lives in the top of the build tree; this test runs from
-// somewhere below it.
-fs::path marlin_program() {
-  fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
-  for (int up = 0; up < 5; ++up) {
-    const fs::path candidate = dir / "marlin";
-    if (fs::is_regular_file(candidate)) return candidate;
-    dir = dir.parent_path();
-  }
-  return {};
-}
-
 struct run_output {
   int status = -1;
   std::vector<std::string> lines;
@@ -35,13 +24,18 @@ struct run_output {
 
 class scratch_dir {
  public:
+  // The run's own files (standard input and output) go beside the working
+  // directory, so the working directory is one level down.
   scratch_dir() {
     std::string pattern = (fs::temp_directory_path() / "marlin_runner_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    path_ = root_ / "work";
+    fs::create_directory(path_);
   }
   ~scratch_dir() {
     std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;
@@ -60,25 +54,16 @@ class scratch_dir {
 
   run_output run(const std::vector<std::string>& args) const {
     run_output out;
-    const fs::path program = marlin_program();
-    if (program.empty() || path_.empty()) return out;
-    std::string command = "cd '" + path_.string() + "' && '" + program.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      text.append(buffer, got);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(text);
+    if (path_.empty()) return out;
+    const marlin_outcome done = run_marlin(path_.string(), args, "");
+    out.status = done.status;
+    std::istringstream in(done.output + done.errors);
     for (std::string line; std::getline(in, line);) out.lines.push_back(line);
     return out;
   }
 
  private:
+  fs::path root_;
   fs::path path_;
 };
 
@@ -275,10 +260,6 @@ std::vector<run_case> run_cases() {
        {},
        {}},
   };
-}
-
-TEST(MarlinRun, ProgramIsBuilt) {
-  ASSERT_FALSE(marlin_program().empty()) << "marlin not found in the build tree";
 }
 
 TEST(MarlinRun, Cases) {
