@@ -111,16 +111,6 @@ double kernel::calculate_K(int i, int j) const {
 
 namespace {
 
-// Rows stream through every example of the set; asking for the
-// attributes a few examples ahead hides much of the memory latency.
-constexpr int prefetch_distance = 8;
-
-void prefetch_attributes(const svm_example& e) {
-  const char* first = reinterpret_cast<const char*>(e.att);
-  const std::size_t bytes = static_cast<std::size_t>(e.length) * sizeof(svm_attribute);
-  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
-}
-
 // Kernels whose calc(x, y) and calc(y, x) are the same double: the terms
 // are combined per index in ascending order, and x - y, y - x as well as
 // x * y, y * x round alike. Only these exact types qualify; a derived type

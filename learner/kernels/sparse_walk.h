@@ -2,9 +2,20 @@
 #define MARLIN_KERNELS_SPARSE_WALK_H
 
 #include <cmath>
+#include <cstddef>
 
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
+
+// Rows are memory-bound: fetching the attributes of an example a few
+// examples ahead hides much of the memory latency.
+constexpr int prefetch_distance = 8;
+
+inline void prefetch_attributes(const svm_example& e) {
+  const char* first = reinterpret_cast<const char*>(e.att);
+  const std::size_t bytes = static_cast<std::size_t>(e.length) * sizeof(svm_attribute);
+  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+}
 
 // Calls visit(d) with d = x_k - y_k for every coordinate k stored in x or
 // in y (a missing value counts as 0), in ascending index order. Returns the
@@ -78,6 +89,8 @@ inline void radial_values(double gamma, const svm_example& x, const example_set&
                           int count, double* out, bool x_second = false) {
   int m = 0;
   for (; m + 4 <= count; m += 4) {
+    for (int t = m + prefetch_distance; t < m + prefetch_distance + 4 && t < count; ++t)
+      prefetch_attributes(set.get_example(js[t]));
     svm_example e[4] = {set.get_example(js[m]), set.get_example(js[m + 1]),
                         set.get_example(js[m + 2]), set.get_example(js[m + 3])};
     const svm_example* const y[4] = {&e[0], &e[1], &e[2], &e[3]};
