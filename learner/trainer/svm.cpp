@@ -188,6 +188,12 @@ void svm::put_optimizer_values() {
   time_update += elapsed(start);
 }
 
+bool svm::multipliers_optimal() {
+  for (int i = 0; i < examples_total; ++i)
+    if (lambda(i) < -convergence_epsilon) return false;
+  return true;
+}
+
 double svm::reached_precision() {
   double lowest = 0;
   for (int i = 0; i < examples_total; ++i) lowest = std::min(lowest, lambda(i));

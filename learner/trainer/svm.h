@@ -116,6 +116,8 @@ class svm {
   void print_shrink_summary();
   // -min(0, min_i lambda(i)) over the active variables: the precision reached.
   double reached_precision();
+  // No active variable violates its KKT condition by more than the tolerance.
+  bool multipliers_optimal();
   virtual void compute_bias();
   double target_function();
   bool reuses_kernel_values() const;

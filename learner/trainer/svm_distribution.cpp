@@ -141,13 +141,8 @@ int svm_distribution::convergence() {
                 << "| >> 0" << std::endl;
     project_to_constraint();
     result = 0;
-  } else {
-    for (int i = 0; i < examples_total; ++i) {
-      if (lambda(i) < -convergence_epsilon) {
-        result = 0;
-        break;
-      }
-    }
+  } else if (!multipliers_optimal()) {
+    result = 0;
   }
   time_convergence += elapsed(start);
   return result;

@@ -241,14 +241,7 @@ int svm_nu_regression::convergence() {
     project_to_constraint();
     result = 0;
   }
-  if (result) {
-    for (int i = 0; i < examples_total; ++i) {
-      if (lambda(i) < -convergence_epsilon) {
-        result = 0;
-        break;
-      }
-    }
-  }
+  if (result && !multipliers_optimal()) result = 0;
   time_convergence += elapsed(start);
   return result;
 }
