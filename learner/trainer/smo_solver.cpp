@@ -30,9 +30,25 @@ bool smo_solver::bind_arrays(const quadratic_problem& problem, double* new_x) {
   if (problem.n != grad_size) {
     grad.reset();
     grad = std::make_unique<double[]>(static_cast<std::size_t>(problem.n));
+    where = std::make_unique<unsigned char[]>(static_cast<std::size_t>(problem.n));
     grad_size = problem.n;
   }
+  free_sum_valid = false;
+  note_where_all();
   return true;
+}
+
+void smo_solver::note_where(int i) {
+  const double xi = x[i];
+  const double li = qp->l[i];
+  const double ui = qp->u[i];
+  // Three separate tests: a value that is not a number passes none of them.
+  where[i] = static_cast<unsigned char>((xi <= li ? at_lower : 0) | (xi >= ui ? at_upper : 0) |
+                                        (xi > li && xi < ui ? is_free : 0));
+}
+
+void smo_solver::note_where_all() {
+  for (int i = 0; i < qp->n; i++) note_where(i);
 }
 
 void smo_solver::bind(const quadratic_problem& problem, double* new_x) {
@@ -69,6 +85,12 @@ double smo_solver::objective() const {
     value += qp->c[i] * x[i];
   }
   return value;
+}
+
+inline double smo_solver::violation_of(double e, unsigned char state) {
+  if (state & at_lower) return -e;
+  if (state & at_upper) return e;
+  return std::fabs(e);
 }
 
 double smo_solver::violation(int i) const {
@@ -108,6 +130,14 @@ void smo_solver::keep_in_box(double& value, double old_value, int i) const {
 
 int smo_solver::minimize_ij(int i, int j) {
   if (qp == nullptr || i == j || i < 0 || j < 0 || i >= qp->n || j >= qp->n) return 0;
+  // The caller may have changed x since the last step.
+  note_where_all();
+  free_sum_valid = false;
+  return pair_step(i, j);
+}
+
+int smo_solver::pair_step(int i, int j) {
+  if (i == j) return 0;
   const int n = qp->n;
   const double* H = qp->H;
   const double* l = qp->l;
@@ -159,8 +189,10 @@ int smo_solver::minimize_ij(int i, int j) {
   double new_xj = xj - sj * t;
   place_on_bound(new_xi, i);
   place_on_bound(new_xj, j);
-  keep_in_box(new_xi, xi, i);
-  keep_in_box(new_xj, xj, j);
+  if (!(is_zero >= 0)) {
+    keep_in_box(new_xi, xi, i);
+    keep_in_box(new_xj, xj, j);
+  }
 
   double di = xi - new_xi;
   double dj = xj - new_xj;
@@ -169,13 +201,31 @@ int smo_solver::minimize_ij(int i, int j) {
   if (decrease >= 0) {
     x[i] = new_xi;
     x[j] = new_xj;
+    note_where(i);
+    note_where(j);
     if (di != 0 || dj != 0) {
       const double* row_i = H + static_cast<std::size_t>(i) * n;
       const double* row_j = H + static_cast<std::size_t>(j) * n;
+      const double* A = qp->A;
+      const unsigned char* state = where.get();
+      double* g = grad.get();
+      // The free sum of the next estimate is formed here, in its own order,
+      // while each new g_k is at hand.
+      double sum = 0;
+      int count = 0;
       for (int k = 0; k < n; k++) {
-        grad[k] -= di * row_i[k];
-        grad[k] -= dj * row_j[k];
+        double gk = g[k];
+        gk -= di * row_i[k];
+        gk -= dj * row_j[k];
+        g[k] = gk;
+        if (state[k] & is_free) {
+          sum += -A[k] * gk;
+          count++;
+        }
       }
+      free_sum = sum;
+      free_count = count;
+      free_sum_valid = true;
     }
   } else {
     di = 0;
@@ -186,6 +236,10 @@ int smo_solver::minimize_ij(int i, int j) {
 
 int smo_solver::minimize_i(int i) {
   if (qp == nullptr || i < 0 || i >= qp->n) return 0;
+  return single_step(i);
+}
+
+int smo_solver::single_step(int i) {
   const int n = qp->n;
   const double* row = qp->H + static_cast<std::size_t>(i) * n;
   const double Hii = row[i];
@@ -200,7 +254,10 @@ int smo_solver::minimize_i(int i) {
   double delta = old_value - new_value;
   if (delta * (e + Hii / 2 * (old_value + new_value)) >= 0) {
     x[i] = new_value;
-    for (int k = 0; k < n; k++) grad[k] -= delta * row[k];
+    note_where(i);
+    free_sum_valid = false;
+    double* g = grad.get();
+    for (int k = 0; k < n; k++) g[k] -= delta * row[k];
   } else {
     delta = 0;
   }
@@ -209,34 +266,48 @@ int smo_solver::minimize_i(int i) {
 
 void smo_solver::calc_lambda_eq() {
   if (qp == nullptr) return;
+  // The caller may have changed x since the last step.
+  note_where_all();
+  free_sum_valid = false;
+  lambda_eq_here();
+}
+
+void smo_solver::lambda_eq_here() {
   const int n = qp->n;
   const double* A = qp->A;
-  double sum = 0;
-  int free_count = 0;
-  for (int i = 0; i < n; i++) {
-    if (x[i] > qp->l[i] && x[i] < qp->u[i]) {
-      sum += -A[i] * grad[i];
-      free_count++;
+  const double* g = grad.get();
+  const unsigned char* state = where.get();
+  if (!free_sum_valid) {
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+      if (state[i] & is_free) {
+        sum += -A[i] * g[i];
+        count++;
+      }
     }
+    free_sum = sum;
+    free_count = count;
+    free_sum_valid = true;
   }
   if (free_count > 0) {
-    lambda_eq = sum / free_count;
+    lambda_eq = free_sum / free_count;
     return;
   }
   double lo = -infinite_bound;
   double hi = infinite_bound;
   for (int i = 0; i < n; i++) {
-    const double g = grad[i];
-    if (x[i] <= qp->l[i]) {
+    const double gi = g[i];
+    if (state[i] & at_lower) {
       if (A[i] > 0)
-        lo = std::fmax(lo, -g);
+        lo = std::fmax(lo, -gi);
       else
-        hi = std::fmin(hi, g);
+        hi = std::fmin(hi, gi);
     } else {
       if (A[i] > 0)
-        hi = std::fmin(hi, -g);
+        hi = std::fmin(hi, -gi);
       else
-        lo = std::fmax(lo, g);
+        lo = std::fmax(lo, gi);
     }
   }
   if (lo > -infinite_bound)
@@ -315,17 +386,21 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
   double V = -infinite_bound;
   int a = 0;
   double w = 0;
+  const unsigned char* state = where.get();
+  const double* g = grad.get();
   for (;;) {
     if (!stuck) {
-      calc_lambda_eq();
+      lambda_eq_here();
+      const double lambda = lambda_eq;
+      const double nu = lambda_nu;
       V = -infinite_bound;
       a = 0;
       for (int i = 0; i < n; i++) {
-        const double v = violation(i);
+        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
         if (v > V && i != last) {
           a = i;
           V = v;
-          w = -A[i] * grad[i];
+          w = -A[i] * g[i];
         }
       }
       last = a;
@@ -339,10 +414,10 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
     double best = -1;
     const bool a_up = x[a] < u[a];
     const bool a_down = x[a] > l[a];
+    const unsigned skip = (a_up ? 0u : unsigned{at_upper}) | (a_down ? 0u : unsigned{at_lower});
     for (int i = 0; i < n; i++) {
-      if (i == a) continue;
-      if ((!a_up && x[i] >= u[i]) || (!a_down && x[i] <= l[i])) continue;
-      const double d = std::fabs(-A[i] * grad[i] - w);
+      if (i == a || (state[i] & skip) != 0) continue;
+      const double d = std::fabs(-A[i] * g[i] - w);
       if (d > best) {
         best = d;
         b = i;
@@ -351,7 +426,7 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
 
     int k = 1;
     for (;;) {
-      if (minimize_ij(b, a)) break;
+      if (pair_step(b, a)) break;
       if (k >= n) break;
       k++;
       b = (b + 1) % n;
@@ -361,7 +436,7 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
 
     iteration++;
     if (iteration > max_iteration) {
-      calc_lambda_eq();
+      lambda_eq_here();
       return 1 + stuck;
     }
   }
@@ -379,12 +454,17 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
   int last = -1;
   double V = -infinite_bound;
   int p = 0;
+  const unsigned char* state = where.get();
+  const double* g = grad.get();
+  const double* A = qp->A;
   for (;;) {
     if (!moved) {
+      const double lambda = lambda_eq;
+      const double nu = lambda_nu;
       V = -infinite_bound;
       p = 0;
       for (int i = 0; i < n; i++) {
-        const double v = violation(i);
+        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
         if (v > V && i != last) {
           p = i;
           V = v;
@@ -397,7 +477,7 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
 
     if (V <= max_allowed_error && iteration > 2 && converged_here()) return 0;
 
-    moved = minimize_i(p);
+    moved = single_step(p);
 
     iteration++;
     if (iteration > max_iteration) return 1 + moved;
@@ -413,6 +493,8 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
     return solve_pinned();
   }
   const double* A = qp->A;
+  const unsigned char* state = where.get();
+  const double* g = grad.get();
 
   int iteration = 0;
   int stuck = 0;
@@ -432,8 +514,10 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
       double least_pos = infinite_bound;
       double least_neg = infinite_bound;
       a = (last_a + 1) % n;
+      const double lambda = lambda_eq;
+      const double nu = lambda_nu;
       for (int i = 0; i < n; i++) {
-        const double v = violation(i);
+        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
         if (v > V) {
           if (i != last_a && A[i] == side) a = i;
           V = v;
@@ -465,7 +549,7 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
     stuck = 1;
     while (stuck && k < n) {
       // Pairs of unequal sign are passed over so that sum x stays too.
-      if (A[b] == A[a]) stuck = minimize_ij(b, a) ? 0 : 1;
+      if (A[b] == A[a]) stuck = pair_step(b, a) ? 0 : 1;
       k++;
       b = (b + 1) % n;
       if (b == a) b = (b + 1) % n;

@@ -88,11 +88,30 @@ class smo_solver {
   int solve_pinned();
   static int unreadable_result(const quadratic_problem& problem);
   double side_multiplier(double side) const;
+  // The same step as minimize_ij, for indices the solve loop already checked.
+  int pair_step(int i, int j);
+  int single_step(int i);
+  // The same estimate as calc_lambda_eq, with the free sum kept by pair_step.
+  void lambda_eq_here();
+  void note_where(int i);
+  void note_where_all();
+
+  // Per variable: which bound tests x passes, kept in step with x so that the
+  // scans compare once per change instead of once per pass.
+  enum : unsigned char { at_lower = 1, at_upper = 2, is_free = 4 };
+  // The violation of a variable with e = g + nu + sigma lambda in that state.
+  static double violation_of(double e, unsigned char state);
 
   const quadratic_problem* qp = nullptr;
   double* x = nullptr;
   std::unique_ptr<double[]> grad;
   int grad_size = 0;
+  std::unique_ptr<unsigned char[]> where;
+  // Sum of -A_i g_i and count over the free variables, as calc_lambda_eq
+  // forms them, left by the last gradient update.
+  double free_sum = 0;
+  int free_count = 0;
+  bool free_sum_valid = false;
   double lambda_eq = 0;
   double lambda_nu = 0;
   double is_zero = 1e-10;
