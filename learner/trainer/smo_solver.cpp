@@ -31,6 +31,7 @@ bool smo_solver::bind_arrays(const quadratic_problem& problem, double* new_x) {
     grad.reset();
     grad = std::make_unique<double[]>(static_cast<std::size_t>(problem.n));
     where = std::make_unique<unsigned char[]>(static_cast<std::size_t>(problem.n));
+    violation_signs = std::make_unique<double[]>(2 * static_cast<std::size_t>(problem.n));
     grad_size = problem.n;
   }
   free_sum_valid = false;
@@ -38,13 +39,20 @@ bool smo_solver::bind_arrays(const quadratic_problem& problem, double* new_x) {
   return true;
 }
 
-void smo_solver::note_where(int i) {
+inline void smo_solver::note_where(int i) {
   const double xi = x[i];
   const double li = qp->l[i];
   const double ui = qp->u[i];
   // Three separate tests: a value that is not a number passes none of them.
-  where[i] = static_cast<unsigned char>((xi <= li ? at_lower : 0) | (xi >= ui ? at_upper : 0) |
+  const bool lower = xi <= li;
+  const bool upper = xi >= ui;
+  where[i] = static_cast<unsigned char>((lower ? at_lower : 0) | (upper ? at_upper : 0) |
                                         (xi > li && xi < ui ? is_free : 0));
+  // The violation is the larger of e times these two: -e at the lower bound
+  // (tested first), e at the upper one, |e| otherwise.
+  double* sign = violation_signs.get() + 2 * static_cast<std::size_t>(i);
+  sign[0] = lower ? -1.0 : 1.0;
+  sign[1] = (upper && !lower) ? 1.0 : -1.0;
 }
 
 void smo_solver::note_where_all() {
@@ -87,11 +95,17 @@ double smo_solver::objective() const {
   return value;
 }
 
-inline double smo_solver::violation_of(double e, unsigned char state) {
-  if (state & at_lower) return -e;
-  if (state & at_upper) return e;
-  return std::fabs(e);
+namespace {
+
+// The value is what violation gives; only comparisons read it, so the sign of
+// a zero does not matter.
+inline double violation_of(double e, const double* sign) {
+  const double first = e * sign[0];
+  const double second = e * sign[1];
+  return first > second ? first : second;
 }
+
+}  // namespace
 
 double smo_solver::violation(int i) const {
   if (qp == nullptr || i < 0 || i >= qp->n) return 0;
@@ -387,6 +401,7 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
   int a = 0;
   double w = 0;
   const unsigned char* state = where.get();
+  const double* signs = violation_signs.get();
   const double* g = grad.get();
   for (;;) {
     if (!stuck) {
@@ -395,14 +410,21 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
       const double nu = lambda_nu;
       V = -infinite_bound;
       a = 0;
-      for (int i = 0; i < n; i++) {
-        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
-        if (v > V && i != last) {
-          a = i;
-          V = v;
-          w = -A[i] * g[i];
+      bool found = false;
+      // Two runs around the excluded index keep the ascending order.
+      auto scan = [&](int from, int to) {
+        for (int i = from; i < to; i++) {
+          const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
+          if (v > V) {
+            a = i;
+            V = v;
+            found = true;
+          }
         }
-      }
+      };
+      scan(0, last < 0 ? n : last);
+      if (last >= 0) scan(last + 1, n);
+      if (found) w = -A[a] * g[a];
       last = a;
     } else {
       a = (a + 1) % n;
@@ -415,14 +437,18 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
     const bool a_up = x[a] < u[a];
     const bool a_down = x[a] > l[a];
     const unsigned skip = (a_up ? 0u : unsigned{at_upper}) | (a_down ? 0u : unsigned{at_lower});
-    for (int i = 0; i < n; i++) {
-      if (i == a || (state[i] & skip) != 0) continue;
-      const double d = std::fabs(-A[i] * g[i] - w);
-      if (d > best) {
-        best = d;
-        b = i;
+    auto partner = [&](int from, int to) {
+      for (int i = from; i < to; i++) {
+        if (skip != 0 && (state[i] & skip) != 0) continue;
+        const double d = std::fabs(-A[i] * g[i] - w);
+        if (d > best) {
+          best = d;
+          b = i;
+        }
       }
-    }
+    };
+    partner(0, a);
+    partner(a + 1, n);
 
     int k = 1;
     for (;;) {
@@ -454,7 +480,7 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
   int last = -1;
   double V = -infinite_bound;
   int p = 0;
-  const unsigned char* state = where.get();
+  const double* signs = violation_signs.get();
   const double* g = grad.get();
   const double* A = qp->A;
   for (;;) {
@@ -464,7 +490,7 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
       V = -infinite_bound;
       p = 0;
       for (int i = 0; i < n; i++) {
-        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
+        const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
         if (v > V && i != last) {
           p = i;
           V = v;
@@ -493,7 +519,7 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
     return solve_pinned();
   }
   const double* A = qp->A;
-  const unsigned char* state = where.get();
+  const double* signs = violation_signs.get();
   const double* g = grad.get();
 
   int iteration = 0;
@@ -517,7 +543,7 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
       const double lambda = lambda_eq;
       const double nu = lambda_nu;
       for (int i = 0; i < n; i++) {
-        const double v = violation_of(g[i] + nu + A[i] * lambda, state[i]);
+        const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
         if (v > V) {
           if (i != last_a && A[i] == side) a = i;
           V = v;

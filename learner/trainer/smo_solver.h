@@ -99,14 +99,13 @@ class smo_solver {
   // Per variable: which bound tests x passes, kept in step with x so that the
   // scans compare once per change instead of once per pass.
   enum : unsigned char { at_lower = 1, at_upper = 2, is_free = 4 };
-  // The violation of a variable with e = g + nu + sigma lambda in that state.
-  static double violation_of(double e, unsigned char state);
 
   const quadratic_problem* qp = nullptr;
   double* x = nullptr;
   std::unique_ptr<double[]> grad;
   int grad_size = 0;
   std::unique_ptr<unsigned char[]> where;
+  std::unique_ptr<double[]> violation_signs;  // two per variable, see note_where
   // Sum of -A_i g_i and count over the free variables, as calc_lambda_eq
   // forms them, left by the last gradient update.
   double free_sum = 0;
