@@ -39,10 +39,9 @@ bool smo_solver::bind_arrays(const quadratic_problem& problem, double* new_x) {
   return true;
 }
 
-inline void smo_solver::note_where(int i) {
-  const double xi = x[i];
-  const double li = qp->l[i];
-  const double ui = qp->u[i];
+inline void smo_solver::note_where(int i) { note_where(i, x[i], qp->l[i], qp->u[i]); }
+
+inline void smo_solver::note_where(int i, double xi, double li, double ui) {
   // Three separate tests: a value that is not a number passes none of them.
   const bool lower = xi <= li;
   const bool upper = xi >= ui;
@@ -172,20 +171,24 @@ int smo_solver::pair_step(int i, int j) {
   const double Gj = Hjj * xj + Hij * xi + cj;
   const double slope = si * Gi - sj * Gj;
 
+  const double li = l[i];
+  const double ui = u[i];
+  const double lj = l[j];
+  const double uj = u[j];
   double lo_i, hi_i, lo_j, hi_j;
   if (si > 0) {
-    lo_i = l[i] - xi;
-    hi_i = u[i] - xi;
+    lo_i = li - xi;
+    hi_i = ui - xi;
   } else {
-    lo_i = xi - u[i];
-    hi_i = xi - l[i];
+    lo_i = xi - ui;
+    hi_i = xi - li;
   }
   if (sj > 0) {
-    lo_j = xj - u[j];
-    hi_j = xj - l[j];
+    lo_j = xj - uj;
+    hi_j = xj - lj;
   } else {
-    lo_j = l[j] - xj;
-    hi_j = u[j] - xj;
+    lo_j = lj - xj;
+    hi_j = uj - xj;
   }
   const double lo = lo_i > lo_j ? lo_i : lo_j;
   const double hi = hi_i < hi_j ? hi_i : hi_j;
@@ -201,8 +204,14 @@ int smo_solver::pair_step(int i, int j) {
 
   double new_xi = xi + si * t;
   double new_xj = xj - sj * t;
-  place_on_bound(new_xi, i);
-  place_on_bound(new_xj, j);
+  if (new_xi - li <= is_zero)
+    new_xi = li;
+  else if (new_xi - ui >= -is_zero)
+    new_xi = ui;
+  if (new_xj - lj <= is_zero)
+    new_xj = lj;
+  else if (new_xj - uj >= -is_zero)
+    new_xj = uj;
   if (!(is_zero >= 0)) {
     keep_in_box(new_xi, xi, i);
     keep_in_box(new_xj, xj, j);
@@ -215,8 +224,8 @@ int smo_solver::pair_step(int i, int j) {
   if (decrease >= 0) {
     x[i] = new_xi;
     x[j] = new_xj;
-    note_where(i);
-    note_where(j);
+    note_where(i, new_xi, li, ui);
+    note_where(j, new_xj, lj, uj);
     if (di != 0 || dj != 0) {
       const double* row_i = H + static_cast<std::size_t>(i) * n;
       const double* row_j = H + static_cast<std::size_t>(j) * n;

@@ -94,6 +94,7 @@ class smo_solver {
   // The same estimate as calc_lambda_eq, with the free sum kept by pair_step.
   void lambda_eq_here();
   void note_where(int i);
+  void note_where(int i, double xi, double li, double ui);
   void note_where_all();
 
   // Per variable: which bound tests x passes, kept in step with x so that the
