@@ -122,13 +122,6 @@ bool smo_solver::converged_here() const {
   return true;
 }
 
-void smo_solver::place_on_bound(double& value, int i) const {
-  if (value - qp->l[i] <= is_zero)
-    value = qp->l[i];
-  else if (value - qp->u[i] >= -is_zero)
-    value = qp->u[i];
-}
-
 // Placing already keeps a variable in its box when is_zero >= 0; this covers a
 // negative is_zero. A variable that started outside is not pulled in (that would
 // break the equality constraint), and a value that is not a number stays one so

@@ -81,7 +81,6 @@ class smo_solver {
   // Binds like bind, with grad = (H x) + c; returns the objective at x.
   double bind_const_sum(const quadratic_problem& problem, double* new_x);
   double objective() const;
-  void place_on_bound(double& value, int i) const;
   void keep_in_box(double& value, double old_value, int i) const;
   // True when no violation exceeds max_allowed_error (nor is not a number).
   bool converged_here() const;
