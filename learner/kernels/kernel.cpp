@@ -144,6 +144,20 @@ void kernel::compute_row(int i, double* row) const {
   const int* memo_ids = nullptr;
   if (memo && !memo->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
   const int memo_count = memo ? memo->bound_count() : 0;
+  // With nothing to reuse, the plain walk with its prefetching is the
+  // fastest way through a memory-bound row.
+  bool reusable = memo_values != nullptr;
+  for (int t = 0; t < rows_count && !reusable; ++t) reusable = last_used[t] != 0;
+  if (!reusable) {
+    for (int j = 0; j < examples_size; ++j) {
+      if (j + prefetch_distance < examples_size)
+        prefetch_attributes(examples->get_example(j + prefetch_distance));
+      row[j] = calc(x, examples->get_example(j));
+    }
+    if (memo)
+      for (int j = 0; j < examples_size; ++j) memo->put(i, j, row[j]);
+    return;
+  }
   std::vector<int> missing;
   int s = 0;
   // The memo is asked first: it is the cheaper look-up, and both hold the
