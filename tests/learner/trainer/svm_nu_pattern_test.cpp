@@ -304,19 +304,8 @@ TEST(svm_nu_pattern, special_statistics_print_the_margin) {
     parameter_set p = nu_pattern_parameters(0.5, 1);
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;
-    m.parameters = &p;
-    m.is_zero = 1e-10;
-    m.Cpos = m.Cneg = 0.1;
-    example_set carrier;
-    carrier.set_b(0.1);
-    m.examples = &carrier;
     machine_state st{c.alphas, c.ys};
-    st.bind(m, c.sums);
-    console out;
-    m.print_special_statistics();
-    std::string expected;
-    for (const std::string& line : c.lines) expected += line + "\n";
-    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(special_statistics_text(m, p, st, c.sums), joined_lines(c.lines));
   }
 }
 

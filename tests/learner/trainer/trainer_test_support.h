@@ -202,6 +202,30 @@ struct machine_state {
   }
 };
 
+// What print_special_statistics prints for the hand-set state, with both
+// bounds 0.1 and the bias 0.1 that the margin and epsilon cases use.
+template <class probe>
+std::string special_statistics_text(probe& m, parameter_set& p, machine_state& st,
+                                    const std::vector<double>& sums) {
+  m.parameters = &p;
+  m.is_zero = 1e-10;
+  m.Cpos = m.Cneg = 0.1;
+  example_set carrier;
+  carrier.set_b(0.1);
+  m.examples = &carrier;
+  st.bind(m, sums);
+  console out;
+  m.print_special_statistics();
+  m.examples = nullptr;
+  return out.text();
+}
+
+inline std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace trainer_testing
 
 #endif
