@@ -13,20 +13,12 @@
 #include "driver/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
+#include "learner/support/console_capture.h"
+#include "learner/support/expect_throw_message.h"
 
 namespace {
 
-// Collects what the code under test prints on the console.
-class console_capture {
- public:
-  console_capture() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-  ~console_capture() { std::cout.rdbuf(old_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* old_;
-};
+using marlin_testing::console_capture;
 
 // An input state that frees itself, so that a failing assertion leaks nothing.
 struct owned_state {
@@ -112,15 +104,8 @@ TEST(ReadInput, RepeatedSectionsAreRejectedAlsoAcrossInputs) {
     SCOPED_TRACE(std::string(c.first) + "|" + c.second);
     owned_state s;
     console_capture console;
-    bool thrown = false;
-    try {
-      read_text(c.first, "a", s.state);
-      read_text(c.second, "b", s.state);
-    } catch (const input_exception& e) {
-      thrown = true;
-      EXPECT_STREQ(e.message, "");
-    }
-    EXPECT_TRUE(thrown);
+    EXPECT_THROW_MESSAGE(read_text(c.first, "a", s.state); read_text(c.second, "b", s.state),
+                         input_exception, "");
     EXPECT_EQ(console.text(), c.message);
   }
 }
@@ -226,12 +211,8 @@ TEST(ReadInput, BrokenStreamIsAnErrorNotAnEndOfInput) {
   failing_buffer failing;
   std::istream in(&failing);
   owned_state s;
-  try {
-    read_input(in, "broken", s.state);
-    ADD_FAILURE() << "no exception";
-  } catch (const read_exception& e) {
-    EXPECT_STREQ(e.message, "Error while reading from stream");
-  }
+  EXPECT_THROW_MESSAGE(read_input(in, "broken", s.state), read_exception,
+                       "Error while reading from stream");
 }
 
 TEST(MarlinMain, ForeignExceptionWhileReadingEndsWithItsOwnLine) {

@@ -104,7 +104,7 @@ std::vector<composite_case> composite_cases() {
 }
 
 TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
@@ -130,7 +130,7 @@ TEST(CompositeKernels, ValuesBeforeInitGrowTheWorkBuffers) {
 }
 
 TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
@@ -144,7 +144,7 @@ TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
 }
 
 TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel(
       "\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype "
       "dot\n");
@@ -193,7 +193,7 @@ TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
 }
 
 TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n");
   k->init(1, set.get());
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
@@ -216,7 +216,7 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
 }
 
 TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n");
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
   // Radial values are 1 on the diagonal: work with a scaled inner kernel.
@@ -362,7 +362,7 @@ TEST(CompositeKernels, BlanksAreConsumedLikeEmptyLines) {
   std::unique_ptr<kernel> lin;
   std::unique_ptr<kernel> reg;
   {
-    cout_capture capture;
+    console_capture capture;
     agg = read_kernel(
         "\ntype aggregation\n \t number_parts 1\n  \r\n\f range 2 3 # second and third\n"
         "   # indented comment\n\t\n@kernel\n  type lin_dot\n  a 2\n");

@@ -14,6 +14,7 @@
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_user.h"
 #include "kernels/kernel_zero.h"
+#include "learner/support/expect_throw_message.h"
 
 using namespace kernel_testing;
 
@@ -157,12 +158,7 @@ TEST(KernelContainer, WriterShowsTheKernelOrEmptyKernel) {
 TEST(AbstractKernel, RefusesToReadAndWritesItsName) {
   kernel k;
   std::istringstream in("gamma 1\n");
-  try {
-    k.input(in);
-    FAIL() << "no exception";
-  } catch (const read_exception& e) {
-    EXPECT_STREQ(e.message, "ERROR: Attempt to read in abstract kernel.");
-  }
+  EXPECT_THROW_MESSAGE(k.input(in), read_exception, "ERROR: Attempt to read in abstract kernel.");
   EXPECT_EQ(written(k), "Abstract kernel\n");
 }
 
@@ -171,7 +167,7 @@ TEST(ParameterLines, DotWarnsForEveryParameterLineAndStaysPlain) {
   std::istringstream in("\ntype dot\na 2\n# comment\n\n  b 3\n@examples\n");
   kernel_container container;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
@@ -187,7 +183,7 @@ TEST(ParameterLines, ZeroSkipsEveryLineSilently) {
   std::istringstream in("\ntype zero\ngamma 2\nwhatever words\n\n@kernel\n");
   kernel_container container;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
@@ -200,7 +196,7 @@ TEST(ParameterLines, UnknownKeywordIsReportedAndReadingGoesOn) {
   std::string console;
   std::unique_ptr<kernel> k;
   {
-    cout_capture capture;
+    console_capture capture;
     k = read_kernel("\ntype polynomial\nsigma 2 3\ndegree 5 # five\n");
     console = capture.text();
   }
@@ -231,7 +227,7 @@ TEST(ParameterLines, BlankLineBeforeTheNextSectionKeepsTheHeading) {
   kernel_container container;
   std::string console;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
@@ -270,7 +266,7 @@ TEST(ParameterLines, IndentedCommentIsNoKeyword) {
   std::string console;
   std::unique_ptr<kernel> k;
   {
-    cout_capture capture;
+    console_capture capture;
     k = read_kernel("\ntype polynomial\n   # indented comment\ndegree 2\n");
     console = capture.text();
   }

@@ -34,7 +34,7 @@ std::unique_ptr<example_set> numbered_set(int n) {
   std::vector<sparse> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i) rows.push_back({{0, 1.0 + i * 1e-3}, {1, 1.0}});
-  return make_set(rows, 2);
+  return make_sparse_set(rows, 2);
 }
 
 // Slots that 1 MB affords for this many examples: 2^20 / (8n + 12).
@@ -61,7 +61,7 @@ void expect_valid_rows_correct(const kernel& k, const example_set& set, const st
 }
 
 bool quiet_check(kernel& k) {
-  cout_capture capture;
+  console_capture capture;
   return k.check_cache();
 }
 
@@ -75,7 +75,7 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
       {100000, 2048}, {100000, 4096}, {40000, 100000}, {0, 5},    {1, 0},
   };
   for (const auto& c : cases) {
-    auto set = make_set(std::vector<sparse>(c.n), 1);
+    auto set = make_sparse_set(std::vector<sparse>(c.n), 1);
     kernel k;
     k.init(c.megabytes, set.get());
     const std::int64_t one_row = 8 * static_cast<std::int64_t>(c.n) + 12;
@@ -340,12 +340,12 @@ TEST(KernelCache, ClearDropsEverything) {
 }
 
 TEST(KernelCache, EmptySetGivesNoSlots) {
-  auto set = make_set({}, 3);
+  auto set = make_sparse_set({}, 3);
   kernel k;
   k.init(8, set.get());
   EXPECT_EQ(k.get_rows_count(), 0);
   EXPECT_EQ(k.get_dim(), 3);
-  cout_capture capture;
+  console_capture capture;
   EXPECT_TRUE(k.check_cache());
   EXPECT_EQ(capture.text(),
             "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
@@ -357,7 +357,7 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   kernel k;
   k.init(1, set.get());
   {
-    cout_capture capture;
+    console_capture capture;
     EXPECT_FALSE(k.check_cache());
     EXPECT_EQ(
         capture.text(),
@@ -367,7 +367,7 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   }
   for (int i = 0; i < 3; ++i) k.get_row(i);
   {
-    cout_capture capture;
+    console_capture capture;
     EXPECT_TRUE(k.check_cache());
     EXPECT_EQ(capture.text(),
               "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
@@ -379,7 +379,7 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   kernel_cache_probe::set_index(k, 3, 4);
   kernel_cache_probe::set_last_used(k, 2, -5);
   kernel_cache_probe::set_last_used(k, 0, 100);
-  cout_capture capture;
+  console_capture capture;
   EXPECT_FALSE(k.check_cache());
   EXPECT_EQ(
       capture.text(),
@@ -396,7 +396,7 @@ TEST(KernelCache, ShrinkBeyondValidRowsIsReportedByCheckCache) {
   k.get_row(4);
   k.get_row(5);
   k.set_examples_size(2);
-  cout_capture capture;
+  console_capture capture;
   EXPECT_FALSE(k.check_cache());
   EXPECT_EQ(capture.text(),
             "Checking cache\nrows[i] checked\nERROR: index[0] = 4\nERROR: index[1] = 5\n"
@@ -449,7 +449,7 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
       // Rows kept past a rebuild may belong to examples beyond the count,
       // which the self check reports; nothing else may be wrong.
       if (!beyond) {
-        cout_capture capture;
+        console_capture capture;
         const bool ok = k.check_cache();
         const std::string text = capture.text();
         const bool only_empty_slots = text.find("ERROR: index") == std::string::npos &&

@@ -14,7 +14,7 @@
 
 namespace {
 
-using kernel_testing::make_set;
+using kernel_testing::make_sparse_set;
 using kernel_testing::owned_example;
 using kernel_testing::read_kernel;
 using kernel_testing::sparse;
@@ -99,7 +99,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
                                             "type lin_dot\na 0.5\nb 0.25\n"};
   for (const std::string& text : kernels) {
     SCOPED_TRACE(text);
-    auto set = make_set(rows, 3);
+    auto set = make_sparse_set(rows, 3);
     std::unique_ptr<kernel> k = read_kernel(text);
     k->init(1, set.get());
     const int n = set->size();
@@ -156,10 +156,10 @@ TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
        {std::string("type radial\ngamma 0.37\n"), std::string("type polynomial\ndegree 2\n")}) {
     SCOPED_TRACE(text);
     std::unique_ptr<kernel> k = read_kernel(text);
-    auto a = make_set(first, 3);
+    auto a = make_sparse_set(first, 3);
     k->init(1, a.get());
     expect_rows_are_calc(*k, *a);
-    auto b = make_set(second, 3);
+    auto b = make_sparse_set(second, 3);
     k->init(1, b.get());
     expect_rows_are_calc(*k, *b);
     // Exchanges keep the values with their examples.
@@ -174,7 +174,7 @@ TEST(KernelMemo, FollowsAChangeOfTheParameters) {
   const std::vector<sparse> rows = {{{0, 0.5}, {1, -1.0}}, {{0, 1.5}, {1, 0.25}}, {{1, 2.0}}};
   std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.5\n");
   auto& radial = dynamic_cast<kernel_radial&>(*k);
-  auto set = make_set(rows, 2);
+  auto set = make_sparse_set(rows, 2);
   k->init(0, set.get());  // one row: every other row is computed again
   expect_rows_are_calc(*k, *set);
   radial.gamma = 2.0;

@@ -17,7 +17,7 @@ struct formula_case {
 };
 
 // Cpos = Cneg = 2, lambda_eq = 0.3; gradient g = y*sum - 1.
-TEST(pattern_formulas, side_gradient_and_multiplier_by_case) {
+TEST(PatternFormulas, SideGradientAndMultiplierByCase) {
   const std::vector<formula_case> cases = {
       {"positive at zero", 1, 0, 0.5, 1, -0.5, -0.5 + 0.3},
       {"positive at zero, optimal", 1, 0, 1.2, 1, 0.2, 0.2 + 0.3},
@@ -44,7 +44,7 @@ TEST(pattern_formulas, side_gradient_and_multiplier_by_case) {
 
 // Binary-exact values: lambda_eq 0.25, epsilon_pos 0.125, epsilon_neg 0.25,
 // Cpos = Cneg = 2, is_zero 1e-10.
-TEST(regression_formulas, side_gradient_and_multiplier_by_case) {
+TEST(RegressionFormulas, SideGradientAndMultiplierByCase) {
   const double le = 0.25, ep = 0.125, en = 0.25;
   const std::vector<formula_case> cases = {
       // sum - y + lambda_eq = 0 exactly: the positive side.
@@ -94,7 +94,7 @@ void check_feasible(probe& m, const feasible_case& c, machine_state& st) {
 }
 
 // shrink_const 5, feasible_epsilon 0.5, lambda_eq 0.25, Cpos = Cneg = 2.
-TEST(pattern_formulas, feasible_counts_bounds_and_compares_the_entry_counter) {
+TEST(PatternFormulas, FeasibleCountsBoundsAndComparesTheEntryCounter) {
   const std::vector<feasible_case> cases = {
       // lambda 0.25 >= 0 at zero: counted; the entry count 4 < 5 keeps it a candidate.
       {"counter reaches shrink_const", 1, 0, 1, 4, 1, 5, 1, 0, 0, 0.25},
@@ -119,7 +119,7 @@ TEST(pattern_formulas, feasible_counts_bounds_and_compares_the_entry_counter) {
 }
 
 // The svm form compares the updated counter instead.
-TEST(svm_feasible, compares_the_updated_counter) {
+TEST(SvmFeasible, ComparesTheUpdatedCounter) {
   pattern_probe m;
   machine_state st{{0}, {1}};
   st.bind(m, {1});
@@ -139,7 +139,7 @@ TEST(svm_feasible, compares_the_updated_counter) {
 
 // lambda_eq 0.25, epsilon_pos 0.125, epsilon_neg 0.25, shrink_const 5,
 // feasible_epsilon 0.001, is_zero 1e-10, Cpos = Cneg = 2.
-TEST(regression_formulas, feasible_by_case) {
+TEST(RegressionFormulas, FeasibleByCase) {
   const double le = 0.25, ep = 0.125, en = 0.25;
   const std::vector<feasible_case> cases = {
       // 1e-12 with lambda >= 0 becomes exactly 0; sum - y + lambda_eq > 0
@@ -183,7 +183,7 @@ namespace {
 // A regression variable within is_zero of its bound is at the bound for the
 // machine (its lambda says so) and must not enter the average; the
 // classifier compares with its bounds exactly.
-TEST(convergence, bias_estimate_skips_what_the_machine_counts_at_a_bound) {
+TEST(Convergence, BiasEstimateSkipsWhatTheMachineCountsAtABound) {
   struct estimate_case {
     std::string name;
     bool classifier;

@@ -39,7 +39,7 @@ struct subproblem_case {
 
 // Examples x = 1, 2, -1, -3 with targets +1, +1, -1, -1; multipliers
 // 0.5, 0, -0.25, 0 and kernel sums written in by hand.
-TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
+TEST(UpdateWorkingSet, SignsLinearTermsBoundsAndQuadraticLoss) {
   const std::vector<subproblem_case> cases = {
       {"linear loss", 0, 0},
       {"quadratic loss on the negative examples' side", 1, 0},
@@ -93,7 +93,7 @@ TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
   }
 }
 
-TEST(optimize, regression_lower_bound_and_classifier_lower_bound) {
+TEST(Optimize, RegressionLowerBoundAndClassifierLowerBound) {
   prepared<regression_probe> r;
   r.p.scale_y = 0;
   r.p.C = 1;
@@ -109,7 +109,7 @@ TEST(optimize, regression_lower_bound_and_classifier_lower_bound) {
 
 // With an unreachable "descend" every step counts as failed; the 51st in a
 // row doubles the KKT tolerance and starts the count again.
-TEST(optimize, fifty_one_failed_steps_double_the_tolerance) {
+TEST(Optimize, FiftyOneFailedStepsDoubleTheTolerance) {
   prepared<pattern_probe> f;
   f.p.is_pattern = 1;
   f.p.scale_y = 0;
@@ -135,7 +135,7 @@ TEST(optimize, fifty_one_failed_steps_double_the_tolerance) {
 }
 
 // Every accepted step keeps the working set's sum of multipliers.
-TEST(optimize, steps_keep_the_equality_constraint) {
+TEST(Optimize, StepsKeepTheEqualityConstraint) {
   prepared<regression_probe> f;
   f.p.scale_y = 0;
   f.p.C = 2;

@@ -20,7 +20,7 @@ struct bias_case {
 };
 
 // Cpos = Cneg = 1, epsilon_neg 0.25, epsilon_pos 0.125, is_zero 1e-10.
-TEST(bias, free_variables_then_zero_ones_then_all) {
+TEST(Bias, FreeVariablesThenZeroOnesThenAll) {
   const std::vector<bias_case> cases = {
       // Free: 0 gives 1 - 0.25 - 0.25, 1 gives -1 + 0.5 + 0.125.
       {"average over the free variables",
@@ -63,7 +63,7 @@ struct loss_case {
   double p, t, loss;
 };
 
-TEST(loss, sides_insensitivity_costs_and_quadratic_loss) {
+TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
   const std::vector<loss_case> cases = {
       {"over-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 3, 1, 2 * (2 - 0.5)},
       {"under-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 1, 3, 3 * (2 - 0.25)},
@@ -91,7 +91,7 @@ TEST(loss, sides_insensitivity_costs_and_quadratic_loss) {
   }
 }
 
-TEST(confusion_table, layout_follows_the_digits_of_the_total) {
+TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
   struct table_case {
     std::string name;
     int positives, true_pos, negatives, true_neg;
@@ -123,7 +123,7 @@ TEST(confusion_table, layout_follows_the_digits_of_the_total) {
   for (const table_case& c : cases) {
     SCOPED_TRACE(c.name);
     pattern_probe m;
-    console out;
+    console_capture out;
     m.print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
     std::string expected;
     for (const std::string& l : c.lines) expected += l + "\n";
@@ -150,7 +150,7 @@ struct trained_line {
     p.convergence_epsilon = 1e-6;
     k.init(p.kernel_cache, set.get());
     m.init(&k, &p);
-    console out;
+    console_capture out;
     r = m.train(set.get());
     text = out.text();
   }
@@ -166,7 +166,7 @@ struct trained_line {
   }
 };
 
-TEST(statistics, classifier_record_lines_and_weight_file) {
+TEST(Statistics, ClassifierRecordLinesAndWeightFile) {
   std::remove("wtest.dat");
   trained_line t(2);
   ASSERT_NE(t.text.find("*** Convergence"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(statistics, classifier_record_lines_and_weight_file) {
   EXPECT_EQ(stored[1], static_cast<float>(w[1]));
 }
 
-TEST(statistics, loo_estimates_are_printed_in_parentheses) {
+TEST(Statistics, LooEstimatesArePrintedInParentheses) {
   trained_line t(2, 1);
   EXPECT_NE(t.text.find("performance (+estimators):\n"), std::string::npos);
   EXPECT_NE(t.text.find("Accuracy  : " ), std::string::npos);
@@ -214,12 +214,12 @@ TEST(statistics, loo_estimates_are_printed_in_parentheses) {
   EXPECT_LE(t.r.pred_accuracy, 1);
 }
 
-TEST(statistics, quiet_run_prints_only_what_every_level_prints) {
+TEST(Statistics, QuietRunPrintsOnlyWhatEveryLevelPrints) {
   trained_line t(0);
   EXPECT_EQ(t.text, "");
 }
 
-TEST(test_set, classifier_figures_and_accuracy_file) {
+TEST(TestSet, ClassifierFiguresAndAccuracyFile) {
   trained_line t(0);
   auto probe = make_set({{{3, 0}, 1}, {{-2, 0}, 1}, {{0, -3}, -1}, {{0, 3}, -1}});
   int tp = 0, tn = 0, pos = 0, neg = 0;
@@ -259,7 +259,7 @@ TEST(test_set, classifier_figures_and_accuracy_file) {
   EXPECT_FALSE(std::ifstream("accuracy.dat").good());
 }
 
-TEST(prediction, set_predictions_and_minimum) {
+TEST(Prediction, SetPredictionsAndMinimum) {
   trained_line t(0);
   auto unseen = make_set({{{3, 0}, 0}, {{0, -3}, 0}});
   unseen->clear_has_y();
@@ -276,7 +276,7 @@ TEST(prediction, set_predictions_and_minimum) {
   EXPECT_DOUBLE_EQ(t.m.predict(unseen->get_example(0)), t.decision({3, 0}));
 }
 
-TEST(statistics, regression_has_no_classification_figures) {
+TEST(Statistics, RegressionHasNoClassificationFigures) {
   auto set = make_set({{{0}, 0.1}, {{1}, 0.9}, {{2}, 2.2}, {{3}, 2.8}, {{4}, 4.1}});
   kernel_dot k;
   parameter_set p;
@@ -286,7 +286,7 @@ TEST(statistics, regression_has_no_classification_figures) {
   k.init(p.kernel_cache, set.get());
   svm_regression m;
   m.init(&k, &p);
-  console out;
+  console_capture out;
   const svm_result r = m.train(set.get());
   for (double v : {r.accuracy, r.precision, r.recall, r.pred_accuracy, r.pred_precision, r.pred_recall})
     EXPECT_EQ(v, -1);

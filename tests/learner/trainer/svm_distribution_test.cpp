@@ -49,7 +49,7 @@ struct distribution_case {
   double nu, expected_nu;
 };
 
-TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions) {
+TEST(SvmDistribution, ConvergedRunsHoldTheConstraintAndTheKktConditions) {
   const double z = 1e-10;
   const std::vector<distribution_case> cases = {
       {"radial, nu 0.2", true, 60, 0.2, 0.2},
@@ -71,7 +71,7 @@ TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions
     distribution_probe m;
     m.init(&k, &p);
     EXPECT_EQ(p.C, 1);
-    console out;
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
     EXPECT_EQ(out.has_line("ERROR: nu too large, setting nu to 1"), c.nu > 1);
@@ -119,7 +119,7 @@ TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions
   }
 }
 
-TEST(svm_distribution, init_forces_unit_cost_and_takes_nu) {
+TEST(SvmDistribution, InitForcesUnitCostAndTakesNu) {
   parameter_set p = distribution_parameters(0.3);
   p.Lneg = 2;
   kernel_dot k;
@@ -139,7 +139,7 @@ struct feasible_case {
   int expected_result;
 };
 
-TEST(svm_distribution, feasible_compares_the_bounds_exactly) {
+TEST(SvmDistribution, FeasibleComparesTheBoundsExactly) {
   // Cneg 1, lambda_eq -0.3, shrink_const 3, feasible_epsilon 1e-3.
   const std::vector<feasible_case> cases = {
       {"free", 0.5, 0.2, 2, -0.1, 0, 1},
@@ -170,7 +170,7 @@ TEST(svm_distribution, feasible_compares_the_bounds_exactly) {
   }
 }
 
-TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
+TEST(SvmDistribution, LambdaComparesTheBoundsWithinIsZero) {
   struct lambda_case {
     double alpha, sum, expected;
   };
@@ -192,7 +192,7 @@ TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
   }
 }
 
-TEST(svm_distribution, convergence_projects_onto_the_nu_constraint) {
+TEST(SvmDistribution, ConvergenceProjectsOntoTheNuConstraint) {
   distribution_probe m;
   parameter_set p = distribution_parameters(0.5);
   p.verbosity = 4;
@@ -204,7 +204,7 @@ TEST(svm_distribution, convergence_projects_onto_the_nu_constraint) {
   // Free: #0, #1, #3; sum of alpha 0.6.
   machine_state st{{0.2, 0.1, 0, 0.3}, {1, 1, 1, 1}};
   st.bind(m, {0.4, 0.6, 0.9, 0.5});
-  console out;
+  console_capture out;
   EXPECT_EQ(m.convergence(), 0);
   EXPECT_NEAR(m.lambda_eq, -0.5, 1e-15);
   EXPECT_TRUE(out.has_line("lambda_eq = -0.5"));
@@ -213,7 +213,7 @@ TEST(svm_distribution, convergence_projects_onto_the_nu_constraint) {
   EXPECT_EQ(st.alphas[2], 0);
 }
 
-TEST(svm_distribution, failing_optimizer_moves_lambda_to_a_working_set_member) {
+TEST(SvmDistribution, FailingOptimizerMovesLambdaToAWorkingSetMember) {
   distribution_probe m;
   parameter_set p = distribution_parameters(0.5);
   m.parameters = &p;
@@ -230,7 +230,7 @@ TEST(svm_distribution, failing_optimizer_moves_lambda_to_a_working_set_member) {
   EXPECT_EQ(m.lambda_eq, -0.7);
 }
 
-TEST(svm_distribution, support_line_shows_the_share_of_free_variables) {
+TEST(SvmDistribution, SupportLineShowsTheShareOfFreeVariables) {
   struct support_case {
     int n, free_count;
     std::string margin, support;
@@ -255,13 +255,13 @@ TEST(svm_distribution, support_line_shows_the_share_of_free_variables) {
     if (c.n > c.free_count) alphas[c.n - 1] = 1;
     machine_state st{alphas, std::vector<double>(c.n, 1.0)};
     st.bind(m, sums);
-    console out;
+    console_capture out;
     m.print_special_statistics();
     EXPECT_EQ(out.text(), c.margin + "\n" + c.support + "\n");
   }
 }
 
-TEST(svm_distribution, bias_becomes_minus_rho_after_the_statistics) {
+TEST(SvmDistribution, BiasBecomesMinusRhoAfterTheStatistics) {
   struct bias_case {
     std::string name;
     std::vector<double> alphas;
@@ -294,7 +294,7 @@ TEST(svm_distribution, bias_becomes_minus_rho_after_the_statistics) {
     m.sum.assign(4, 0.0);
     for (int i = 0; i < 4; ++i) m.sum[i] = (i + 1) * weight;
     set->set_b(0.7);
-    console out;
+    console_capture out;
     m.print_statistics();
     EXPECT_NEAR(set->get_b(), c.expected_b, 1e-12);
   }

@@ -70,7 +70,7 @@ struct nu_pattern_case {
   double expected_nu;  // after the correction of a too large nu
 };
 
-TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions) {
+TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
   const double z = 1e-10;
   const std::vector<nu_pattern_case> cases = {
       {"radial, nu 0.3", true, 60, 0.3, 1, 1, 0.3},
@@ -96,7 +96,7 @@ TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions
     nu_pattern_probe m;
     m.init(&k, &p);
     EXPECT_EQ(p.C, 1);
-    console out;
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
     EXPECT_DOUBLE_EQ(m.nu_C, c.expected_nu);
@@ -131,7 +131,7 @@ TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions
   }
 }
 
-TEST(svm_nu_pattern, C_is_one_after_init_and_for_later_runs) {
+TEST(SvmNuPattern, CIsOneAfterInitAndForLaterRuns) {
   const std::vector<double> given = {10, 0, 0.5};
   for (double C : given) {
     SCOPED_TRACE(C);
@@ -155,7 +155,7 @@ struct start_case {
 };
 
 // max_iterations 0 keeps the start point in the set.
-TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
+TEST(SvmNuPattern, StartPointSplitsNuBetweenTheClasses) {
   // 12 examples, every third negative: 4 negatives, 8 positives.
   const double z = 1e-10;
   const std::vector<start_case> cases = {
@@ -176,7 +176,7 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
     k.init(p.kernel_cache, set.get());
     nu_pattern_probe m;
     m.init(&k, &p);
-    console out;
+    console_capture out;
     m.train(set.get());
     for (int i = 0; i < 12; ++i) {
       const double expected = set->get_y(i) > 0 ? c.expected_nu / 16 : -c.expected_nu / 8;
@@ -190,7 +190,7 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
   }
 }
 
-TEST(svm_nu_pattern, one_class_only_trains_to_zero_multipliers) {
+TEST(SvmNuPattern, OneClassOnlyTrainsToZeroMultipliers) {
   std::vector<dense_row> rows;
   for (int i = 0; i < 8; ++i) rows.push_back({{0.1 * i, 1.0 - 0.05 * i}, 1});
   auto set = make_set(rows);
@@ -200,7 +200,7 @@ TEST(svm_nu_pattern, one_class_only_trains_to_zero_multipliers) {
   k.init(p.kernel_cache, set.get());
   nu_pattern_probe m;
   m.init(&k, &p);
-  console out;
+  console_capture out;
   m.train(set.get());
   EXPECT_TRUE(out.has_line("ERROR: nu too large, setting nu = 0"));
   EXPECT_TRUE(out.has_line("*** Convergence"));
@@ -214,7 +214,7 @@ struct formula_case {
   double expected_nabla;
 };
 
-TEST(svm_nu_pattern, side_and_gradient_follow_the_class) {
+TEST(SvmNuPattern, SideAndGradientFollowTheClass) {
   const std::vector<formula_case> cases = {
       {"positive example", 0.01, 0.3, 1, 1, 0.3},
       {"negative example", -0.01, 0.3, -1, -1, -0.3},
@@ -234,7 +234,7 @@ TEST(svm_nu_pattern, side_and_gradient_follow_the_class) {
   }
 }
 
-TEST(svm_nu_pattern, subproblem_has_no_linear_target_term) {
+TEST(SvmNuPattern, SubproblemHasNoLinearTargetTerm) {
   // Dot kernel on one attribute: K(i,j) = x_i x_j.
   const std::vector<dense_row> rows = {{{1}, 1}, {{2}, -1}, {{-1}, 1}, {{3}, -1}};
   auto set = make_set(rows);
@@ -272,7 +272,7 @@ struct margin_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_pattern, special_statistics_print_the_margin) {
+TEST(SvmNuPattern, SpecialStatisticsPrintTheMargin) {
   // Bounds 0.1, b = 0.1. Positive-side terms sum + b, negative-side terms
   // -sum - b.
   const std::vector<margin_case> cases = {

@@ -99,7 +99,7 @@ struct nu_training_case {
   int quadratic = 0;  // 1: positive side (quadraticLoss_pos), 2: negative side
 };
 
-TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditions) {
+TEST(SvmNuRegression, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
   const std::vector<nu_training_case> cases = {
       {"radial, nu 0.3", true, 40, 0.3, 1, 1, 1, 1},
       {"radial, nu 0.6, C 5, odd n", true, 41, 0.6, 5, 1, 1, 1},
@@ -128,7 +128,7 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
     m.init(&k, &p);
-    console out;
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
     const double C = p.C;
@@ -164,7 +164,7 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
   }
 }
 
-TEST(svm_nu_regression, init_sets_the_nu_target_and_mends_a_missing_cost) {
+TEST(SvmNuRegression, InitSetsTheNuTargetAndMendsAMissingCost) {
   struct init_case {
     double C, nu, expected_C, expected_nu_C;
   };
@@ -189,7 +189,7 @@ TEST(svm_nu_regression, init_sets_the_nu_target_and_mends_a_missing_cost) {
   }
 }
 
-TEST(svm_nu_regression, init_optimizer_divides_the_bounds_and_widens_the_solver_limit) {
+TEST(SvmNuRegression, InitOptimizerDividesTheBoundsAndWidensTheSolverLimit) {
   struct optimizer_case {
     int biased, n, working_set_size, expected_m;
   };
@@ -214,7 +214,7 @@ TEST(svm_nu_regression, init_optimizer_divides_the_bounds_and_widens_the_solver_
   }
 }
 
-TEST(svm_nu_regression, quadratic_loss_uses_the_divided_bound) {
+TEST(SvmNuRegression, QuadraticLossUsesTheDividedBound) {
   // Dot kernel on one attribute; n = 4, C 2, L+ 0.5: the negative side's
   // term is 1 / (C L+ / n) = 4.
   const std::vector<dense_row> rows = {{{1}, 0.5}, {{2}, -1}, {{-1}, 1}, {{3}, 2}};
@@ -244,7 +244,7 @@ struct sign_case {
   int expected;
 };
 
-TEST(svm_nu_regression, alpha_sign_follows_the_multiplier_then_the_gradient) {
+TEST(SvmNuRegression, AlphaSignFollowsTheMultiplierThenTheGradient) {
   const std::vector<sign_case> cases = {
       {"positive multiplier", 0.3, 5, 0, 0, 0, 0, 0, 1},
       {"negative multiplier", -0.3, -5, 0, 0, 0, 0, 0, -1},
@@ -284,7 +284,7 @@ struct multiplier_case {
   double expected_nabla, expected_lambda;
 };
 
-TEST(svm_nu_regression, nabla_and_lambda_by_position) {
+TEST(SvmNuRegression, NablaAndLambdaByPosition) {
   // Bounds 0.1 on both sides, lambda_eq 0.05, lambda_nu 0.2.
   const std::vector<multiplier_case> cases = {
       // g = sum - y = 0.2; t = 0.2 + 0.05 + 0.2.
@@ -322,7 +322,7 @@ struct start_case {
 
 // max_iterations 0: the run stops before the first step, so the set keeps
 // the start point.
-TEST(svm_nu_regression, start_point_is_feasible) {
+TEST(SvmNuRegression, StartPointIsFeasible) {
   const double z = 1e-10;
   // The start +-nu_C / n from both ends leaves Sigma|alpha| short by
   // nu_C / n for odd n; the projection that follows spreads it over the four.
@@ -405,7 +405,7 @@ TEST(svm_nu_regression, start_point_is_feasible) {
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
     m.init(&k, &p);
-    console out;
+    console_capture out;
     m.train(set.get());
     for (int i = 0; i < c.n; ++i) EXPECT_NEAR(set->get_alpha(i), c.expected[i], 1e-15) << i;
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "), c.message.empty() ? 0 : 1);
@@ -430,7 +430,7 @@ struct projection_case {
   bool moves;
 };
 
-TEST(svm_nu_regression, projection_removes_both_violations_at_once) {
+TEST(SvmNuRegression, ProjectionRemovesBothViolationsAtOnce) {
   const std::vector<projection_case> cases = {
       {"sum of alpha off", {0.05, 0.02, -0.03, -0.03}, 0, 0, 0.13, true},
       {"magnitude off", {0.05, 0.03, -0.04, -0.04}, 0, 0, 0.1, true},
@@ -477,7 +477,7 @@ struct restore_case {
   std::vector<double> placed;  // expected values of members on a bound (NaN: free)
 };
 
-TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
+TEST(SvmNuRegression, OptimizerStepRestoresBothSumsOfTheSubproblem) {
   const double nan = std::nan("");
   const std::vector<restore_case> cases = {
       {"both sums off", {1, 1, -1, -1}, {0.3, 0.5, 0.2, 0.6}, 0.1, 1.7, true, {nan, nan, nan, nan}},
@@ -534,7 +534,7 @@ TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
   }
 }
 
-TEST(svm_nu_regression, convergence_estimates_both_multipliers_from_the_free_sides) {
+TEST(SvmNuRegression, ConvergenceEstimatesBothMultipliersFromTheFreeSides) {
   // Free positive gradients sum - y: 0.2 and 0.4; free negative y - sum:
   // -0.1 and 0.1. lambda_nu = -(0 + 0.3) / 2, lambda_eq = -(0.3 - 0) / 2.
   nu_regression_probe m;
@@ -547,7 +547,7 @@ TEST(svm_nu_regression, convergence_estimates_both_multipliers_from_the_free_sid
   m.convergence_epsilon = 1e-3;
   machine_state st{{0.5, -0.5, 0.5, -0.5}, {0, 0.2, 0, 0}};
   st.bind(m, {0.2, 0.3, 0.4, -0.1});
-  console out;
+  console_capture out;
   m.convergence();
   EXPECT_NEAR(m.lambda_nu, -0.15, 1e-15);
   EXPECT_NEAR(m.lambda_eq, -0.15, 1e-15);
@@ -555,7 +555,7 @@ TEST(svm_nu_regression, convergence_estimates_both_multipliers_from_the_free_sid
   EXPECT_TRUE(out.has_line("lambda_nu = -0.15"));
 }
 
-TEST(svm_nu_regression, optimum_without_free_variable_is_recognised) {
+TEST(SvmNuRegression, OptimumWithoutFreeVariableIsRecognised) {
   // Every support vector at a bound. Zeros: #0 d = 0.1 > 0, negative side,
   // g = y - sum = -0.1, so m- >= 0.1 (Z0); #1 d = -0.2, positive side,
   // g = sum - y = -0.2, so m+ >= 0.2 (Z1). At Cneg #2 g = -0.5, so
@@ -572,7 +572,7 @@ TEST(svm_nu_regression, optimum_without_free_variable_is_recognised) {
   m.convergence_epsilon = 1e-3;
   machine_state st{{0, 0, 1, -1}, {0, 0.2, 0.5, -0.5}};
   st.bind(m, {0.1, 0, 0, 0});
-  console out;
+  console_capture out;
   EXPECT_EQ(m.convergence(), 1);
   EXPECT_NEAR(m.lambda_eq, 0.025, 1e-15);
   EXPECT_NEAR(m.lambda_nu, 0.325, 1e-15);
@@ -587,7 +587,7 @@ struct constraint_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
+TEST(SvmNuRegression, ConvergenceFailsOnEitherConstraint) {
   const std::vector<constraint_case> cases = {
       {"sum of alpha",
        {0.5, -0.3, 0.5, -0.5},
@@ -612,7 +612,7 @@ TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
     m.convergence_epsilon = 1e-3;
     machine_state st{c.alphas, {0, 0, 0, 0}};
     st.bind(m, {0, 0, 0, 0});
-    console out;
+    console_capture out;
     EXPECT_EQ(m.convergence(), 0);
     for (const std::string& line : c.lines) EXPECT_TRUE(out.has_line(line)) << line;
     // The projection has run: both sums are back on target.
@@ -626,7 +626,7 @@ TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
   }
 }
 
-TEST(svm_nu_regression, shrink_acts_past_a_twentieth) {
+TEST(SvmNuRegression, ShrinkActsPastATwentieth) {
   struct shrink_case {
     std::string name;
     int n, to_shrink;
@@ -675,7 +675,7 @@ struct statistics_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_regression, special_statistics_print_the_tube) {
+TEST(SvmNuRegression, SpecialStatisticsPrintTheTube) {
   // Bounds 0.1, b = 0.1. Positive-side terms y - sum - b, negative-side
   // terms sum + b - y.
   const std::vector<statistics_case> cases = {
@@ -719,7 +719,7 @@ TEST(svm_nu_regression, special_statistics_print_the_tube) {
   }
 }
 
-TEST(svm_nu_regression, bias_is_the_midpoint_of_the_two_sides) {
+TEST(SvmNuRegression, BiasIsTheMidpointOfTheTwoSides) {
   // Residuals y - sum: free positive 0.5 and 0.5 (b + e), free negative
   // -0.1 (b - e), so b = 0.2 and e = 0.3; the plain average of all three
   // would give 0.3.

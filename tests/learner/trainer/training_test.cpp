@@ -89,7 +89,7 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   k.init(p.kernel_cache, &set);
   probe m;
   m.init(&k, &p);
-  console out;
+  console_capture out;
   m.train(&set);
   const std::string text = out.text();
   const bool converged = out.has_line("*** Convergence");
@@ -110,7 +110,7 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   }
 }
 
-TEST(training, converged_runs_satisfy_the_constraint_and_the_kkt_conditions) {
+TEST(Training, ConvergedRunsSatisfyTheConstraintAndTheKktConditions) {
   const std::vector<training_case> cases = {
       {"classifier, radial, C 1", true, true, 1, 1, 0, 0, 0, 1e-3},
       {"classifier, radial, C 10, tight", true, true, 10, 1, 0, 0, 0, 1e-5},
@@ -141,7 +141,7 @@ TEST(training, converged_runs_satisfy_the_constraint_and_the_kkt_conditions) {
 
 // Labels +1 / -1 handed to the regression machine: a regression on the
 // labels, with variables free to take either side.
-TEST(training, labels_trained_as_regression) {
+TEST(Training, LabelsTrainedAsRegression) {
   const training_case c{"labels as regression", false, true, 1, 1, 0, 0, 0.1, 1e-4};
   auto set = make_set(two_clouds(40, 3));
   kernel_radial k;
@@ -165,13 +165,13 @@ struct run {
   std::string train() {
     k.init(p.kernel_cache, set.get());
     m.init(&k, &p);
-    console out;
+    console_capture out;
     m.train(set.get());
     return out.text();
   }
 };
 
-TEST(training, working_set_larger_than_the_set_is_restored) {
+TEST(Training, WorkingSetLargerThanTheSetIsRestored) {
   run r(8, 0);
   r.p.working_set_size = 50;
   r.train();
@@ -179,7 +179,7 @@ TEST(training, working_set_larger_than_the_set_is_restored) {
   EXPECT_TRUE(r.set->has_alphas());
 }
 
-TEST(training, C_from_the_data_is_set_once) {
+TEST(Training, CFromTheDataIsSetOnce) {
   run r(30, 2);
   r.p.C = 0;
   const std::string first = r.train();
@@ -191,7 +191,7 @@ TEST(training, C_from_the_data_is_set_once) {
   EXPECT_EQ(second.find("C set to "), std::string::npos);
 }
 
-TEST(training, balance_cost_stores_the_class_shares) {
+TEST(Training, BalanceCostStoresTheClassShares) {
   run r(30, 0);
   r.p.balance_cost = 1;
   r.train();
@@ -199,7 +199,7 @@ TEST(training, balance_cost_stores_the_class_shares) {
   EXPECT_DOUBLE_EQ(r.p.Lneg, static_cast<double>(r.set->count_neg()) / 30);
 }
 
-TEST(training, time_up_is_reported_at_every_verbosity) {
+TEST(Training, TimeUpIsReportedAtEveryVerbosity) {
   run r(40, 0);
   r.p.max_iterations = 1;
   const std::string text = r.train();
@@ -209,7 +209,7 @@ TEST(training, time_up_is_reported_at_every_verbosity) {
   EXPECT_GT(r.m.convergence_epsilon, r.p.convergence_epsilon);
 }
 
-TEST(training, verbosity_three_prints_one_dot_per_iteration) {
+TEST(Training, VerbosityThreePrintsOneDotPerIteration) {
   run r(40, 3);
   const std::string text = r.train();
   const std::string first_line = text.substr(0, text.find('\n'));
@@ -222,7 +222,7 @@ TEST(training, verbosity_three_prints_one_dot_per_iteration) {
   EXPECT_NE(text.find("\n*** Convergence\n"), std::string::npos);
 }
 
-TEST(training, warm_start_reaches_the_same_target_function) {
+TEST(Training, WarmStartReachesTheSameTargetFunction) {
   run r(40, 2);
   const std::string first = r.train();
   const std::string second = r.train();
@@ -235,28 +235,28 @@ TEST(training, warm_start_reaches_the_same_target_function) {
   EXPECT_NEAR(target(first), target(second), 1e-3 * std::fabs(target(first)));
 }
 
-TEST(training, shipped_data_sets_train_to_convergence) {
+TEST(Training, ShippedDataSetsTrainToConvergence) {
   for (const char* name : {"breast_cancer.train", "boston.train"}) {
     SCOPED_TRACE(name);
     input_file f(data_file(name));
     ASSERT_EQ(f.sets.size(), 1u);
-    ASSERT_NE(f.kernels.kernel, nullptr);
+    ASSERT_NE(f.the_kernel, nullptr);
     example_set& set = *f.sets[0];
     parameter_set& p = f.parameters;
     p.verbosity = 2;
     if (p.scale) set.scale(p.scale_y);
-    f.kernels.kernel->init(p.kernel_cache, &set);
-    console out;
+    f.the_kernel->init(p.kernel_cache, &set);
+    console_capture out;
     if (p.is_pattern) {
       pattern_probe m;
-      m.init(f.kernels.kernel, &p);
+      m.init(f.the_kernel.get(), &p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.kernels.kernel, true), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, true), p.convergence_epsilon + 1e-9);
     } else {
       regression_probe m;
-      m.init(f.kernels.kernel, &p);
+      m.init(f.the_kernel.get(), &p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.kernels.kernel, false), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, false), p.convergence_epsilon + 1e-9);
     }
     EXPECT_TRUE(out.has_line("*** Convergence"));
     EXPECT_LE(std::fabs(alpha_sum(set)), p.convergence_epsilon);
@@ -268,7 +268,7 @@ TEST(training, shipped_data_sets_train_to_convergence) {
 namespace {
 
 // A zero or overflowing mean of K(i,i) would make C infinite or 0.
-TEST(training, C_from_degenerate_data_falls_back_to_one) {
+TEST(Training, CFromDegenerateDataFallsBackToOne) {
   struct degenerate_case {
     std::string name;
     std::vector<dense_row> rows;
@@ -290,7 +290,7 @@ TEST(training, C_from_degenerate_data_falls_back_to_one) {
     k.init(p.kernel_cache, set.get());
     svm_pattern m;
     m.init(&k, &p);
-    console out;
+    console_capture out;
     m.train(set.get());
     EXPECT_EQ(p.C, 1);
     EXPECT_TRUE(out.has_line("C set to 1"));

@@ -56,7 +56,7 @@ std::vector<int> fill_up(std::vector<int> members, int wanted, int n) {
   return members;
 }
 
-TEST(working_set_selection, two_heaps_ties_deduplication_and_fill_up) {
+TEST(WorkingSetSelection, TwoHeapsTiesDeduplicationAndFillUp) {
   const std::vector<selection_case> cases = {
       // q1 = q2 = 2. Smallest: value 1 at 1, 2, 3 keeps the earlier 1, 2;
       // largest: value 9 at 4, 5, 6 keeps the later 5, 6.
@@ -110,7 +110,7 @@ TEST(working_set_selection, two_heaps_ties_deduplication_and_fill_up) {
   }
 }
 
-TEST(working_set_selection, shared_candidates_are_kept_once_then_filled_at_random) {
+TEST(WorkingSetSelection, SharedCandidatesAreKeptOnceThenFilledAtRandom) {
   struct overlap_case {
     std::string name;
     std::vector<int> candidate;
@@ -154,7 +154,7 @@ TEST(working_set_selection, shared_candidates_are_kept_once_then_filled_at_rando
 // After failed steps the set must be able to move its signed sum both ways:
 // a set whose members all sit at their upper bound gets the variable with
 // the smallest multiplier among those that can increase.
-TEST(working_set_selection, rescue_adds_a_variable_that_can_move_the_missing_way) {
+TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
   struct rescue_probe : svm_pattern {
     MARLIN_TRAINER_PROBE_MEMBERS
     std::vector<double> lambdas;
@@ -225,7 +225,7 @@ struct shrink_fixture {
   }
 };
 
-TEST(shrink, scan_order_threshold_and_limit) {
+TEST(Shrink, ScanOrderThresholdAndLimit) {
   struct shrink_case {
     std::string name;
     int n, ws;
@@ -253,7 +253,7 @@ TEST(shrink, scan_order_threshold_and_limit) {
   for (const shrink_case& c : cases) {
     SCOPED_TRACE(c.name);
     shrink_fixture f(c.n, c.ws, c.counters, c.to_shrink);
-    console out;
+    console_capture out;
     f.m.shrink();
     EXPECT_EQ(f.order(), c.order);
     EXPECT_EQ(f.m.examples_total, c.active);
@@ -273,10 +273,10 @@ TEST(shrink, scan_order_threshold_and_limit) {
   }
 }
 
-TEST(reset_shrinked, rebuilds_the_sums_of_reactivated_variables) {
+TEST(ResetShrinked, RebuildsTheSumsOfReactivatedVariables) {
   shrink_fixture f(6, 2, {0, 60, 60, 0, 0, 0}, 3);
   {
-    console out;
+    console_capture out;
     f.m.shrink();
   }
   ASSERT_EQ(f.m.examples_total, 4);

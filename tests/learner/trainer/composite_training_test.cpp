@@ -23,69 +23,17 @@
 #include "kernels/kernel_aggregation.h"
 #include "kernels/kernel_container.h"
 #include "kernels/kernel_regularized.h"
+#include "learner/support/console_capture.h"
+#include "learner/support/input_files.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
 
 namespace {
 
-std::string data_path(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / name)
-      .string();
-}
-
-// Collects std::cout while alive.
-class console_capture {
- public:
-  console_capture() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~console_capture() { std::cout.rdbuf(saved_); }
-  console_capture(const console_capture&) = delete;
-  console_capture& operator=(const console_capture&) = delete;
-  bool has_line(const std::string& line) const {
-    std::istringstream in(buffer_.str());
-    for (std::string l; std::getline(in, l);)
-      if (l == line) return true;
-    return false;
-  }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* saved_;
-};
-
-// The sections of one input file, read with the program's own readers. A
-// kernel section in the file is read (so the stream stays in step) and
-// dropped: every case brings its own definition.
-struct input_file {
-  parameter_set parameters;
-  std::vector<std::unique_ptr<example_set>> sets;
-
-  explicit input_file(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.is_open()) << path;
-    for (std::string word; in >> word;) {
-      if (word == "@parameters") {
-        in >> parameters;
-      } else if (word == "@kernel") {
-        kernel_container dropped;
-        in >> dropped;
-        delete dropped.kernel;
-      } else if (word == "@examples") {
-        sets.push_back(std::make_unique<example_set>());
-        in >> *sets.back();
-      }
-    }
-  }
-};
-
-// The body of an "@kernel" section through the definition reader.
-std::unique_ptr<kernel> read_kernel(const std::string& body) {
-  std::istringstream in(body);
-  kernel_container container;
-  in >> container;
-  std::unique_ptr<kernel> k(container.get_kernel());
-  container.release();
-  return k;
-}
+using marlin_testing::console_capture;
+using marlin_testing::data_file;
+using marlin_testing::input_file;
+using marlin_testing::read_kernel;
 
 // Attribute values of an example as a dense vector of `dim` entries.
 std::vector<double> dense(const svm_example& e, int dim) {
@@ -313,12 +261,12 @@ std::vector<training_case> training_cases() {
 // Keeps gtest from printing the raw bytes of a case.
 void PrintTo(const training_case& c, std::ostream* out) { *out << c.name; }
 
-class composite_training : public ::testing::TestWithParam<training_case> {};
+class CompositeTraining : public ::testing::TestWithParam<training_case> {};
 
-TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
+TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   const training_case& c = GetParam();
-  input_file train_file(data_path(c.data + ".train"));
-  input_file test_file(data_path(c.data + ".test"));
+  input_file train_file(data_file(c.data + ".train"));
+  input_file test_file(data_file(c.data + ".test"));
   ASSERT_EQ(train_file.sets.size(), 1u);
   ASSERT_EQ(test_file.sets.size(), 1u);
   parameter_set& p = train_file.parameters;
@@ -457,7 +405,7 @@ TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(shipped_data, composite_training, ::testing::ValuesIn(training_cases()),
+INSTANTIATE_TEST_SUITE_P(ShippedData, CompositeTraining, ::testing::ValuesIn(training_cases()),
                          [](const ::testing::TestParamInfo<training_case>& info) {
                            return info.param.name;
                          });

@@ -13,7 +13,7 @@
 
 #include "driver/parameter_set.h"
 #include "examples/example_set.h"
-#include "learner/runner/console_capture.h"
+#include "learner/support/console_capture.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
@@ -33,6 +33,8 @@
 #endif
 
 namespace {
+
+using marlin_testing::console_capture;
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,11 @@
 #include "common/random.h"
 #include "driver/parameter_set.h"
 #include "examples/example_set.h"
-#include "learner/runner/console_capture.h"
+#include "learner/support/console_capture.h"
 
 namespace {
+
+using marlin_testing::console_capture;
 
 // n examples of dimension 1; example k stores the value k+1, so a fold's
 // content can be read back as a list of ids. Targets alternate +1, -1.
@@ -189,11 +191,10 @@ TEST(CrossValidate, MoreFoldsThanExamplesIsLeaveOneOut) {
     EXPECT_EQ(rec.tested[k], std::vector<int>{k + 1});
     EXPECT_EQ(rec.trained[k].size(), 6u);
   }
-  const auto lines = console.lines();
-  EXPECT_EQ(count_lines(lines, "beginning 7-fold crossvalidation"), 1);
-  EXPECT_EQ(count_lines(lines, "Results of 7-fold cross-validation:"), 1);
-  EXPECT_EQ(count_lines(lines, "7th step"), 1);
-  EXPECT_EQ(count_prefix(lines, "8"), 0);
+  EXPECT_EQ(console.count_lines("beginning 7-fold crossvalidation"), 1);
+  EXPECT_EQ(console.count_lines("Results of 7-fold cross-validation:"), 1);
+  EXPECT_EQ(console.count_lines("7th step"), 1);
+  EXPECT_EQ(console.count_prefix("8"), 0);
 }
 
 TEST(CrossValidate, SlidingWindowTrainsOnTheFoldsBeforeTheTestedOne) {
@@ -211,13 +212,12 @@ TEST(CrossValidate, SlidingWindowTrainsOnTheFoldsBeforeTheTestedOne) {
     EXPECT_EQ(rec.trained[s], range_ids(2 * (i - 2), 2 * i)) << i;
     EXPECT_EQ(rec.tested[s], range_ids(2 * i, 2 * i + 2)) << i;
   }
-  const auto lines = console.lines();
-  EXPECT_EQ(count_lines(lines, "beginning 3 sliding window steps"), 1);
-  EXPECT_EQ(count_lines(lines, "3rd step"), 1);
-  EXPECT_EQ(count_lines(lines, "4th step"), 1);
-  EXPECT_EQ(count_lines(lines, "5th step"), 1);
-  EXPECT_EQ(count_lines(lines, "1st step"), 0);
-  EXPECT_EQ(count_lines(lines, "Results of 3-fold cross-validation:"), 1);
+  EXPECT_EQ(console.count_lines("beginning 3 sliding window steps"), 1);
+  EXPECT_EQ(console.count_lines("3rd step"), 1);
+  EXPECT_EQ(console.count_lines("4th step"), 1);
+  EXPECT_EQ(console.count_lines("5th step"), 1);
+  EXPECT_EQ(console.count_lines("1st step"), 0);
+  EXPECT_EQ(console.count_lines("Results of 3-fold cross-validation:"), 1);
   // The window keeps the input order.
   EXPECT_EQ(ids_of(set), range_ids(0, 10));
 }
