@@ -1,6 +1,6 @@
 #include "driver/input_state.h"
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 

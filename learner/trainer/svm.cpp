@@ -5,47 +5,52 @@
 #include <iostream>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 
 svm::svm() { qp.m = 1; }
 
 svm::~svm() { free_subproblem(); }
 
-int svm::verbosity() const { return parameters ? parameters->verbosity : 0; }
-
 int svm::elapsed(long start) { return static_cast<int>(get_time() - start); }
 
 void svm::print_special_statistics() {}
 
-void svm::init(::kernel* k, parameter_set* p) {
+void svm::init(::kernel* k, const parameter_set& p) {
   kernel = k;
-  parameters = p;
+  parameters = &p;
+  costs = {p.C, p.Lpos, p.Lneg};
+  verbosity_level = p.verbosity;
+  working_set_limit = p.working_set_size;
   sum.clear();
   primal.clear();
   which_alpha.clear();
   at_bound.clear();
   lambda_eq = 0;
   target_count = 0;
-  Cpos = p->C * p->Lpos;
-  Cneg = p->C * p->Lneg;
-  is_zero = p->is_zero;
-  is_pattern = p->is_pattern;
-  epsilon_pos = p->epsilon_pos;
-  epsilon_neg = p->epsilon_neg;
-  working_set_size = p->working_set_size;
+  set_costs();
+  is_zero = p.is_zero;
+  is_pattern = p.is_pattern;
+  epsilon_pos = p.epsilon_pos;
+  epsilon_neg = p.epsilon_neg;
+  working_set_size = p.working_set_size;
   sum_alpha = 0;
-  convergence_epsilon = p->convergence_epsilon;
-  feasible_epsilon = p->convergence_epsilon;
-  shrink_const = p->shrink_const;
+  convergence_epsilon = p.convergence_epsilon;
+  feasible_epsilon = p.convergence_epsilon;
+  shrink_const = p.shrink_const;
   time_init = time_optimize = time_convergence = time_update = time_calc = time_all = 0;
   qp.m = 1;
-  biased = p->biased;
+  biased = p.biased;
 }
 
 void svm::set_costs() {
-  Cpos = parameters->C * parameters->Lpos;
-  Cneg = parameters->C * parameters->Lneg;
+  Cpos = costs.C * costs.Lpos;
+  Cneg = costs.C * costs.Lneg;
+}
+
+void svm::set_cost_factor(double C) {
+  costs.C = C;
+  set_costs();
 }
 
 void svm::allocate_subproblem(int n, int m) {
@@ -287,28 +292,24 @@ svm_result svm::train(example_set* training_examples) {
   all_alphas = examples->get_alphas();
   all_ys = examples->get_ys();
 
-  const int saved_working_set_size = parameters->working_set_size;
-  if (examples_total < parameters->working_set_size) {
-    parameters->working_set_size = examples_total;
+  working_set_limit = parameters->working_set_size;
+  if (examples_total < working_set_limit) {
+    working_set_limit = examples_total;
     working_set_size = examples_total;
   }
-  if (examples_total <= 0) {
-    // Nothing to optimise; the statistics report the empty set.
-    svm_result result = print_statistics();
-    parameters->working_set_size = saved_working_set_size;
-    return result;
-  }
-  if (parameters->C <= 0) {
-    parameters->C = 1 / avg_norm2();
+  // Nothing to optimise; the statistics report the empty set.
+  if (examples_total <= 0) return print_statistics();
+  if (costs.C <= 0) {
+    double C = 1 / avg_norm2();
     // All-zero or overflowing kernel diagonals would give C = inf or 0, a
     // machine that cannot learn; a unit cost is the neutral choice then.
-    if (!(parameters->C > 0 && std::isfinite(parameters->C))) parameters->C = 1;
-    set_costs();
-    if (verbosity() > 1) std::cout << "C set to " << parameters->C << std::endl;
+    if (!(C > 0 && std::isfinite(C))) C = 1;
+    set_cost_factor(C);
+    if (verbosity() > 1) std::cout << "C set to " << costs.C << std::endl;
   }
   if (parameters->balance_cost) {
-    parameters->Lpos = static_cast<double>(examples->count_pos()) / examples->size();
-    parameters->Lneg = static_cast<double>(examples->count_neg()) / examples->size();
+    costs.Lpos = static_cast<double>(examples->count_pos()) / examples->size();
+    costs.Lneg = static_cast<double>(examples->count_neg()) / examples->size();
     set_costs();
   }
   if (verbosity() > 3) std::cout << "Initing optimizer" << std::endl;
@@ -377,6 +378,5 @@ svm_result svm::train(example_set* training_examples) {
   svm_result result = print_statistics();
   exit_optimizer();
   examples->set_has_alphas();
-  parameters->working_set_size = saved_working_set_size;
   return result;
 }

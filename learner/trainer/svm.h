@@ -10,7 +10,7 @@
 #include "trainer/svm_result.h"
 
 class kernel;
-class parameter_set;
+struct parameter_set;
 
 // Base of every learning machine. Trains by decomposition: each iteration
 // picks a small working set, solves the sub-problem over it with the SMO
@@ -23,6 +23,16 @@ class parameter_set;
 //   W = 1/2 sum_ij a_i a_j K(i,j) - sum_i a_i y_i
 //       + epsilon_neg sum_{a>0} a_i - epsilon_pos sum_{a<0} a_i,
 // with sum_i a_i = 0 for a biased machine.
+// The cost settings a run used: C and the side multipliers as the
+// parameters give them, or as the run derived them (C from the kernel
+// diagonal when the parameter is not positive, the class shares under
+// balance_cost, C = 1 for the machines that fix it).
+struct cost_settings {
+  double C = 0;
+  double Lpos = 1;
+  double Lneg = 1;
+};
+
 class svm {
  public:
   svm();
@@ -52,11 +62,17 @@ class svm {
   // Extra statistics lines of a machine; none here.
   virtual void print_special_statistics();
   virtual void init_optimizer();
-  // Binds kernel (already init'ed on the training set) and parameters;
-  // must precede every train.
-  virtual void init(::kernel* k, parameter_set* p);
+  // Binds kernel (already init'ed on the training set) and parameters,
+  // which the machine only reads and which must outlive it; must precede
+  // every train. The console detail is the parameters' verbosity.
+  virtual void init(::kernel* k, const parameter_set& p);
 
   virtual ~svm();
+
+  // Console detail of the coming calls, in place of the parameters'.
+  void set_verbosity(int v) { verbosity_level = v; }
+  // The costs of the last run, for the runs that follow to start from.
+  const cost_settings& costs_in_effect() const { return costs; }
 
   // Trains on the set; on return the set carries the multipliers and b.
   svm_result train(example_set* training_examples);
@@ -89,10 +105,12 @@ class svm {
     void fill(svm_result& r, int n, bool classifier) const;
   };
 
-  int verbosity() const;
+  int verbosity() const { return verbosity_level; }
   // Ticks since `start`, for the phase times.
   static int elapsed(long start);
+  // Cpos and Cneg from the costs in effect.
   void set_costs();
+  void set_cost_factor(double C);
   void allocate_subproblem(int n, int m);
   void free_subproblem();
   // Whether alpha_i lies within is_zero of its C bound on either side.
@@ -170,7 +188,11 @@ class svm {
   example_set* examples = nullptr;
   example_set* test_set = nullptr;
   ::kernel* kernel = nullptr;
-  parameter_set* parameters = nullptr;
+  const parameter_set* parameters = nullptr;
+  cost_settings costs;
+  int verbosity_level = 0;
+  // The parameter working_set_size, at most the size of the training set.
+  int working_set_limit = 0;
   std::vector<double> sum;
   std::vector<int> which_alpha;
   std::vector<int> at_bound;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 #include "kernels/kernel_radial.h"

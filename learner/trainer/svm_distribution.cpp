@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 
-void svm_distribution::init(::kernel* k, parameter_set* p) {
-  p->C = 1;
-  nu = p->nu;
+void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
+  set_cost_factor(1);
+  nu = p.nu;
   // sum alpha = nu defines the problem; without it every sub-problem would
   // minimise 1/2 a'Ka - sum a instead, against the projection.
   biased = 1;
@@ -21,7 +21,7 @@ void svm_distribution::init_optimizer() {
   svm_pattern::init_optimizer();
   // Every target becomes 1, so class shares mean nothing here; a set read
   // with targets 1 would get the bound 0 and no feasible point.
-  if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = parameters->C;
+  if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = costs.C;
 }
 
 int svm_distribution::alpha_sign(int) { return 1; }

@@ -23,7 +23,7 @@ class svm_distribution : public svm_pattern {
   // "margin = " rho and the share of free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, parameter_set* p) override;
+  void init(::kernel* k, const parameter_set& p) override;
   // The statistics with the training bias, then b = -rho.
   svm_result print_statistics() override;
 

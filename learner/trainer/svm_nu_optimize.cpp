@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 
 bool svm_nu_regression::restore_subproblem_sums() {

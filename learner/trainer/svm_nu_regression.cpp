@@ -5,21 +5,18 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 
-void svm_nu_regression::init(::kernel* k, parameter_set* p) {
+void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
   lambda_nu = 0;
   sum_alpha_nu = 0;
   qp.m = 2;
   epsilon_pos = epsilon_neg = 0;
-  if (p->C <= 0) {
-    p->C = 1;
-    // The bounds were taken from the old C; they must follow the new one.
-    set_costs();
-  }
-  nu_C = p->nu * p->C;
+  // The bounds were taken from the old C; they must follow the new one.
+  if (costs.C <= 0) set_cost_factor(1);
+  nu_C = p.nu * costs.C;
 }
 
 void svm_nu_regression::init_optimizer() {
@@ -107,7 +104,7 @@ void svm_nu_regression::clear_unset_alphas() {
 
 void svm_nu_regression::init_working_set() {
   const int n = examples_total;
-  const double C = parameters->C;
+  const double C = costs.C;
   const int r = n % 2;
   double target = nu_C;
   // Only pairs of opposite multipliers can meet both constraints, each at
@@ -220,7 +217,7 @@ void svm_nu_regression::print_side_averages(const char* label, const char* label
       ++pos_count;
     }
   }
-  if (parameters->Lpos == parameters->Lneg || neg_count == 0 || pos_count == 0) {
+  if (costs.Lpos == costs.Lneg || neg_count == 0 || pos_count == 0) {
     const int count = neg_count + pos_count;
     if (count > 0) {
       std::cout << label << (neg_total + pos_total) / count << std::endl;

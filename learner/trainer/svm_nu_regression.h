@@ -39,7 +39,7 @@ class svm_nu_regression : public svm {
   // "epsilon = " (or "epsilon+ = " / "epsilon- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, parameter_set* p) override;
+  void init(::kernel* k, const parameter_set& p) override;
 
  protected:
   // The svm bias replaced by the midpoint of the two sides' mean of

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
 double svm::subproblem_objective(const double* x) const {

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <typeinfo>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 #include "kernels/kernel_radial.h"
@@ -72,11 +72,11 @@ double svm::loss(double prediction, double target) {
   if (is_pattern && ((prediction > 0 && target > 0) || (prediction <= 0 && target <= 0))) e = 0;
   if (e > p.epsilon_pos) {
     const double d = e - p.epsilon_pos;
-    return p.quadraticLoss_pos ? p.Lpos * d * d : p.Lpos * d;
+    return p.quadraticLoss_pos ? costs.Lpos * d * d : costs.Lpos * d;
   }
   if (e < -p.epsilon_neg) {
     const double d = -e - p.epsilon_neg;
-    return p.quadraticLoss_neg ? p.Lneg * d * d : p.Lneg * d;
+    return p.quadraticLoss_neg ? costs.Lneg * d * d : costs.Lneg * d;
   }
   return 0;
 }

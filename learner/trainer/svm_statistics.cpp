@@ -5,7 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 #include "kernels/kernel_radial.h"

@@ -3,7 +3,7 @@
 
 #include "common/clock.h"
 #include "common/random.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "kernels/kernel.h"
 #include "trainer/svm.h"
 
@@ -168,9 +168,10 @@ void svm::add_rescue_variable() {
     working_set[working_set_size - 1] = best;
 }
 
-// The parameter's size, never more than the arrays hold.
+// The parameter's size within the training set, never more than the
+// arrays hold.
 int svm::capacity() const {
-  return std::min(parameters->working_set_size, static_cast<int>(working_set.size()));
+  return std::min(working_set_limit, static_cast<int>(working_set.size()));
 }
 
 void svm::fill_working_set() {
@@ -224,6 +225,6 @@ void svm::update_working_set() {
 }
 
 double svm::quadratic_diagonal(int side) {
-  const double L = side > 0 ? parameters->Lneg : parameters->Lpos;
-  return 1 / (parameters->C * L);
+  const double L = side > 0 ? costs.Lneg : costs.Lpos;
+  return 1 / (costs.C * L);
 }

@@ -10,7 +10,7 @@
 
 #include "common/exceptions.h"
 #include "driver/input_state.h"
-#include "driver/parameter_set.h"
+#include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "learner/support/console_capture.h"

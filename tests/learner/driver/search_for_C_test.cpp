@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "learner/support/console_capture.h"
 
@@ -36,10 +36,10 @@ struct fake_training {
   std::vector<double> start_alphas;
   std::vector<int> verbosities;
 
-  svm_result operator()() {
+  svm_result operator()(int verbosity) {
     candidates.push_back(p->C);
     start_alphas.push_back(set->get_alpha(0));
-    verbosities.push_back(p->verbosity);
+    verbosities.push_back(verbosity);
     for (int i = 0; i < set->size(); ++i) set->set_alpha(i, 1.0);
     svm_result r;
     r.loss = f(p->C);
@@ -67,7 +67,7 @@ struct search_fixture {
     training.p = &p;
   }
   svm_result run() {
-    return search_for_C(p, set, [this] { return training(); });
+    return search_for_C(p, set, [this](int verbosity) { return training(verbosity); });
   }
 };
 

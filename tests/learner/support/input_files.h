@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
+#include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"

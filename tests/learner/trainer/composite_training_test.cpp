@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_aggregation.h"
@@ -309,7 +309,7 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
     machine = std::make_unique<watched<svm_pattern>>(audit);
   else
     machine = std::make_unique<watched<svm_regression>>(audit);
-  machine->init(k.get(), &p);
+  machine->init(k.get(), p);
   bool converged = false, timed_out = true;
   {
     console_capture out;

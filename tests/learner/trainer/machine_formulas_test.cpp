@@ -205,8 +205,8 @@ TEST(Convergence, BiasEstimateSkipsWhatTheMachineCountsAtABound) {
     std::vector<double> sums = {0.25, 0.5};
     double nabla0 = 0, nabla1 = 0;
     auto setup = [&](auto& probe) {
+      probe.init(nullptr, p);
       st.bind(probe, sums);
-      probe.parameters = &p;
       probe.is_pattern = c.classifier;
       probe.biased = 1;
       probe.Cpos = 0.1;

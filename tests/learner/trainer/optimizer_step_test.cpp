@@ -22,7 +22,7 @@ struct prepared {
   void start(const std::vector<dense_row>& rows) {
     set = make_set(rows);
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
+    m.init(&k, p);
     m.examples = set.get();
     m.examples_total = set->size();
     m.all_alphas = set->get_alphas();

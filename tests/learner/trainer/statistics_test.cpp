@@ -85,7 +85,7 @@ TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
     p.quadraticLoss_pos = c.quad_pos;
     p.quadraticLoss_neg = c.quad_neg;
     pattern_probe m;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.is_pattern = c.is_pattern;
     EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
   }
@@ -149,7 +149,7 @@ struct trained_line {
     p.loo_estim = loo;
     p.convergence_epsilon = 1e-6;
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     r = m.train(set.get());
     text = out.text();
@@ -285,7 +285,7 @@ TEST(Statistics, RegressionHasNoClassificationFigures) {
   p.verbosity = 2;
   k.init(p.kernel_cache, set.get());
   svm_regression m;
-  m.init(&k, &p);
+  m.init(&k, p);
   console_capture out;
   const svm_result r = m.train(set.get());
   for (double v : {r.accuracy, r.precision, r.recall, r.pred_accuracy, r.pred_precision, r.pred_recall})

@@ -69,8 +69,8 @@ TEST(SvmDistribution, ConvergedRunsHoldTheConstraintAndTheKktConditions) {
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
     distribution_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
     console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
@@ -124,8 +124,8 @@ TEST(SvmDistribution, InitForcesUnitCostAndTakesNu) {
   p.Lneg = 2;
   kernel_dot k;
   distribution_probe m;
-  m.init(&k, &p);
-  EXPECT_EQ(p.C, 1);
+  m.init(&k, p);
+  EXPECT_EQ(m.costs_in_effect().C, 1);
   EXPECT_EQ(m.nu, 0.3);
   EXPECT_EQ(m.Cneg, 2);
 }
@@ -196,7 +196,7 @@ TEST(SvmDistribution, ConvergenceProjectsOntoTheNuConstraint) {
   distribution_probe m;
   parameter_set p = distribution_parameters(0.5);
   p.verbosity = 4;
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cneg = 1;
   m.nu = 0.5;
@@ -216,7 +216,7 @@ TEST(SvmDistribution, ConvergenceProjectsOntoTheNuConstraint) {
 TEST(SvmDistribution, FailingOptimizerMovesLambdaToAWorkingSetMember) {
   distribution_probe m;
   parameter_set p = distribution_parameters(0.5);
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cneg = 1;
   m.nu = 0.5;
@@ -281,7 +281,7 @@ TEST(SvmDistribution, BiasBecomesMinusRhoAfterTheStatistics) {
     parameter_set p = distribution_parameters(1);
     k.init(p.kernel_cache, set.get());
     distribution_probe m;
-    m.init(&k, &p);
+    m.init(&k, p);
     m.examples = set.get();
     m.examples_total = 4;
     m.all_alphas = set->get_alphas();

@@ -94,8 +94,8 @@ TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
     nu_pattern_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
     console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
@@ -139,8 +139,8 @@ TEST(SvmNuPattern, CIsOneAfterInitAndForLaterRuns) {
     p.Lpos = 2;
     kernel_dot k;
     nu_pattern_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
     EXPECT_DOUBLE_EQ(m.nu_C, 0.4);
     EXPECT_EQ(m.Cpos, 2);
     EXPECT_EQ(m.Cneg, 1);
@@ -175,7 +175,7 @@ TEST(SvmNuPattern, StartPointSplitsNuBetweenTheClasses) {
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
     nu_pattern_probe m;
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     m.train(set.get());
     for (int i = 0; i < 12; ++i) {
@@ -199,7 +199,7 @@ TEST(SvmNuPattern, OneClassOnlyTrainsToZeroMultipliers) {
   p.verbosity = 1;
   k.init(p.kernel_cache, set.get());
   nu_pattern_probe m;
-  m.init(&k, &p);
+  m.init(&k, p);
   console_capture out;
   m.train(set.get());
   EXPECT_TRUE(out.has_line("ERROR: nu too large, setting nu = 0"));
@@ -243,7 +243,7 @@ TEST(SvmNuPattern, SubproblemHasNoLinearTargetTerm) {
   p.working_set_size = 4;
   k.init(p.kernel_cache, set.get());
   nu_pattern_probe m;
-  m.init(&k, &p);
+  m.init(&k, p);
   m.examples = set.get();
   m.examples_total = 4;
   m.all_alphas = set->get_alphas();

@@ -48,7 +48,7 @@ struct bound_machine {
   bound_machine(const std::vector<dense_row>& rows, const parameter_set& params) : p(params) {
     set = make_set(rows);
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
+    m.init(&k, p);
     m.examples = set.get();
     m.examples_total = set->size();
     m.all_alphas = set->get_alphas();
@@ -127,11 +127,11 @@ TEST(SvmNuRegression, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
-    const double C = p.C;
+    const double C = m.costs_in_effect().C;
     EXPECT_EQ(C, c.C > 0 ? c.C : 1);
     // A quadratic-loss side has no bound but the term a^2 / (2 C L / n).
     const double Cpos = c.quadratic == 1 ? 1e20 : C * c.Lpos / c.n;
@@ -177,8 +177,8 @@ TEST(SvmNuRegression, InitSetsTheNuTargetAndMendsAMissingCost) {
     p.epsilon_pos = p.epsilon_neg = 0.5;
     kernel_dot k;
     nu_regression_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, c.expected_C);
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, c.expected_C);
     EXPECT_DOUBLE_EQ(m.nu_C, c.expected_nu_C);
     EXPECT_EQ(m.qp.m, 2);
     EXPECT_EQ(m.epsilon_pos, 0);
@@ -404,7 +404,7 @@ TEST(SvmNuRegression, StartPointIsFeasible) {
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     m.train(set.get());
     for (int i = 0; i < c.n; ++i) EXPECT_NEAR(set->get_alpha(i), c.expected[i], 1e-15) << i;
@@ -540,7 +540,7 @@ TEST(SvmNuRegression, ConvergenceEstimatesBothMultipliersFromTheFreeSides) {
   nu_regression_probe m;
   parameter_set p = nu_parameters(0.4, 1);
   p.verbosity = 4;
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cpos = m.Cneg = 1;
   m.nu_C = 2;
@@ -565,7 +565,7 @@ TEST(SvmNuRegression, OptimumWithoutFreeVariableIsRecognised) {
   nu_regression_probe m;
   parameter_set p = nu_parameters(1, 1);
   p.verbosity = 4;
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cpos = m.Cneg = 1;
   m.nu_C = 2;
@@ -605,7 +605,7 @@ TEST(SvmNuRegression, ConvergenceFailsOnEitherConstraint) {
     nu_regression_probe m;
     parameter_set p = nu_parameters(1, 1);
     p.verbosity = 3;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.is_zero = 1e-10;
     m.Cpos = m.Cneg = 1;
     m.nu_C = c.nu_C;
@@ -726,7 +726,7 @@ TEST(SvmNuRegression, BiasIsTheMidpointOfTheTwoSides) {
   auto set = make_set({{{0}, 0.6}, {{0}, 0.7}, {{0}, 0.1}, {{0}, 5}});
   nu_regression_probe m;
   parameter_set p = nu_parameters(0.5, 1);
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cpos = m.Cneg = 1;
   m.examples = set.get();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "learner/support/console_capture.h"
@@ -97,7 +97,7 @@ struct machine_state {
 template <class probe>
 std::string special_statistics_text(probe& m, parameter_set& p, machine_state& st,
                                     const std::vector<double>& sums) {
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.is_zero = 1e-10;
   m.Cpos = m.Cneg = 0.1;
   example_set carrier;

@@ -88,7 +88,7 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   p.verbosity = 2;
   k.init(p.kernel_cache, &set);
   probe m;
-  m.init(&k, &p);
+  m.init(&k, p);
   console_capture out;
   m.train(&set);
   const std::string text = out.text();
@@ -164,7 +164,7 @@ struct run {
   }
   std::string train() {
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     m.train(set.get());
     return out.text();
@@ -179,24 +179,29 @@ TEST(Training, WorkingSetLargerThanTheSetIsRestored) {
   EXPECT_TRUE(r.set->has_alphas());
 }
 
-TEST(Training, CFromTheDataIsSetOnce) {
+// The parameters stay as given; a run on the costs the last one derived
+// (what the driver hands on) derives nothing again.
+TEST(Training, CFromTheDataIsDerivedOnce) {
   run r(30, 2);
   r.p.C = 0;
   const std::string first = r.train();
   double norm = 0;
   for (int i = 0; i < r.set->size(); ++i) norm += r.k.calc(r.set->get_example(i), r.set->get_example(i));
-  EXPECT_DOUBLE_EQ(r.p.C, 1 / (norm / r.set->size()));
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().C, 1 / (norm / r.set->size()));
+  EXPECT_EQ(r.p.C, 0);
   EXPECT_NE(first.find("C set to "), std::string::npos);
+  r.p.C = r.m.costs_in_effect().C;
   const std::string second = r.train();
   EXPECT_EQ(second.find("C set to "), std::string::npos);
 }
 
-TEST(Training, BalanceCostStoresTheClassShares) {
+TEST(Training, BalanceCostTakesTheClassShares) {
   run r(30, 0);
   r.p.balance_cost = 1;
   r.train();
-  EXPECT_DOUBLE_EQ(r.p.Lpos, static_cast<double>(r.set->count_pos()) / 30);
-  EXPECT_DOUBLE_EQ(r.p.Lneg, static_cast<double>(r.set->count_neg()) / 30);
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().Lpos, static_cast<double>(r.set->count_pos()) / 30);
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().Lneg, static_cast<double>(r.set->count_neg()) / 30);
+  EXPECT_EQ(r.p.Lpos, 1);
 }
 
 TEST(Training, TimeUpIsReportedAtEveryVerbosity) {
@@ -249,12 +254,12 @@ TEST(Training, ShippedDataSetsTrainToConvergence) {
     console_capture out;
     if (p.is_pattern) {
       pattern_probe m;
-      m.init(f.the_kernel.get(), &p);
+      m.init(f.the_kernel.get(), p);
       m.train(&set);
       EXPECT_LE(kkt_violation(m, set, *f.the_kernel, true), p.convergence_epsilon + 1e-9);
     } else {
       regression_probe m;
-      m.init(f.the_kernel.get(), &p);
+      m.init(f.the_kernel.get(), p);
       m.train(&set);
       EXPECT_LE(kkt_violation(m, set, *f.the_kernel, false), p.convergence_epsilon + 1e-9);
     }
@@ -289,10 +294,10 @@ TEST(Training, CFromDegenerateDataFallsBackToOne) {
     p.max_iterations = 200;
     k.init(p.kernel_cache, set.get());
     svm_pattern m;
-    m.init(&k, &p);
+    m.init(&k, p);
     console_capture out;
     m.train(set.get());
-    EXPECT_EQ(p.C, 1);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
     EXPECT_TRUE(out.has_line("C set to 1"));
   }
 }

@@ -89,7 +89,7 @@ TEST(WorkingSetSelection, TwoHeapsTiesDeduplicationAndFillUp) {
     parameter_set p;
     p.working_set_size = c.wanted;
     selection_probe m;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.values = c.values;
     m.candidate = c.candidate;
     m.examples_total = n;
@@ -126,7 +126,7 @@ TEST(WorkingSetSelection, SharedCandidatesAreKeptOnceThenFilledAtRandom) {
     parameter_set p;
     p.working_set_size = wanted;
     selection_probe m;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.values = {0.3, 0.1, 0.2, 0.9, 0.4, 0.8, 0.6, 0.7, 0.5, 0.0};
     m.candidate = c.candidate;
     m.examples_total = n;
@@ -174,7 +174,7 @@ TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
   std::vector<double> alphas = {1, 1, 0, 0, 0.5};
   m.all_alphas = alphas.data();
   m.lambdas = {-5, -5, 0.5, -2, -2};
-  m.parameters = &p;
+  m.init(nullptr, p);
   m.Cneg = m.Cpos = 1;
   m.is_zero = 1e-10;
   m.examples_total = 5;
@@ -205,7 +205,7 @@ struct shrink_fixture {
     for (int i = 0; i < n; ++i) set->set_alpha(i, 0.01 * (i + 1));
     k.init(1, set.get());
     p.verbosity = 4;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.examples = set.get();
     m.kernel = &k;
     m.all_alphas = set->get_alphas();
