@@ -3,7 +3,6 @@
 #include <iostream>
 #include <string>
 
-#include "kernels/kernel_dot.h"
 #include "kernels/kernel_factory.h"
 #include "kernels/parameter_lines.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 void hold_default(kernel_container& container) {
   delete container.kernel;
-  container.kernel = new kernel_dot;
+  container.kernel = create_kernel("dot");
   container.is_linear = 1;
 }
 
@@ -21,7 +20,7 @@ bool at_end(std::istream& in) { return in.peek() == std::char_traits<char>::eof(
 
 ::kernel* kernel_container::get_kernel() {
   if (!kernel) {
-    kernel = new kernel_dot;
+    kernel = create_kernel("dot");
     is_linear = 1;
   }
   return kernel;

@@ -18,6 +18,7 @@ void svm::print_special_statistics() {}
 
 void svm::init(::kernel* k, const parameter_set& p) {
   kernel = k;
+  kernel_values = k ? &k->cache() : nullptr;
   parameters = &p;
   costs = {p.C, p.Lpos, p.Lneg};
   verbosity_level = p.verbosity;
@@ -100,8 +101,7 @@ void svm::init_optimizer() {
   diagonal_neg = parameters->quadraticLoss_neg ? quadratic_diagonal(1) : 0;
   lambda_WS = 0;
   to_shrink = 0;
-  reused_K.clear();
-  saved_columns.clear();
+  kernel_values->forget_kept();
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
 }
 
@@ -113,13 +113,12 @@ void svm::exit_optimizer() {
   sum = {};
   which_alpha = {};
   at_bound = {};
-  reused_K.clear();
-  saved_columns.clear();
+  kernel_values->forget_kept();
 }
 
 double svm::avg_norm2() {
   double total = 0;
-  for (int i = 0; i < examples_total; ++i) total += kernel->calculate_K(i, i);
+  for (int i = 0; i < examples_total; ++i) total += kernel_values->value(i, i);
   return total / examples_total;
 }
 
@@ -145,7 +144,7 @@ void svm::init_working_set() {
     for (int i = 0; i < examples_total; ++i) {
       double s = 0;
       for (int j = 0; j < examples_total; ++j)
-        if (all_alphas[j] != 0) s += kernel->calculate_K(i, j) * all_alphas[j];
+        if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
       sum[i] = s;
       at_bound[i] = 0;
     }
@@ -188,7 +187,7 @@ void svm::put_optimizer_values() {
     const double new_alpha = which_alpha[k] < 1 ? -primal[k] : primal[k];
     const double delta = new_alpha - all_alphas[i];
     all_alphas[i] = new_alpha;
-    if (delta != 0) add_scaled_row(delta, kernel->get_row(i), sum.data(), examples_total);
+    if (delta != 0) add_scaled_row(delta, kernel_values->get_row(i), sum.data(), examples_total);
   }
   time_update += elapsed(start);
 }

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "examples/example_set.h"
-#include "trainer/kernel_block.h"
 #include "trainer/quadratic_problem.h"
 #include "trainer/smo_solver.h"
 #include "trainer/svm_result.h"
 
 class kernel;
+class kernel_cache;
 struct parameter_set;
 
 // Base of every learning machine. Trains by decomposition: each iteration
@@ -138,10 +138,6 @@ class svm {
   bool multipliers_optimal();
   virtual void compute_bias();
   double target_function();
-  bool reuses_kernel_values() const;
-  bool memo_keeps_all() const;
-  void keep_cached_rows(int total);
-  void save_shrunk_columns(int from, int to);
 
   // Working-set selection pieces.
   bool can_increase(int i);
@@ -188,6 +184,8 @@ class svm {
   example_set* examples = nullptr;
   example_set* test_set = nullptr;
   ::kernel* kernel = nullptr;
+  // The store of the kernel's values, where every kernel value comes from.
+  kernel_cache* kernel_values = nullptr;
   const parameter_set* parameters = nullptr;
   cost_settings costs;
   int verbosity_level = 0;
@@ -212,13 +210,8 @@ class svm {
   // 1 / (C L) of each side under quadratic loss, else 0.
   double diagonal_pos = 0;
   double diagonal_neg = 0;
-  // Kernel values of the final reactivation, reused by the statistics.
-  kernel_block reused_K;
-  // Kernel values of shrunk examples that the row cache cut off.
-  shrunk_columns saved_columns;
   // Scratch of predict: the multipliers taken and their kernel values.
   std::vector<int> predict_terms;
-  std::vector<int> predict_missing;
   std::vector<double> predict_values;
 };
 

@@ -6,7 +6,7 @@
 
 #include "common/clock.h"
 #include "parameters/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
 
 void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
@@ -90,7 +90,7 @@ void svm_distribution::init_working_set() {
     at_bound[i] = 0;
     double s = 0;
     for (int j = 0; j < examples_total; ++j)
-      if (all_alphas[j] != 0) s += kernel->calculate_K(i, j) * all_alphas[j];
+      if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
     sum[i] = s;
   }
   calculate_working_set();

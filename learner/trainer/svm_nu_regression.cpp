@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "parameters/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
 
 void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
@@ -187,12 +187,12 @@ void svm_nu_regression::shrink() {
     sum_alpha_nu += std::fabs(all_alphas[i]);
     --last;
     examples->swap(i, last);
-    kernel->swap(i, last);
+    kernel_values->swap(i, last);
     sum[i] = sum[last];
     at_bound[i] = at_bound[last];
   }
+  kernel_values->deactivate(last, examples_total);
   examples_total = last;
-  kernel->set_examples_size(examples_total);
   if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
 }
 

@@ -2,15 +2,10 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
+#include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
-#include "kernels/kernel.h"
-#include "kernels/kernel_memo.h"
-#include "kernels/kernel_radial.h"
-#include "kernels/sparse_walk.h"
-#include "trainer/kernel_block.h"
 #include "trainer/svm.h"
 
 namespace {
@@ -92,77 +87,26 @@ void svm::print_time_table() {
 double svm::loo_radius2() {
   double r2 = 0;
   for (int k = 0; k < examples_total; ++k) {
-    const double kk = kernel->calculate_K(k, k);
+    const double kk = kernel_values->value(k, k);
     for (int l = 0; l < examples_total; ++l) {
-      const double d = kk - kernel->calculate_K(l, k);
+      const double d = kk - kernel_values->value(l, k);
       if (d > r2) r2 = d;
     }
   }
   return r2;
 }
 
-// The kernel values come, in this order of preference, from the kernel's
-// memo, from a row kept by the last reactivation or the row cache (either
-// example's), or from calc; each is the same double calc gives, so every
-// prediction equals predict(i).
+// Multiplier by multiplier, each adding its term to every example's sum:
+// the sums receive their terms in the same order as in predict, and the
+// values of one multiplier are one row of the kernel's store.
 std::vector<double> svm::predict_training_set() {
   const int n = examples_total;
-  std::vector<const double*> source(n, nullptr);
-  std::vector<int> from(n, 0), to(n, 0);
-  const bool block_usable = reused_K.matches(*examples, n);
-  const bool cache_usable = reuses_kernel_values() && kernel->get_examples_size() >= n;
-  for (int j = 0; j < n; ++j) {
-    if (examples->get_alpha(j) == 0) continue;
-    if (block_usable) source[j] = reused_K.row(j, &from[j], &to[j]);
-    if (source[j] && from[j] == 0 && to[j] >= n) continue;
-    if (const double* cached = cache_usable ? peek_cached_row(*kernel, j) : nullptr) {
-      source[j] = cached;
-      from[j] = 0;
-      to[j] = n;
-    }
-  }
-  // K(x_j, x_i) may also stand in row i at column j: these kernels are
-  // symmetric to the bit.
-  const auto* radial = typeid(*kernel) == typeid(kernel_radial)
-                           ? static_cast<const kernel_radial*>(kernel)
-                           : nullptr;
-  kernel_memo* memo = kernel->get_examples() == examples ? usable_memo(*kernel) : nullptr;
-  std::vector<int> support;
-  for (int j = 0; j < n; ++j)
-    if (examples->get_alpha(j) != 0) support.push_back(j);
-  // Multiplier by multiplier, each adding its term to every example's sum:
-  // the sums receive their terms in the same order as in predict, and the
-  // values of one multiplier are read along its own rows.
   std::vector<double> sums(n, 0.0);
   std::vector<double> values(n);
-  std::vector<int> missing;
-  for (const int j : support) {
-    const double* memo_values = nullptr;
-    const unsigned char* memo_known = nullptr;
-    const int* memo_ids = nullptr;
-    if (memo && !memo->row_view(j, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
-    const int memo_count = memo ? memo->bound_count() : 0;
-    missing.clear();
-    for (int i = 0; i < n; ++i) {
-      if (memo_values && i < memo_count && memo_ids[i] >= 0 && memo_known[memo_ids[i]])
-        values[i] = memo_values[memo_ids[i]];
-      else if (source[j] && from[j] <= i && i < to[j])
-        values[i] = source[j][i];
-      else if (source[i] && from[i] <= j && j < to[i])
-        values[i] = source[i][j];
-      else
-        missing.push_back(i);
-    }
-    const svm_example xj = examples->get_example(j);
-    if (radial) {
-      radial_values(radial->gamma, xj, *examples, missing.data(), static_cast<int>(missing.size()),
-                    values.data());
-      if (memo)
-        for (const int i : missing) memo->put(j, i, values[i]);
-    } else {
-      for (const int i : missing) values[i] = kernel->calc(xj, examples->get_example(i));
-    }
+  for (int j = 0; j < n; ++j) {
     const double a = examples->get_alpha(j);
+    if (a == 0) continue;
+    kernel_values->row_values(*examples, j, 0, n, values.data());
     for (int i = 0; i < n; ++i) sums[i] += a * values[i];
   }
   std::vector<double> predictions(n);
@@ -187,7 +131,7 @@ svm_result svm::print_statistics() {
   for (int i = 0; i < n; ++i) {
     w2 += all_alphas[i] * sum[i];
     if (all_alphas[i] != 0) {
-      const double k = kernel->calculate_K(i, i);
+      const double k = kernel_values->value(i, i);
       if (k > max_K) max_K = k;
     }
   }
@@ -208,7 +152,7 @@ svm_result svm::print_statistics() {
     if (!loo) {
       estimated += l;
     } else if (std::fabs(a) > is_zero) {
-      const double radius = std::fabs(a) * (2 * kernel->calculate_K(i, i) + R2);
+      const double radius = std::fabs(a) * (2 * kernel_values->value(i, i) + R2);
       const double shifted =
           alpha_sign(i) < 0 ? p + radius + 2 * epsilon_pos : p - (radius + 2 * epsilon_neg);
       estimated += loss(shifted, t);

@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/random.h"
 #include "parameters/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
 #include "trainer/svm.h"
 
 namespace {
@@ -192,7 +192,7 @@ void svm::update_working_set() {
   const int n = working_set_size;
   for (int k = 0; k < n; ++k) {
     const int i = working_set[k];
-    const double* row = kernel->get_row(i);
+    const double* row = kernel_values->get_row(i);
     for (int j = 0; j < k; ++j) {
       const double K = row[working_set[j]];
       const bool same = (which_alpha[j] < 0) == (which_alpha[k] < 0);

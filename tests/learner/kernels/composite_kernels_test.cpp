@@ -135,7 +135,7 @@ TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
     for (int i = 0; i < set->size(); ++i) {
-      const double* row = k->get_row(i);
+      const double* row = k->cache().get_row(i);
       for (int j = 0; j < set->size(); ++j) {
         expect_close(row[j], k->calculate_K(i, j), c.body + " row " + std::to_string(i));
       }
@@ -154,21 +154,21 @@ TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
   EXPECT_EQ(agg.parts[0]->get_dim(), 3);
   EXPECT_EQ(agg.parts[1]->get_dim(), 7);
   for (const auto& part : agg.parts) {
-    EXPECT_EQ(part->get_rows_count(), 1);
+    EXPECT_EQ(part->cache().slots().get_rows_count(), 1);
     EXPECT_EQ(part->get_examples(), set.get());
   }
-  EXPECT_EQ(k->get_rows_count(), set->size());
+  EXPECT_EQ(k->cache().slots().get_rows_count(), set->size());
 
   auto lin = read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
   lin->init(2, set.get());
   auto& sub = *dynamic_cast<kernel_lintransform&>(*lin).sub;
-  EXPECT_EQ(sub.get_rows_count(), 1);
+  EXPECT_EQ(sub.cache().slots().get_rows_count(), 1);
   EXPECT_EQ(sub.get_dim(), set_dim);
 
   auto reg = read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
   reg->init(2, set.get());
   EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_dim(), set_dim);
-  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_rows_count(), 1);
+  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->cache().slots().get_rows_count(), 1);
 }
 
 TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
@@ -203,15 +203,15 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
         reg.norms[i],
         std::sqrt(std::pow(
             dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
-    EXPECT_EQ(k->get_row(i)[i], 1.0);
+    EXPECT_EQ(k->cache().get_row(i)[i], 1.0);
     expect_close(k->calc(x, x), 1.0, "self value");
   }
   // A dot inner kernel: the example without attributes has norm 0.
   auto cosine = read_kernel("\ntype regularized\n@kernel\ntype dot\n");
   cosine->init(1, set.get());
-  const double* zero_row = cosine->get_row(2);
+  const double* zero_row = cosine->cache().get_row(2);
   for (int j = 0; j < set->size(); ++j) EXPECT_EQ(zero_row[j], 0.0);
-  EXPECT_EQ(cosine->get_row(0)[2], 0.0);
+  EXPECT_EQ(cosine->cache().get_row(0)[2], 0.0);
   EXPECT_EQ(cosine->calculate_K(2, 2), 0.0);
 }
 
@@ -224,7 +224,7 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
       "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
   for (kernel* kp : {k.get(), scaled.get()}) {
     kp->init(1, set.get());
-    for (int i = 0; i < set->size(); ++i) kp->get_row(i);
+    for (int i = 0; i < set->size(); ++i) kp->cache().get_row(i);
   }
   const std::vector<double> before = reg.norms;
   set->swap(0, 3);
@@ -238,7 +238,7 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
     const double v = scaled_reg.inner->calc(x, x);
     EXPECT_EQ(scaled_reg.norms[i], v > 0 ? std::sqrt(v) : 0.0);
     for (kernel* kp : {k.get(), scaled.get()}) {
-      const double* row = kp->get_row(i);
+      const double* row = kp->cache().get_row(i);
       for (int j = 0; j < set->size(); ++j)
         expect_close(row[j], kp->calculate_K(i, j), "after swap");
     }

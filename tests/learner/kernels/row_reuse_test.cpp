@@ -68,14 +68,14 @@ TEST(DistanceFour, EachLaneIsTheDistanceOfItsPair) {
     std::vector<std::unique_ptr<owned_example>> ys;
     for (const sparse& v : c.y) ys.push_back(std::make_unique<owned_example>(v));
     const svm_example* const y[4] = {&ys[0]->ex, &ys[1]->ex, &ys[2]->ex, &ys[3]->ex};
-    for (const bool x_second : {false, true}) {
-      double out[4];
-      distance2_four(x.ex, y, out, x_second);
-      for (int m = 0; m < 4; ++m) {
-        EXPECT_TRUE(same_bits(out[m], reference_distance2(c.x, c.y[m], 6)))
-            << "lane " << m << ": " << out[m];
-        EXPECT_TRUE(same_bits(out[m], distance2(x.ex, *y[m])));
-      }
+    double out[4];
+    distance2_four(x.ex, y, out);
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_TRUE(same_bits(out[m], reference_distance2(c.x, c.y[m], 6)))
+          << "lane " << m << ": " << out[m];
+      EXPECT_TRUE(same_bits(out[m], distance2(x.ex, *y[m])));
+      // The radial kernel's values stand in for their mirrors on this.
+      EXPECT_TRUE(same_bits(distance2(*y[m], x.ex), distance2(x.ex, *y[m])));
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
     k->init(1, set.get());
     const int n = set->size();
     for (const int i : {3, 0, 8, 5, 1, 7, 2, 6, 4}) {
-      const double* row = k->get_row(i);
+      const double* row = k->cache().get_row(i);
       for (int j = 0; j < n; ++j) {
         const double expected = k->calc(set->get_example(i), set->get_example(j));
         EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
@@ -113,7 +113,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
     // After an exchange the copies must follow the examples.
     set->swap(1, 6);
     k->swap(1, 6);
-    const double* row = k->get_row(4);
+    const double* row = k->cache().get_row(4);
     for (int j = 0; j < n; ++j)
       EXPECT_TRUE(same_bits(row[j], k->calc(set->get_example(4), set->get_example(j))));
   }
@@ -123,7 +123,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
 void expect_rows_are_calc(kernel& k, example_set& set) {
   const int n = set.size();
   for (int i = n - 1; i >= 0; --i) {
-    const double* row = k.get_row(i);
+    const double* row = k.cache().get_row(i);
     for (int j = 0; j < n; ++j) {
       const double expected = k.calc(set.get_example(i), set.get_example(j));
       EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";

@@ -88,16 +88,16 @@ struct cache_audit {
   void run(kernel& k, const example_set& set, int active) {
     ++audits;
     if (active < set.size()) saw_shrinking = true;
-    const int n = k.get_examples_size();
-    for (int s = 0; s < k.get_rows_count(); ++s) {
-      if (k.slot_last_used(s) <= 0) continue;
-      const int i = k.slot_index(s);
+    const int n = k.cache().slots().get_examples_size();
+    for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
+      if (k.cache().slots().slot_last_used(s) <= 0) continue;
+      const int i = k.cache().slots().slot_index(s);
       if (i < 0 || i >= set.size()) {
         note(false, i, -1, 0, 0);
         continue;
       }
       ++rows_seen;
-      const double* row = k.slot_row(s);
+      const double* row = k.cache().slots().slot_row(s);
       const svm_example x = set.get_example(i);
       for (int t = 0; t <= 16; ++t) {
         const int j = t == 16 ? i : (i * 7 + t * 23) % n;
@@ -296,9 +296,9 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   p.verbosity = 2;
   k->init(p.kernel_cache, &training);
   if (c.kernel_cache == 256) {
-    EXPECT_EQ(k->get_rows_count(), training.size());
+    EXPECT_EQ(k->cache().slots().get_rows_count(), training.size());
   } else {
-    EXPECT_LT(k->get_rows_count(), training.size());
+    EXPECT_LT(k->cache().slots().get_rows_count(), training.size());
   }
 
   cache_audit audit;
@@ -346,7 +346,7 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   const int n = training.size(), dim = training.dim();
   int compared = 0;
   for (int i = 0; i < n; i += 11) {
-    const double* row = k->get_row(i);
+    const double* row = k->cache().get_row(i);
     const svm_example x = training.get_example(i);
     const std::vector<double> xd = dense(x, dim);
     for (int j = i % 13; j < n; j += 17) {

@@ -205,9 +205,8 @@ struct shrink_fixture {
     for (int i = 0; i < n; ++i) set->set_alpha(i, 0.01 * (i + 1));
     k.init(1, set.get());
     p.verbosity = 4;
-    m.init(nullptr, p);
+    m.init(&k, p);
     m.examples = set.get();
-    m.kernel = &k;
     m.all_alphas = set->get_alphas();
     m.all_ys = set->get_ys();
     m.examples_total = n;
@@ -265,7 +264,7 @@ TEST(Shrink, ScanOrderThresholdAndLimit) {
       EXPECT_EQ(f.m.at_bound[i], c.counters[c.order[i] - 1]);
     }
     // The cache serves the new order: K(i, j) = x_i x_j over the active part.
-    const double* row = f.k.get_row(0);
+    const double* row = f.k.cache().get_row(0);
     for (int j = 0; j < c.active; ++j) EXPECT_EQ(row[j], 1.0 * c.order[0] * c.order[j]);
     const bool threshold_passed = c.to_shrink > c.n / 10;
     EXPECT_EQ(out.has_line("shrinked to " + std::to_string(c.active) + " variables"),
