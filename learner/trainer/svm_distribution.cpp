@@ -84,7 +84,7 @@ void svm_distribution::init_working_set() {
     for (int i = 0; i < examples_total; ++i) all_alphas[i] = nu / examples_total;
     examples->set_has_alphas();
   }
-  if (verbosity() > 2) std::cout << "Initialising variables, this may take some time." << std::endl;
+  trace(2, "Initialising variables, this may take some time.");
   for (int i = 0; i < examples_total; ++i) {
     all_ys[i] = 1;
     at_bound[i] = 0;
@@ -99,7 +99,6 @@ void svm_distribution::init_working_set() {
 
 int svm_distribution::convergence() {
   const long start = get_time();
-  const int v = verbosity();
   double A = 0, estimate = 0;
   int n = 0;
   for (int i = 0; i < examples_total; ++i) {
@@ -110,41 +109,36 @@ int svm_distribution::convergence() {
       ++n;
     }
   }
-  if (v > 3)
-    std::cout << "lambda_eq = " << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN())
-              << std::endl;
+  trace(3, "lambda_eq = ", n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN());
   if (n < 1) {
     lambda_eq = lambda_WS;
-    if (v > 3)
-      std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
+    trace(3, "*** no SVs in convergence(), lambda_eq = ", lambda_eq, ".");
   } else {
     lambda_eq = estimate / n;
   }
   if (target_count > 2) {
     if (target_count <= 20) {
       lambda_eq = lambda_WS;
-      if (v > 4) std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
+      trace(4, "Re-calculated lambda_eq from WS: ", lambda_eq);
     } else {
       lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
-      if (v > 4) std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
+      trace(4, "Re-Re-calculated lambda from WS: ", lambda_eq);
       if (target_count > 40 && working_set_size > 0) {
         const int i = working_set[target_count % working_set_size];
         lambda_eq = -gradient_sum(i);
-        if (v > 4) std::cout << "set lambda_eq to nabla(" << i << "): " << lambda_eq << std::endl;
+        trace(4, "set lambda_eq to nabla(", i, "): ", lambda_eq);
       }
     }
   }
   int result = 1;
   if (std::fabs(A + sum_alpha - nu) > convergence_epsilon) {
-    if (v > 3)
-      std::cout << "No convergence: equality constraint violated: |" << A + sum_alpha - nu
-                << "| >> 0" << std::endl;
+    trace(3, "No convergence: equality constraint violated: |", A + sum_alpha - nu, "| >> 0");
     project_to_constraint();
     result = 0;
   } else if (!multipliers_optimal()) {
     result = 0;
   }
-  time_convergence += elapsed(start);
+  times.convergence += elapsed(start);
   return result;
 }
 

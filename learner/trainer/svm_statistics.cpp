@@ -1,87 +1,11 @@
 #include <cmath>
-#include <cstdio>
 #include <iostream>
-#include <string>
 #include <vector>
 
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/statistics_printer.h"
 #include "trainer/svm.h"
-
-namespace {
-
-// Number of decimal digits of a count; 0 counts as one digit.
-int digits(long long x) {
-  int d = 1;
-  for (x = x < 0 ? -x : x; x >= 10; x /= 10) ++d;
-  return d;
-}
-
-std::string pad(int width, long long x) {
-  const int n = width - digits(x) - 1;
-  return std::string(n > 0 ? n : 0, ' ');
-}
-
-}  // namespace
-
-void svm::print_confusion_table(double positives, double true_pos, int negatives, int true_neg) {
-  const long long total = static_cast<long long>(positives) + negatives;
-  const int D = digits(total);
-  const int W = D + 2;
-  const std::string spaces(D, ' ');
-  const std::string dashes(W, '-');
-  const double false_neg = positives - true_pos;
-  std::cout << std::endl;
-  std::cout << "Predicted values:" << std::endl;
-  std::cout << "   |" << spaces << "+  |" << spaces << "-" << std::endl;
-  std::cout << "---+" << dashes << "-+-" << dashes << std::endl;
-  std::cout << " + |  " << pad(D, static_cast<long long>(true_pos)) << true_pos << "  |  "
-            << pad(D, static_cast<long long>(false_neg)) << false_neg << "    (true pos)"
-            << std::endl;
-  std::cout << " - |  " << pad(D, negatives - true_neg) << negatives - true_neg << "  |  "
-            << pad(D, true_neg) << true_neg << "    (true neg)" << std::endl;
-  std::cout << std::endl;
-}
-
-void svm::write_weight_file() {
-  const int dim = examples->dim();
-  std::vector<double> w(dim > 0 ? dim : 0, 0.0);
-  for (int i = 0; i < examples->size(); ++i) {
-    const double a = examples->get_alpha(i);
-    const svm_example x = examples->get_example(i);
-    for (int k = 0; k < x.length; ++k) {
-      const int d = x.att[k].index;
-      if (d >= 0 && d < dim) w[d] += a * x.att[k].value;
-    }
-  }
-  if (const double* var = examples->get_var()) {
-    for (int d = 0; d < dim; ++d) {
-      if (var[d] != 0) w[d] /= var[d];
-      if (var[dim] != 0) w[d] *= var[dim];
-    }
-  }
-  std::FILE* f = std::fopen("wtest.dat", "wb");
-  if (!f) {
-    std::cout << "WARNING: could not write file wtest.dat" << std::endl;
-    return;
-  }
-  for (int d = 0; d < dim; ++d) {
-    const float value = static_cast<float>(w[d]);
-    std::fwrite(&value, sizeof value, 1, f);
-  }
-  std::fclose(f);
-}
-
-void svm::print_time_table() {
-  std::cout << "Time for learning:" << std::endl;
-  std::cout << "init        : " << time_init / 100 << "s" << std::endl;
-  std::cout << "optimizer   : " << time_optimize / 100 << "s" << std::endl;
-  std::cout << "convergence : " << time_convergence / 100 << "s" << std::endl;
-  std::cout << "update ws   : " << time_update / 100 << "s" << std::endl;
-  std::cout << "calc ws     : " << time_calc / 100 << "s" << std::endl;
-  std::cout << "=============" << std::endl;
-  std::cout << "all         : " << time_all / 100 << "s" << std::endl;
-}
 
 // The largest K(k,k) - K(l,k) over all pairs: the loo radius bound.
 double svm::loo_radius2() {
@@ -114,18 +38,12 @@ std::vector<double> svm::predict_training_set() {
   return predictions;
 }
 
-svm_result svm::print_statistics() {
-  svm_result r;
-  const int v = verbosity();
+training_statistics svm::compute_statistics() {
+  training_statistics s;
+  svm_result& r = s.result;
   const int n = examples_total;
   const bool loo = parameters->loo_estim != 0;
   const bool classifier = is_pattern != 0;
-  if (v > 1) std::cout << "----------------------------------------" << std::endl;
-  if (n <= 0) {
-    if (v >= 0) std::cout << "No training set given" << std::endl;
-    r.loss = -1;
-    return r;
-  }
 
   double w2 = 0, max_K = 0;
   for (int i = 0; i < n; ++i) {
@@ -192,41 +110,36 @@ svm_result svm::print_statistics() {
     r.pred_accuracy = r.pred_precision = r.pred_recall = -1;
   }
 
-  if (convergence_epsilon <= parameters->convergence_epsilon && v > 1)
-    std::cout << "The results are valid with an epsilon of " << convergence_epsilon
-              << " on the KKT conditions." << std::endl;
-  if (v > 1) {
-    std::cout << "Average loss  : " << r.loss << " (loo-estim: " << r.pred_loss << ")" << std::endl;
-    std::cout << "Avg. loss pos : " << r.loss_pos << "\t (" << tally.over_count << " occurences)"
-              << std::endl;
-    std::cout << "Avg. loss neg : " << r.loss_neg << "\t (" << tally.under_count << " occurences)"
-              << std::endl;
-    std::cout << "Mean absolute error : " << r.MAE << std::endl;
-    std::cout << "Mean squared error  : " << r.MSE << std::endl;
-    std::cout << "Support Vectors : " << svs << std::endl;
-    std::cout << "Bounded SVs     : " << bsv << std::endl;
-    std::cout << "min SV: " << min_alpha << std::endl;
-    std::cout << "max SV: " << max_alpha << std::endl;
-    std::cout << "|w| = " << std::sqrt(w2) << std::endl;
-    std::cout << "max |x| = " << std::sqrt(max_K) << std::endl;
-    std::cout << "VCdim <= " << r.VCdim << std::endl;
-    print_special_statistics();
-    if (classifier && !parameters->is_distribution) {
-      if (loo) {
-        std::cout << "performance (+estimators):" << std::endl;
-        std::cout << "Accuracy  : " << r.accuracy << " (" << r.pred_accuracy << ")" << std::endl;
-        std::cout << "Precision : " << r.precision << " (" << r.pred_precision << ")" << std::endl;
-        std::cout << "Recall    : " << r.recall << " (" << r.pred_recall << ")" << std::endl;
-      } else {
-        std::cout << "performance :" << std::endl;
-        std::cout << "Accuracy  : " << r.accuracy << std::endl;
-        std::cout << "Precision : " << r.precision << std::endl;
-        std::cout << "Recall    : " << r.recall << std::endl;
-      }
-      print_confusion_table(positives, tally.true_pos, negatives, tally.true_neg);
-    }
+  s.reached_epsilon = convergence_epsilon;
+  s.within_requested = convergence_epsilon <= parameters->convergence_epsilon;
+  s.over_count = tally.over_count;
+  s.under_count = tally.under_count;
+  s.min_alpha = min_alpha;
+  s.max_alpha = max_alpha;
+  s.w_norm = std::sqrt(w2);
+  s.max_x = std::sqrt(max_K);
+  s.positives = positives;
+  s.negatives = negatives;
+  s.true_pos = tally.true_pos;
+  s.true_neg = tally.true_neg;
+  s.loo = loo;
+  s.performance = classifier && !parameters->is_distribution;
+  return s;
+}
+
+svm_result svm::print_statistics() {
+  trace(1, "----------------------------------------");
+  if (examples_total <= 0) {
+    trace(-1, "No training set given");
+    svm_result r;
+    r.loss = -1;
+    return r;
   }
-  write_weight_file();
-  if (v > 1) print_time_table();
-  return r;
+  const training_statistics s = compute_statistics();
+  if (traces(1)) {
+    print_statistics_head(s);
+    print_special_statistics();
+    print_statistics_tail(s);
+  }
+  return s.result;
 }

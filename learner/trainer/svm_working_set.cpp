@@ -128,7 +128,7 @@ void svm::calculate_working_set() {
   fill_working_set();
 
   for (int k = 0; k < working_set_size; ++k) which_alpha[k] = alpha_sign(working_set[k]);
-  time_calc += elapsed(start);
+  times.calc += elapsed(start);
 }
 
 bool svm::can_increase(int i) {
@@ -221,7 +221,7 @@ void svm::update_working_set() {
       qp.u[k] = 1e20;
     }
   }
-  time_update += elapsed(start);
+  times.update += elapsed(start);
 }
 
 double svm::quadratic_diagonal(int side) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kernels/kernel_dot.h"
+#include "trainer/statistics_printer.h"
+#include "trainer/weight_file.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -41,14 +43,14 @@ TEST(Bias, FreeVariablesThenZeroOnesThenAll) {
     std::vector<dense_row> rows;
     for (double y : c.ys) rows.push_back({{1}, y});
     auto set = make_set(rows);
-    pattern_probe m;
+    svm_pattern m;
+    m.bind_set(set.get());
     machine_state st{c.alphas, c.ys};
     st.bind(m, c.sums);
-    m.examples = set.get();
-    m.Cpos = m.Cneg = 1;
-    m.epsilon_neg = 0.25;
-    m.epsilon_pos = 0.125;
-    m.is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 1;
+    m.state().epsilon_neg = 0.25;
+    m.state().epsilon_pos = 0.125;
+    m.state().is_zero = 1e-10;
     m.compute_bias();
     EXPECT_DOUBLE_EQ(set->get_b(), c.b);
     for (int i = 0; i < set->size(); ++i) EXPECT_EQ(set->get_alpha(i), c.alphas[i]);
@@ -84,9 +86,9 @@ TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
     p.Lneg = c.Lneg;
     p.quadraticLoss_pos = c.quad_pos;
     p.quadraticLoss_neg = c.quad_neg;
-    pattern_probe m;
+    svm_pattern m;
     m.init(nullptr, p);
-    m.is_pattern = c.is_pattern;
+    m.state().is_pattern = c.is_pattern;
     EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
   }
 }
@@ -122,9 +124,9 @@ TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
   };
   for (const table_case& c : cases) {
     SCOPED_TRACE(c.name);
-    pattern_probe m;
+    svm_pattern m;
     console_capture out;
-    m.print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
+    print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
     std::string expected;
     for (const std::string& l : c.lines) expected += l + "\n";
     EXPECT_EQ(out.text(), expected);
@@ -293,6 +295,29 @@ TEST(Statistics, RegressionHasNoClassificationFigures) {
   EXPECT_EQ(out.text().find("performance"), std::string::npos);
   EXPECT_EQ(out.text().find("Predicted values:"), std::string::npos);
   EXPECT_EQ(r.pred_loss, r.loss);
+}
+
+// The weights of a scaled set go back to the units of the input: each
+// attribute's weight is divided by its scale and multiplied by the
+// target's.
+TEST(WeightFile, ScaledWeightsAreMappedBackToInputUnits) {
+  auto set = make_set({{{1, 4}, 2}, {{3, 8}, 6}, {{5, 0}, 1}});
+  const double exp[3] = {0, 0, 0};
+  const double var[3] = {2, 0.5, 4};
+  set->set_scaling(exp, var);
+  const double alphas[3] = {0.5, -0.25, 1};
+  for (int i = 0; i < 3; ++i) set->set_alpha(i, alphas[i]);
+  std::remove("wtest.dat");
+  write_weight_file(*set);
+  // w_0 = 0.5 * 1 - 0.25 * 3 + 5 = 4.75, w_1 = 0.5 * 4 - 0.25 * 8 = 0.
+  const float expected[2] = {static_cast<float>(4.75 / 2 * 4), static_cast<float>(0 / 0.5 * 4)};
+  std::ifstream in("wtest.dat", std::ios::binary);
+  float stored[2] = {-1, -1};
+  in.read(reinterpret_cast<char*>(stored), sizeof stored);
+  ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(sizeof stored));
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  EXPECT_EQ(stored[0], expected[0]);
+  EXPECT_EQ(stored[1], expected[1]);
 }
 
 }  // namespace

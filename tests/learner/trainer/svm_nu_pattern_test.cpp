@@ -16,11 +16,6 @@ using namespace trainer_testing;
 
 namespace {
 
-struct nu_pattern_probe : svm_nu_pattern {
-  MARLIN_TRAINER_PROBE_MEMBERS
-  using svm_nu_regression::lambda_nu;
-  using svm_nu_regression::nu_C;
-};
 
 parameter_set nu_pattern_parameters(double nu, double C) {
   parameter_set p;
@@ -93,13 +88,13 @@ TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     p.convergence_epsilon = 1e-5;
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
-    nu_pattern_probe m;
+    svm_nu_pattern m;
     m.init(&k, p);
     EXPECT_EQ(m.costs_in_effect().C, 1);
     console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
-    EXPECT_DOUBLE_EQ(m.nu_C, c.expected_nu);
+    EXPECT_DOUBLE_EQ(m.nu_variables().nu_C, c.expected_nu);
     double total = 0, magnitude = 0;
     for (int i = 0; i < c.n; ++i) {
       const double a = set->get_alpha(i);
@@ -117,14 +112,14 @@ TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     EXPECT_LE(std::fabs(total), p.convergence_epsilon);
     EXPECT_LE(std::fabs(magnitude - c.expected_nu), p.convergence_epsilon);
     const double tol = 2 * p.convergence_epsilon;
-    EXPECT_LE(nu_pattern_violation(*set, k, c.Lpos / c.n, c.Lneg / c.n, m.lambda_eq, -m.lambda_nu),
+    EXPECT_LE(nu_pattern_violation(*set, k, c.Lpos / c.n, c.Lneg / c.n, m.state().lambda_eq, -m.nu_variables().lambda_nu),
               tol);
-    EXPECT_NEAR(set->get_b(), m.lambda_eq, tol);
+    EXPECT_NEAR(set->get_b(), m.state().lambda_eq, tol);
     const std::string text = out.text();
     const auto at = text.find("margin = ");
     if (c.Lpos == c.Lneg) {
       ASSERT_NE(at, std::string::npos);
-      EXPECT_NEAR(std::stod(text.substr(at + 9)), -m.lambda_nu, tol);
+      EXPECT_NEAR(std::stod(text.substr(at + 9)), -m.nu_variables().lambda_nu, tol);
     }
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "),
               c.nu == c.expected_nu ? 0 : 1);
@@ -138,12 +133,12 @@ TEST(SvmNuPattern, CIsOneAfterInitAndForLaterRuns) {
     parameter_set p = nu_pattern_parameters(0.4, C);
     p.Lpos = 2;
     kernel_dot k;
-    nu_pattern_probe m;
+    svm_nu_pattern m;
     m.init(&k, p);
     EXPECT_EQ(m.costs_in_effect().C, 1);
-    EXPECT_DOUBLE_EQ(m.nu_C, 0.4);
-    EXPECT_EQ(m.Cpos, 2);
-    EXPECT_EQ(m.Cneg, 1);
+    EXPECT_DOUBLE_EQ(m.nu_variables().nu_C, 0.4);
+    EXPECT_EQ(m.state().Cpos, 2);
+    EXPECT_EQ(m.state().Cneg, 1);
   }
 }
 
@@ -174,7 +169,7 @@ TEST(SvmNuPattern, StartPointSplitsNuBetweenTheClasses) {
     p.Lneg = c.Lneg;
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
-    nu_pattern_probe m;
+    svm_nu_pattern m;
     m.init(&k, p);
     console_capture out;
     m.train(set.get());
@@ -198,7 +193,7 @@ TEST(SvmNuPattern, OneClassOnlyTrainsToZeroMultipliers) {
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.verbosity = 1;
   k.init(p.kernel_cache, set.get());
-  nu_pattern_probe m;
+  svm_nu_pattern m;
   m.init(&k, p);
   console_capture out;
   m.train(set.get());
@@ -224,9 +219,9 @@ TEST(SvmNuPattern, SideAndGradientFollowTheClass) {
   };
   for (const formula_case& c : cases) {
     SCOPED_TRACE(c.name);
-    nu_pattern_probe m;
-    m.is_zero = 1e-10;
-    m.lambda_nu = 0.2;
+    svm_nu_pattern m;
+    m.state().is_zero = 1e-10;
+    m.nu_variables().lambda_nu = 0.2;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
     EXPECT_EQ(m.alpha_sign(0), c.expected_sign);
@@ -242,26 +237,23 @@ TEST(SvmNuPattern, SubproblemHasNoLinearTargetTerm) {
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.working_set_size = 4;
   k.init(p.kernel_cache, set.get());
-  nu_pattern_probe m;
+  svm_nu_pattern m;
   m.init(&k, p);
-  m.examples = set.get();
-  m.examples_total = 4;
-  m.all_alphas = set->get_alphas();
-  m.all_ys = set->get_ys();
+  m.bind_set(set.get());
   m.init_optimizer();
   const double alphas[] = {0.05, -0.1, 0.1, -0.05};
-  for (int i = 0; i < 4; ++i) m.all_alphas[i] = alphas[i];
-  m.sum = {0.3, -0.2, 0.7, 0.4};
-  m.working_set = {0, 1, 2};
-  m.working_set_size = 3;
-  m.which_alpha = {1, -1, 1};
+  for (int i = 0; i < 4; ++i) m.state().all_alphas[i] = alphas[i];
+  m.state().sum = {0.3, -0.2, 0.7, 0.4};
+  m.state().working_set = {0, 1, 2};
+  m.state().working_set_size = 3;
+  m.state().which_alpha = {1, -1, 1};
   m.update_working_set();
   for (int k2 = 0; k2 < 3; ++k2) {
-    const int i = m.working_set[k2];
+    const int i = m.state().working_set[k2];
     double share = 0;
     for (int j : {0, 1, 2}) share += alphas[j] * rows[i].x[0] * rows[j].x[0];
-    const double expected = m.which_alpha[k2] > 0 ? m.sum[i] - share : share - m.sum[i];
-    EXPECT_NEAR(m.qp.c[k2], expected, 1e-15) << k2;
+    const double expected = m.state().which_alpha[k2] > 0 ? m.state().sum[i] - share : share - m.state().sum[i];
+    EXPECT_NEAR(m.state().qp.c[k2], expected, 1e-15) << k2;
   }
 }
 
@@ -300,7 +292,7 @@ TEST(SvmNuPattern, SpecialStatisticsPrintTheMargin) {
   };
   for (const margin_case& c : cases) {
     SCOPED_TRACE(c.name);
-    nu_pattern_probe m;
+    svm_nu_pattern m;
     parameter_set p = nu_pattern_parameters(0.5, 1);
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;

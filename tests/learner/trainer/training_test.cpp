@@ -24,13 +24,13 @@ double kkt_violation(probe& m, example_set& set, kernel& k, bool classifier) {
   for (int i = 0; i < n; ++i) {
     double s = 0;
     for (int j = 0; j < n; ++j) s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
-    const double a = set.get_alpha(i), y = set.get_y(i), le = m.lambda_eq;
+    const double a = set.get_alpha(i), y = set.get_y(i), le = m.state().lambda_eq;
     // Quadratic loss: the gradient of a^2 / (2 C L).
-    s += a > 0 ? a * m.diagonal_neg : a < 0 ? a * m.diagonal_pos : 0;
+    s += a > 0 ? a * m.state().diagonal_neg : a < 0 ? a * m.state().diagonal_pos : 0;
     double v = 0;
     if (classifier) {
       const double margin = y * (s + le);
-      const double C = y > 0 ? m.Cneg : m.Cpos;
+      const double C = y > 0 ? m.state().Cneg : m.state().Cpos;
       if (a == 0)
         v = std::max(0.0, 1 - margin);
       else if (std::fabs(a) == C)
@@ -38,12 +38,12 @@ double kkt_violation(probe& m, example_set& set, kernel& k, bool classifier) {
       else
         v = std::fabs(margin - 1);
     } else {
-      const double r = y - (s + le), z = m.is_zero, ep = m.epsilon_pos, en = m.epsilon_neg;
+      const double r = y - (s + le), z = m.state().is_zero, ep = m.state().epsilon_pos, en = m.state().epsilon_neg;
       if (std::fabs(a) <= z)
         v = std::max({0.0, r - en, -ep - r});
-      else if (a >= m.Cneg - z)
+      else if (a >= m.state().Cneg - z)
         v = std::max(0.0, en - r);
-      else if (a <= -m.Cpos + z)
+      else if (a <= -m.state().Cpos + z)
         v = std::max(0.0, r + ep);
       else if (a > 0)
         v = std::fabs(r - en);
@@ -98,15 +98,15 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   if (c.biased) {
     EXPECT_LE(std::fabs(alpha_sum(set)), c.convergence_epsilon);
   } else {
-    EXPECT_EQ(m.lambda_eq, 0);
+    EXPECT_EQ(m.state().lambda_eq, 0);
   }
   if (converged) {
     // The precision the run reports; the requested one unless the optimizer
     // had to relax it, in which case the validity line must be missing.
-    const bool relaxed = m.convergence_epsilon > c.convergence_epsilon;
+    const bool relaxed = m.state().convergence_epsilon > c.convergence_epsilon;
     EXPECT_EQ(text.find("The results are valid with an epsilon of ") != std::string::npos, !relaxed);
     EXPECT_FALSE(relaxed);
-    EXPECT_LE(kkt_violation(m, set, k, c.classifier), std::max(m.convergence_epsilon, c.convergence_epsilon) + 1e-9);
+    EXPECT_LE(kkt_violation(m, set, k, c.classifier), std::max(m.state().convergence_epsilon, c.convergence_epsilon) + 1e-9);
   }
 }
 
@@ -133,9 +133,9 @@ TEST(Training, ConvergedRunsSatisfyTheConstraintAndTheKktConditions) {
     kernel_dot dot;
     kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
     if (c.classifier)
-      train_and_check<pattern_probe>(c, *set, k);
+      train_and_check<svm_pattern>(c, *set, k);
     else
-      train_and_check<regression_probe>(c, *set, k);
+      train_and_check<svm_regression>(c, *set, k);
   }
 }
 
@@ -146,14 +146,14 @@ TEST(Training, LabelsTrainedAsRegression) {
   auto set = make_set(two_clouds(40, 3));
   kernel_radial k;
   k.gamma = 0.5;
-  train_and_check<regression_probe>(c, *set, k);
+  train_and_check<svm_regression>(c, *set, k);
 }
 
 struct run {
   std::unique_ptr<example_set> set;
   kernel_radial k;
   parameter_set p;
-  pattern_probe m;
+  svm_pattern m;
   run(int n, int verbosity) {
     set = make_set(two_clouds(n, 5));
     k.gamma = 0.5;
@@ -211,7 +211,7 @@ TEST(Training, TimeUpIsReportedAtEveryVerbosity) {
   EXPECT_EQ(text, "*** No convergence: Time up.\n");
   EXPECT_TRUE(r.set->has_alphas());
   // The run reports the precision it reached, not the requested one.
-  EXPECT_GT(r.m.convergence_epsilon, r.p.convergence_epsilon);
+  EXPECT_GT(r.m.state().convergence_epsilon, r.p.convergence_epsilon);
 }
 
 TEST(Training, VerbosityThreePrintsOneDotPerIteration) {
@@ -253,12 +253,12 @@ TEST(Training, ShippedDataSetsTrainToConvergence) {
     f.the_kernel->init(p.kernel_cache, &set);
     console_capture out;
     if (p.is_pattern) {
-      pattern_probe m;
+      svm_pattern m;
       m.init(f.the_kernel.get(), p);
       m.train(&set);
       EXPECT_LE(kkt_violation(m, set, *f.the_kernel, true), p.convergence_epsilon + 1e-9);
     } else {
-      regression_probe m;
+      svm_regression m;
       m.init(f.the_kernel.get(), p);
       m.train(&set);
       EXPECT_LE(kkt_violation(m, set, *f.the_kernel, false), p.convergence_epsilon + 1e-9);

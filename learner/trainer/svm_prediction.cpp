@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <iostream>
 
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
@@ -31,7 +30,7 @@ void svm::predict(example_set* to_predict) {
     to_predict->set_y(k, predict(to_predict->get_example(k)));
   to_predict->set_has_y();
   to_predict->set_b(examples->get_b());
-  if (verbosity() > 3) std::cout << "Prediction generated" << std::endl;
+  trace(3, "Prediction generated");
 }
 
 double svm::loss(double prediction, double target) {
