@@ -42,8 +42,12 @@ function(marlin_add_host_module name group binding)
     PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${MARLIN_MODULE_DIR}
     LINK_DEPENDS ${MARLIN_MODULE_EXPORTS})
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${MARLIN_MODULE_EXPORTS} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${MARLIN_MODULE_EXPORTS})
+  # clang's sanitizer runtimes live in the executable, so fuzz builds leave
+  # their symbols open in the module.
+  if(NOT MARLIN_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(GLOBAL APPEND PROPERTY MARLIN_MODULES ${name})
 endfunction()
 
