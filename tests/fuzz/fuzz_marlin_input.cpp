@@ -1,7 +1,8 @@
 // marlin's whole input on arbitrary bytes: up to three inputs separated by a
 // NUL byte, read section by section as the program reads its files. When a
 // usable training set results, the experiment runs with a small iteration
-// limit and a small cache, writing its files into a scratch directory.
+// limit and a small cache. A run writes its result files into the working
+// directory: start the target in a scratch folder (scripts/fuzz does).
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,6 @@ void bound_run(parameter_set& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) return 0;
-  marlin::fuzz::enter_scratch_directory();
   marlin::fuzz::quiet_console quiet;
   const std::vector<std::string> inputs = split_inputs(data, size);
 

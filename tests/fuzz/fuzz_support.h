@@ -1,15 +1,10 @@
 #ifndef MARLIN_TESTS_FUZZ_FUZZ_SUPPORT_H
 #define MARLIN_TESTS_FUZZ_FUZZ_SUPPORT_H
 
-// What the learner's fuzz targets share: console output thrown away, and a
-// private working directory for the files a run writes.
+// What the learner's fuzz targets share: console output thrown away.
 
-#include <cstdlib>
 #include <iostream>
 #include <streambuf>
-#include <string>
-
-#include <unistd.h>
 
 namespace marlin::fuzz {
 
@@ -32,16 +27,6 @@ class quiet_console {
   null_buffer sink_;
   std::streambuf* old_;
 };
-
-// Moves the process into a fresh temporary directory once, so result files
-// ("accuracy.dat", NAME.svm, ...) never land in the source tree.
-inline void enter_scratch_directory() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char dir[] = "/tmp/marlin-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-}
 
 }  // namespace marlin::fuzz
 
