@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build test demo bench sanitize-test fuzz deps clean
+.PHONY: all build test demo bench sanitize-test fuzz valgrind-test deps clean
 
 all: build
 
@@ -33,6 +33,10 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_FUZZ=ON -DMARLIN_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# marlin under valgrind memcheck on the shipped data (training, CV, search for C).
+valgrind-test: build
+	@scripts/valgrind-check $(BUILD)
 
 demo: build
 	@scripts/demo $(BUILD)
