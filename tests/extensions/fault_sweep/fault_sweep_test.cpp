@@ -1,0 +1,141 @@
+// A fault sweep over every extension module: one successful call per row,
+// repeated with the k-th host creation, allocation or data access failing,
+// for k = 1, 2, ... until the call succeeds again. Each failed call must end
+// with one of the function's own messages (or the host's "Out of memory."
+// when the host raises the failure itself), deliver no output and leave
+// nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extensions/support/host_arrays.h"
+#include "host/module_loader.h"
+
+namespace {
+
+using marlin::test::array_ptr;
+using marlin::test::make_array;
+using marlin::test::make_scalar;
+
+struct sweep_case {
+  std::string name;    // row name: letters, digits, underscores
+  std::string module;  // NAME of NAME.so
+  std::function<std::vector<array_ptr>()> inputs;
+  int nlhs;
+  // Every message a failing host may lead this call to.
+  std::set<std::string> messages;
+};
+
+std::vector<array_ptr> volume_and_kernel(double special) {
+  std::vector<array_ptr> in;
+  std::vector<double> v(4 * 3 * 2);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i % 5);
+  in.push_back(make_array(mxDOUBLE_CLASS, {4, 3, 2}, v));
+  if (special == 0)
+    in.push_back(make_array(mxDOUBLE_CLASS, {3, 1, 1}, {0.25, 0.5, 0.25}));
+  else
+    in.push_back(make_scalar(special));
+  in.push_back(make_scalar(0));
+  in.push_back(make_scalar(2));
+  return in;
+}
+
+// The padded copy and the masks come from the host function "flexmask", whose
+// own failure ends the call with its message.
+const std::set<std::string> volume_filter_messages = {
+    "Error creating array.", "Error creating temporary array.", "Error getting pointer to array.",
+    "flexmask: out of memory."};
+
+std::vector<sweep_case> cases() {
+  return {
+      {"volume_filter_general", "volume_filter", [] { return volume_and_kernel(0); }, 1,
+       volume_filter_messages},
+      {"volume_filter_mask", "volume_filter", [] { return volume_and_kernel(1); }, 1,
+       volume_filter_messages},
+      {"volume_filter_dilation", "volume_filter", [] { return volume_and_kernel(4); }, 1,
+       volume_filter_messages},
+  };
+}
+
+enum class fault_kind { creation, allocation, data_access };
+
+marlin::host::fault_plan plan_for(fault_kind kind, std::size_t k, bool by_error) {
+  marlin::host::fault_plan plan;
+  if (kind == fault_kind::creation) plan.fail_creation = k;
+  if (kind == fault_kind::allocation) plan.fail_allocation = k;
+  if (kind == fault_kind::data_access) plan.fail_data_access = k;
+  plan.by_error = by_error;
+  return plan;
+}
+
+void PrintTo(const sweep_case& c, std::ostream* out) { *out << c.name; }
+
+class FaultSweep : public ::testing::TestWithParam<sweep_case> {};
+
+TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
+  const sweep_case& c = GetParam();
+  marlin::host::module m(std::string(MARLIN_MODULE_DIR) + "/" + c.module + ".so");
+  ASSERT_TRUE(m.loaded()) << m.error();
+  std::vector<array_ptr> owned = c.inputs();
+  std::vector<const mxArray*> in;
+  for (const array_ptr& a : owned) in.push_back(a.get());
+  const std::size_t arrays_before = marlin::host::live_arrays();
+
+  for (fault_kind kind : {fault_kind::creation, fault_kind::allocation, fault_kind::data_access})
+    for (bool by_error : {false, true}) {
+      if (by_error && kind == fault_kind::data_access) continue;  // accesses never raise
+      std::size_t failures = 0;
+      for (std::size_t k = 1;; ++k) {
+        ASSERT_LT(k, 100000u) << "the call never succeeded";
+        std::vector<mxArray*> out(std::max(c.nlhs, 1), nullptr);
+        marlin::host::set_faults(plan_for(kind, k, by_error));
+        const marlin::host::call_result r = marlin::host::host_call(
+            m.entry(), c.nlhs, out.data(), static_cast<int>(in.size()), in.data());
+        const marlin::host::attempt_counts tried = marlin::host::attempts();
+        const bool injected = (kind == fault_kind::creation     ? tried.creations
+                               : kind == fault_kind::allocation ? tried.allocations
+                                                                : tried.data_accesses) >= k;
+        marlin::host::clear_faults();
+        EXPECT_EQ(r.leaked_arrays, 0u) << "k=" << k;
+        EXPECT_EQ(r.leaked_blocks, 0u) << "k=" << k;
+        EXPECT_EQ(r.input_destroys, 0u) << "k=" << k;
+        for (mxArray* a : out)
+          if (a != nullptr) mxDestroyArray(a);
+        if (r.ok) {
+          // A failed data access may be survivable (an optional count from a
+          // host function); a failed creation or allocation never is.
+          if (kind != fault_kind::data_access)
+            EXPECT_FALSE(injected) << "k=" << k << ": a failed host call went unnoticed";
+          if (!injected) break;
+          continue;
+        }
+        ++failures;
+        EXPECT_TRUE(injected) << "k=" << k << " failed without a fault: " << r.message;
+        // Only our host fails a data access, also on an input, where a
+        // binding may see it as a bad argument: any message will do there.
+        if (kind == fault_kind::data_access)
+          EXPECT_FALSE(r.message.empty()) << "k=" << k;
+        else if (by_error)
+          EXPECT_TRUE(r.message == "Out of memory." || c.messages.count(r.message))
+              << "k=" << k << ": " << r.message;
+        else
+          EXPECT_TRUE(c.messages.count(r.message)) << "k=" << k << ": " << r.message;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](mxArray* a) { return !a; }));
+      }
+      EXPECT_EQ(marlin::host::live_arrays(), arrays_before);
+      EXPECT_EQ(marlin::host::live_blocks(), 0u);
+      if (kind == fault_kind::creation) EXPECT_GT(failures, 0u) << "no creation to fail";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, FaultSweep, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<sweep_case>& i) {
+                           return i.param.name;
+                         });
+
+}  // namespace
