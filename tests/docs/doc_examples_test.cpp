@@ -374,6 +374,23 @@ TEST(doc_examples, TestAccuracyAgreesWithThePredictions) {
   EXPECT_TRUE(quotes(*ex, quoted)) << "the reference should quote " << quoted;
 }
 
+// A saved machine given again with its parameters, its kernel and
+// max_iterations 0 predicts exactly what the original run predicts.
+TEST(doc_examples, SavedMachinePredictsLikeTheOriginalRun) {
+  scratch_dir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path work = prepare_work_dir(scratch);
+  ASSERT_EQ(run_marlin(work.string(), {"breast_cancer.train", "new_cases.txt"}, "").status, 0);
+  const std::string direct = slurp(work / "new_cases.txt.pred");
+  fs::remove(work / "new_cases.txt.pred");
+  ASSERT_EQ(run_marlin(work.string(),
+                       {"cancer_machine.par", "breast_cancer.train.svm", "new_cases.txt"}, "")
+                .status,
+            0);
+  EXPECT_EQ(slurp(work / "new_cases.txt.pred"), direct);
+  EXPECT_NE(direct, "");
+}
+
 // The same eight examples in every layout train to the same machine.
 TEST(doc_examples, EveryLayoutReadsTheSameExamples) {
   const std::vector<std::vector<std::string>> runs = {{"voxels.txt"},
