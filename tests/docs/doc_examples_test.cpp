@@ -261,6 +261,47 @@ TEST(doc_examples, CommandsReadOnlyShippedFiles) {
   }
 }
 
+// A plain block preceded by "<!-- file: NAME -->" shows docs/examples/NAME;
+// "..." stands for lines left out, as in the outputs.
+TEST(doc_examples, QuotedFilesShowTheirContent) {
+  const std::vector<std::string> lines = split_lines(slurp(reference));
+  const std::string mark = "<!-- file: ";
+  int blocks = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(mark, 0) != 0) continue;
+    const std::size_t end = lines[i].find(" -->");
+    ASSERT_NE(end, std::string::npos) << "marlin.md line " << i + 1;
+    const std::string name = lines[i].substr(mark.size(), end - mark.size());
+    ASSERT_TRUE(i + 1 < lines.size() && lines[i + 1] == "```") << "marlin.md line " << i + 1;
+    std::vector<std::string> shown;
+    for (i += 2; i < lines.size() && lines[i] != "```"; ++i) shown.push_back(lines[i]);
+    ASSERT_TRUE(fs::exists(examples_dir / name)) << name;
+    const std::vector<std::string> content = split_lines(slurp(examples_dir / name));
+    EXPECT_TRUE(lines_match(shown, 0, content, 0))
+        << name << ": first shown line not in the file: " << first_unmatched(shown, content);
+    ++blocks;
+  }
+  EXPECT_GT(blocks, 0);
+}
+
+// The manual page's example commands are commands of the reference, so they
+// are run and checked there.
+TEST(doc_examples, ManualPageCommandsAreRunInTheReference) {
+  std::set<std::string> run;
+  for (const doc_example& ex : read_examples()) {
+    for (const doc_command& c : ex.commands) run.insert(c.text);
+  }
+  int commands = 0;
+  bool in_examples = false;
+  for (const std::string& line : split_lines(slurp(docs_dir / "marlin.1"))) {
+    if (line.rfind(".SH", 0) == 0) in_examples = line == ".SH EXAMPLES";
+    if (!in_examples || line.rfind("marlin ", 0) != 0) continue;
+    EXPECT_EQ(run.count(line), 1u) << "marlin.1: " << line;
+    ++commands;
+  }
+  EXPECT_GT(commands, 0);
+}
+
 // Hand-checked figures ------------------------------------------------------
 
 std::string console_number(double v) {
