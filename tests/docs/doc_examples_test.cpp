@@ -361,6 +361,16 @@ TEST(doc_examples, DefaultCIsOneOverTheMeanKernelDiagonal) {
   EXPECT_TRUE(quotes(*ex, "C set to " + console_number(n / ((n - 1) * d))));
 }
 
+// A nu classifier bounds each multiplier by L/n; with 190 examples the
+// largest magnitudes reach 1/190.
+TEST(doc_examples, NuMultipliersAreBoundedByOneOverN) {
+  const std::vector<doc_example> all = read_examples();
+  const doc_example* ex = find_example(all, "nu_classification");
+  ASSERT_NE(ex, nullptr);
+  EXPECT_TRUE(quotes(*ex, "max SV: " + console_number(1.0 / 190)));
+  EXPECT_TRUE(quotes(*ex, "min SV: " + console_number(-1.0 / 190)));
+}
+
 // The accuracy that a test writes to accuracy.dat equals the share of
 // examples whose predicted sign matches the target, the predictions taken
 // from a .pred file of the same examples without their targets.
