@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +301,32 @@ TEST(doc_examples, ManualPageCommandsAreRunInTheReference) {
     ++commands;
   }
   EXPECT_GT(commands, 0);
+}
+
+// Links within the page lead to a heading (slugs as markdown renderers make
+// them: lower case, punctuation dropped, spaces to hyphens).
+TEST(doc_examples, PageLinksLeadToHeadings) {
+  const std::string text = slurp(reference);
+  std::set<std::string> anchors;
+  bool in_code = false;
+  for (const std::string& line : split_lines(text)) {
+    if (line.rfind("```", 0) == 0) in_code = !in_code;
+    if (in_code || line.rfind("#", 0) != 0) continue;
+    std::string slug;
+    for (char ch : line.substr(line.find(' ') + 1)) {
+      const unsigned char u = static_cast<unsigned char>(ch);
+      if (std::isalnum(u) || ch == '-' || ch == '_' || u >= 0x80) {
+        slug += static_cast<char>(std::tolower(u));
+      } else if (ch == ' ') {
+        slug += '-';
+      }
+    }
+    anchors.insert(slug);
+  }
+  for (std::size_t at = text.find("](#"); at != std::string::npos; at = text.find("](#", at + 1)) {
+    const std::string target = text.substr(at + 3, text.find(')', at) - at - 3);
+    EXPECT_EQ(anchors.count(target), 1u) << "no heading for #" << target;
+  }
 }
 
 // Hand-checked figures ------------------------------------------------------
