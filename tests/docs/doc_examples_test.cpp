@@ -147,13 +147,26 @@ class scratch_dir {
   fs::path path_;
 };
 
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What marlin writes when someone runs the examples in place (the folder's
+// .gitignore lists the same): not part of the examples.
+bool is_result_file(const std::string& name) {
+  return name[0] == '.' || ends_with(name, ".svm") || ends_with(name, ".pred") ||
+         name == "accuracy.dat" || name == "wtest.dat";
+}
+
 // A fresh working directory holding docs/examples/, links resolved (the
 // shipped data sets are links to data/).
 fs::path prepare_work_dir(const scratch_dir& scratch) {
   const fs::path work = scratch.path() / "work";
   fs::create_directory(work);
   for (const fs::directory_entry& e : fs::directory_iterator(examples_dir)) {
-    if (fs::is_regular_file(e.path())) fs::copy_file(e.path(), work / e.path().filename());
+    if (fs::is_regular_file(e.path()) && !is_result_file(e.path().filename().string())) {
+      fs::copy_file(e.path(), work / e.path().filename());
+    }
   }
   return work;
 }
@@ -239,7 +252,7 @@ TEST(doc_examples, EveryExampleFileIsReferenced) {
   const std::string text = slurp(reference);
   for (const fs::directory_entry& e : fs::directory_iterator(examples_dir)) {
     const std::string name = e.path().filename().string();
-    if (name[0] == '.') continue;
+    if (is_result_file(name)) continue;
     EXPECT_NE(text.find(name), std::string::npos) << name << " is not mentioned in marlin.md";
   }
 }
