@@ -44,14 +44,15 @@ class host_cell final : public cell_view {
  public:
   explicit host_cell(const mxArray* cell) : cell_view(dims_of(cell)), cell_(cell) {}
 
-  cell_item item(std::size_t k, bool with_data) const noexcept override {
+  cell_item item(std::size_t k, item_detail detail) const noexcept override {
     cell_item r;
     const mxArray* e = mxGetCell(cell_, static_cast<mwIndex>(k));
     if (e == nullptr) return r;
     r.present = true;
-    r.cls = class_of(e);
     r.count = mxGetNumberOfElements(e);
-    if (with_data && r.count != 0) r.data = data_of(e);
+    if (detail == item_detail::count) return r;
+    r.cls = class_of(e);
+    if (detail == item_detail::data && r.count != 0) r.data = data_of(e);
     return r;
   }
 

@@ -26,8 +26,16 @@ struct basic_text_span {
 };
 using text_span = basic_text_span<code_unit>;
 
+// How much of an element a core needs; a host may charge for each part.
+enum class item_detail {
+  count,      // present and count
+  cls,        // and cls
+  data,       // and data
+};
+
 // One element of a cell array. `present` is false when the cell holds no
-// array; then the other members say nothing.
+// array; then the other members say nothing. Members beyond the detail
+// asked for are left at their defaults.
 struct cell_item {
   bool present = false;
   class_id cls = class_id::unknown;  // cell, structure and text included
@@ -51,9 +59,9 @@ class cell_view {
   const std::vector<std::size_t>& dims() const noexcept { return dims_; }
   std::size_t size() const noexcept { return count_; }
 
-  // Element k < size(). With with_data the record carries the element's data,
-  // which stays valid until the next call.
-  virtual cell_item item(std::size_t k, bool with_data) const noexcept = 0;
+  // Element k < size(), with the detail asked for. Data stay valid until
+  // the next call.
+  virtual cell_item item(std::size_t k, item_detail detail) const noexcept = 0;
 
  private:
   std::vector<std::size_t> dims_;
@@ -65,9 +73,10 @@ class cell_records final : public cell_view {
  public:
   cell_records(std::vector<std::size_t> dims, const std::vector<cell_item>& items)
       : cell_view(std::move(dims)), items_(items) {}
-  cell_item item(std::size_t k, bool with_data) const noexcept override {
+  cell_item item(std::size_t k, item_detail detail) const noexcept override {
     cell_item r = items_[k];
-    if (!with_data) r.data = nullptr;
+    if (detail != item_detail::data) r.data = nullptr;
+    if (detail == item_detail::count) r.cls = class_id::unknown;
     return r;
   }
 

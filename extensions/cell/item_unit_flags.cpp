@@ -71,9 +71,12 @@ cell_result unit_flags(const cell_view& cell, class_id filter, const finite_test
   cell_result r = create_output(outputs, class_id::logical, cell.dims());
   if (r.error != nullptr || r.output.empty()) return r;
   auto* flags = r.output.as<std::uint8_t>();
+  const item_detail detail = finite.enabled                ? item_detail::data
+                             : filter != class_id::unknown ? item_detail::cls
+                                                           : item_detail::count;
   const std::size_t n = cell.size();
   for (std::size_t k = 0; k < n; ++k) {
-    const cell_item e = cell.item(k, finite.enabled);
+    const cell_item e = cell.item(k, detail);
     if (!e.present || e.count != 1 || (filter != class_id::unknown && e.cls != filter)) continue;
     if (finite.enabled && (e.cls == class_id::float64 || e.cls == class_id::float32)) {
       double v = 0;

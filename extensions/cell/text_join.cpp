@@ -18,7 +18,7 @@ const char* joined_length(const cell_view& cell, std::size_t delimiter, bool tra
   bool too_long = delimiter != 0 && delimiters > most / delimiter;
   length = too_long ? 0 : delimiters * delimiter;
   for (std::size_t k = 0; k < n; ++k) {
-    const cell_item e = cell.item(k, false);
+    const cell_item e = cell.item(k, item_detail::cls);
     if (!e.present || e.cls != class_id::text) return cell_message::join_element;
     too_long = too_long || e.count > most - length;
     if (!too_long) length += e.count;
@@ -40,7 +40,7 @@ cell_result join_text(const cell_view& cell, const basic_text_span<Unit>& delimi
   if (r.error != nullptr || r.output.empty()) return r;
   Unit* out = r.output.as<Unit>();
   for (std::size_t k = 0; k < n; ++k) {
-    const cell_item e = cell.item(k, true);
+    const cell_item e = cell.item(k, item_detail::data);
     if (e.count != 0) {
       if (e.data == nullptr) return cell_result{cell_message::input_pointer, {}};
       const auto* units = static_cast<const Unit*>(e.data);

@@ -22,14 +22,6 @@ void write_named(const char* text, Unit* field) noexcept {
   for (; i < grid_field_width; ++i) field[i] = static_cast<Unit>(' ');
 }
 
-// x / 10^e for x > 0 with 10^e the power below x. The power is formed as
-// exp(e ln 10); where it would be subnormal, and so too coarse to divide
-// by, both sides are scaled by 10^32 first.
-double mantissa(double x, int e, double ln10) noexcept {
-  if (e > -308) return x / std::exp(e * ln10);
-  return (x * 1e32) / std::exp((e + 32) * ln10);
-}
-
 }  // namespace
 
 template <class Unit>
@@ -44,7 +36,9 @@ void format_grid_value(double x, Unit* field) noexcept {
   *p++ = x < 0 ? static_cast<Unit>('-') : space;
   if (x < 0) x = -x;
   int e = static_cast<int>(std::log10(x));  // toward zero: below 1 the leading digit is 0
-  double m = mantissa(x, e, ln10);
+  // Subnormal x has fewer digits than a field holds; its power of ten is
+  // coarse too, but the field still reads back as x.
+  double m = x / std::exp(e * ln10);
   int d = static_cast<int>(std::min(m, 99.0));  // clamped: cannot exceed int
   if (d > 9) {
     d = 1;
