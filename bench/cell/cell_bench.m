@@ -20,6 +20,7 @@ function cell_bench ()
   [peer, other] = timed (@() strjoin (pieces, ","), 3);
   check (isequal (joined, other) && isequal (joined, s), "text_join differs from strjoin");
   report (sprintf ("text_join %d fields / strjoin", numel (pieces)), ours, peer);
+  floor_of (pieces, ours);
 
   ## value_grid_chars of a 1000x1000 matrix.
   X = randn (1000) .* 10 .^ (20 * rand (1000) - 10);
@@ -44,6 +45,7 @@ function cell_bench ()
   [peer, g] = timed (@() cellfun ("isempty", c), 5);
   check (isequal (f, g), "item_blank_flags differs from cellfun");
   report ("item_blank_flags 1e6 cells / cellfun('isempty')", ours, peer);
+  floor_of (c, ours);
   [peer, g] = timed (@() cellfun (@isempty, c), 1);
   check (isequal (f, g), "item_blank_flags differs from cellfun");
   report ("item_blank_flags 1e6 cells / cellfun(@isempty)", ours, peer);
@@ -56,6 +58,13 @@ function cell_bench ()
   [peer, g] = timed (@() unit_by_builtins (c), 3);
   check (isequal (f, g), "item_unit_flags differs from cellfun");
   report ("item_unit_flags 1e6 cells / cellfun built-ins", ours, peer);
+endfunction
+
+## The time Octave takes to hand cell c to a module that reads one element,
+## and the share of `ours` it makes up.
+function floor_of (c, ours)
+  t = timed (@() first_element (c), 5);
+  printf ("  (Octave's handover of the cell alone: %.4f s, %.0f%% of ours)\n", t, 100 * t / ours);
 endfunction
 
 ## The same flags from cellfun's built-in forms and one vector test.

@@ -28,9 +28,9 @@ using text_span = basic_text_span<code_unit>;
 
 // How much of an element a core needs; a host may charge for each part.
 enum class item_detail {
-  count,      // present and count
-  cls,        // and cls
-  data,       // and data
+  count,  // present and count
+  cls,    // and cls
+  data,   // and data
 };
 
 // One element of a cell array. `present` is false when the cell holds no
@@ -68,11 +68,13 @@ class cell_view {
   std::size_t count_ = 0;
 };
 
-// A cell_view over records the caller keeps.
+// A cell_view over records the caller keeps, one per element.
 class cell_records final : public cell_view {
  public:
-  cell_records(std::vector<std::size_t> dims, const std::vector<cell_item>& items)
+  cell_records(std::vector<std::size_t> dims, const cell_item* items)
       : cell_view(std::move(dims)), items_(items) {}
+  cell_records(std::vector<std::size_t> dims, const std::vector<cell_item>& items)
+      : cell_records(std::move(dims), items.data()) {}
   cell_item item(std::size_t k, item_detail detail) const noexcept override {
     cell_item r = items_[k];
     if (detail != item_detail::data) r.data = nullptr;
@@ -81,7 +83,7 @@ class cell_records final : public cell_view {
   }
 
  private:
-  const std::vector<cell_item>& items_;
+  const cell_item* items_;
 };
 
 // The fixed messages of the cell and text functions.

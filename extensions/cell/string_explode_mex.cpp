@@ -73,9 +73,7 @@ mxArray* count_array(std::size_t count, marlin::ext::binding::call_arrays& array
   return a;
 }
 
-bool is_char_row(const mxArray* a) {
-  return mxIsChar(a) && mxGetNumberOfElements(a) == mxGetN(a);
-}
+bool is_char_row(const mxArray* a) { return mxIsChar(a) && mxGetNumberOfElements(a) == mxGetN(a); }
 
 }  // namespace
 

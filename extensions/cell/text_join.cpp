@@ -46,7 +46,8 @@ cell_result join_text(const cell_view& cell, const basic_text_span<Unit>& delimi
       const auto* units = static_cast<const Unit*>(e.data);
       out = std::copy(units, units + e.count, out);
     }
-    if (k + 1 < n || trailing) out = std::copy(delimiter.data, delimiter.data + delimiter.size, out);
+    if (k + 1 < n || trailing)
+      out = std::copy(delimiter.data, delimiter.data + delimiter.size, out);
   }
   return r;
 }

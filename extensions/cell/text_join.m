@@ -21,6 +21,7 @@
 %     "Bad number of input/output arguments."  not 1 to 3 inputs, or two outputs
 %     "First input must be a cell array."      C is not a cell array
 %     "All cells must be of type char."        an element is not text (or holds nothing)
+%     "Error allocating temporary array."      the host had no memory to read C
 %     "Couldn't allocate memory for output."   the host could not create T
 %     "Invalid pointer of output data."        the host gave no output data
 %     "Invalid pointer of input data."         the host gave no input data

@@ -1,5 +1,7 @@
 // T = text_join(C [, D [, trailing]]): host binding of join_text. Optional
-// inputs of another kind keep their defaults (a line feed; false).
+// inputs of another kind keep their defaults (a line feed; false). The
+// element records are kept in host memory ("Error allocating temporary
+// array." when there is none).
 
 #include "cell/cell_binding.h"
 #include "cell/text_join.h"
@@ -32,6 +34,21 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
   cb::call call;
+  // The core reads every element twice; a host may charge for each look
+  // (GNU Octave does), so the records are read from it once.
   const cb::host_cell cell(prhs[0]);
-  plhs[0] = call.finish(marlin::ext::join_text(cell, delimiter, trailing, call.outputs));
+  if (cell.size() == 0) {
+    plhs[0] = call.finish(marlin::ext::join_text(cell, delimiter, trailing, call.outputs));
+    return;
+  }
+  marlin::ext::work_buffer<marlin::ext::cell_item> records(call.memory, cell.size());
+  call.held.rethrow();
+  if (!records) {
+    mexErrMsgTxt(msg::temporary);
+    return;
+  }
+  for (std::size_t k = 0; k < cell.size(); ++k)
+    records[k] = cell.item(k, marlin::ext::item_detail::data);
+  const marlin::ext::cell_records read(cell.dims(), records.get());
+  plhs[0] = call.finish(marlin::ext::join_text(read, delimiter, trailing, call.outputs));
 }

@@ -31,5 +31,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     return;
   }
   marlin::ext::cell_binding::call call;
-  plhs[0] = call.finish(marlin::ext::format_value_grid<marlin::ext::cell_binding::host_unit>(values, rows, columns, call.outputs));
+  plhs[0] = call.finish(marlin::ext::format_value_grid<marlin::ext::cell_binding::host_unit>(
+      values, rows, columns, call.outputs));
 }

@@ -18,7 +18,8 @@ namespace marlin::test {
 inline marlin::host::module& module_named(const std::string& name) {
   static std::map<std::string, std::unique_ptr<marlin::host::module>> loaded;
   auto& m = loaded[name];
-  if (!m) m = std::make_unique<marlin::host::module>(std::string(MARLIN_MODULE_DIR) + "/" + name + ".so");
+  if (!m)
+    m = std::make_unique<marlin::host::module>(std::string(MARLIN_MODULE_DIR) + "/" + name + ".so");
   return *m;
 }
 
@@ -29,8 +30,7 @@ struct outcome {
 };
 
 // Calls module `name` with inputs `in` and nlhs outputs (at most two).
-inline outcome call(const std::string& name, const std::vector<const mxArray*>& in,
-                    int nlhs = 1) {
+inline outcome call(const std::string& name, const std::vector<const mxArray*>& in, int nlhs = 1) {
   outcome o;
   marlin::host::module& m = module_named(name);
   EXPECT_TRUE(m.loaded()) << m.error();
@@ -61,7 +61,8 @@ inline array_ptr text_array(std::u16string_view text, std::vector<mwSize> dims =
   if (dims.empty()) dims = {1, static_cast<mwSize>(text.size())};
   array_ptr a{mxCreateCharArray(static_cast<mwSize>(dims.size()), dims.data())};
   mxChar* c = mxGetChars(a.get());
-  for (std::size_t i = 0; i < text.size() && i < mxGetNumberOfElements(a.get()); ++i) c[i] = text[i];
+  for (std::size_t i = 0; i < text.size() && i < mxGetNumberOfElements(a.get()); ++i)
+    c[i] = text[i];
   return a;
 }
 
@@ -100,12 +101,14 @@ inline fault_messages messages_under_faults(const std::string& name,
   }
   const marlin::host::attempt_counts n = marlin::host::attempts();
   for (int kind = 0; kind < 3; ++kind) {
-    const std::size_t total = kind == 0 ? n.creations : (kind == 1 ? n.allocations : n.data_accesses);
+    const std::size_t total =
+        kind == 0 ? n.creations : (kind == 1 ? n.allocations : n.data_accesses);
     std::set<std::string>& into =
         kind == 0 ? seen.creation : (kind == 1 ? seen.allocation : seen.data_access);
     for (std::size_t i = 1; i <= total; ++i) {
       marlin::host::fault_plan plan;
-      (kind == 0 ? plan.fail_creation : (kind == 1 ? plan.fail_allocation : plan.fail_data_access)) = i;
+      (kind == 0 ? plan.fail_creation
+                 : (kind == 1 ? plan.fail_allocation : plan.fail_data_access)) = i;
       marlin::host::set_faults(plan);
       {
         outcome o = call(name, in, nlhs);
@@ -133,7 +136,8 @@ inline void expect_host_errors_pass_through(const std::string& name,
       (kind == 0 ? plan.fail_creation : plan.fail_allocation) = i;
       plan.by_error = true;
       marlin::host::set_faults(plan);
-      EXPECT_EQ(message_of(name, in, nlhs), "Out of memory.") << "kind " << kind << " attempt " << i;
+      EXPECT_EQ(message_of(name, in, nlhs), "Out of memory.")
+          << "kind " << kind << " attempt " << i;
       marlin::host::clear_faults();
     }
   }

@@ -109,8 +109,8 @@ TEST_F(ItemFlags, UnitFlagsByClassName) {
     std::vector<double> expected;
   };
   const row rows[] = {
-      {"double", dbl.get(), {1, 0, 0, 0}},   {"char", chr.get(), {0, 0, 1, 0}},
-      {"none", nullptr, {1, 0, 1, 1}},       {"not a text", five.get(), {1, 0, 1, 1}},
+      {"double", dbl.get(), {1, 0, 0, 0}},      {"char", chr.get(), {0, 0, 1, 0}},
+      {"none", nullptr, {1, 0, 1, 1}},          {"not a text", five.get(), {1, 0, 1, 1}},
       {"2x2 cell", square.get(), {0, 0, 1, 0}}, {"eight characters", long_name.get(), {1, 0, 1, 1}},
       {"dbl", short_name.get(), {1, 0, 1, 1}},  {"wide first unit", wide.get(), {1, 0, 1, 1}},
   };
@@ -135,10 +135,10 @@ TEST_F(ItemFlags, IntegerNames) {
     std::vector<double> expected;
   };
   const row rows[] = {
-      {u"int16", {1, 0, 0, 0, 0, 0}},   {u"uint8", {0, 1, 0, 0, 0, 0}},
-      {u"int64", {0, 0, 1, 0, 0, 0}},   {u"uint32", {0, 0, 0, 1, 0, 0}},
-      {u"int2", {1, 1, 1, 1, 1, 1}},    {u"integer", {1, 1, 1, 1, 1, 1}},
-      {u"struct", {0, 0, 0, 0, 1, 0}},  {u"cell", {0, 0, 0, 0, 0, 0}},
+      {u"int16", {1, 0, 0, 0, 0, 0}},  {u"uint8", {0, 1, 0, 0, 0, 0}},
+      {u"int64", {0, 0, 1, 0, 0, 0}},  {u"uint32", {0, 0, 0, 1, 0, 0}},
+      {u"int2", {1, 1, 1, 1, 1, 1}},   {u"integer", {1, 1, 1, 1, 1, 1}},
+      {u"struct", {0, 0, 0, 0, 1, 0}}, {u"cell", {0, 0, 0, 0, 0, 0}},
   };
   for (const row& r : rows) {
     array_ptr name = text_array(r.name);

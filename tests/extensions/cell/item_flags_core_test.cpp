@@ -39,11 +39,11 @@ TEST(BlankFlags, EmptyArraysAndMissingArraysAreBlank) {
   const std::vector<double> none, five{5}, zero_by_three;
   const test::units one_char = test::to_units(u"a");
   const std::vector<cell_item> items = {
-      holding(class_id::float64, none),          // [] 
-      test::text_item(one_char),                 // 'a'
+      holding(class_id::float64, none),             // []
+      test::text_item(one_char),                    // 'a'
       cell_item{true, class_id::cell, 0, nullptr},  // {}
-      holding(class_id::float64, zero_by_three),  // zeros(0,3)
-      holding(class_id::float64, five),          // 5
+      holding(class_id::float64, zero_by_three),    // zeros(0,3)
+      holding(class_id::float64, five),             // 5
       absent(),
   };
   const cell_records cell({2, 3}, items);
@@ -61,8 +61,8 @@ TEST(BlankFlags, EmptyCellGivesEmptyFlagsOfItsShape) {
   for (bool no_data : {false, true}) {
     kept_outputs out;
     out.no_data = no_data;  // an empty output needs no data
-    for (const cell_result& r : {blank_flags(cell, out), unit_flags(cell, class_id::unknown,
-                                                                      finite_only, out)}) {
+    for (const cell_result& r :
+         {blank_flags(cell, out), unit_flags(cell, class_id::unknown, finite_only, out)}) {
       ASSERT_EQ(r.error, nullptr);
       EXPECT_EQ(r.output.dims, (std::vector<std::size_t>{0, 4}));
       EXPECT_EQ(r.output.cls, class_id::logical);
@@ -76,10 +76,10 @@ TEST(BlankFlags, OutputFailures) {
   kept_outputs failing, no_data;
   failing.fail_creation = true;
   no_data.no_data = true;
-  EXPECT_EQ(blank_flags(cell, failing).error, msg::output_creation);
-  EXPECT_EQ(blank_flags(cell, no_data).error, msg::output_pointer);
-  EXPECT_EQ(unit_flags(cell, class_id::unknown, no_test, failing).error, msg::output_creation);
-  EXPECT_EQ(unit_flags(cell, class_id::unknown, no_test, no_data).error, msg::output_pointer);
+  EXPECT_STREQ(blank_flags(cell, failing).error, msg::output_creation);
+  EXPECT_STREQ(blank_flags(cell, no_data).error, msg::output_pointer);
+  EXPECT_STREQ(unit_flags(cell, class_id::unknown, no_test, failing).error, msg::output_creation);
+  EXPECT_STREQ(unit_flags(cell, class_id::unknown, no_test, no_data).error, msg::output_pointer);
 }
 
 TEST(ClassFilter, NamesAsTheirLeadingCharactersRead) {
@@ -88,21 +88,21 @@ TEST(ClassFilter, NamesAsTheirLeadingCharactersRead) {
     class_id expected;
   };
   const row rows[] = {
-      {"logical", class_id::logical}, {"lxyz", class_id::logical},
-      {"char", class_id::text},       {"cell", class_id::text},
-      {"double", class_id::float64},  {"dxxxxxx", class_id::float64},
-      {"single", class_id::float32},  {"struct", class_id::float32},
-      {"int8", class_id::int8},       {"uint8", class_id::uint8},
-      {"int16", class_id::int16},     {"uint16", class_id::uint16},
-      {"int32", class_id::int32},     {"uint32", class_id::uint32},
-      {"int64", class_id::int64},     {"uint64", class_id::uint64},
-      {"int1", class_id::int16},      {"uint3xx", class_id::uint32},
-      {"int2", class_id::unknown},    {"integer", class_id::unknown},
-      {"uintx", class_id::unknown},   {"unsigned", class_id::unknown},
-      {"dbl", class_id::unknown},     {"doubles", class_id::float64},
+      {"logical", class_id::logical},  {"lxyz", class_id::logical},
+      {"char", class_id::text},        {"cell", class_id::text},
+      {"double", class_id::float64},   {"dxxxxxx", class_id::float64},
+      {"single", class_id::float32},   {"struct", class_id::float32},
+      {"int8", class_id::int8},        {"uint8", class_id::uint8},
+      {"int16", class_id::int16},      {"uint16", class_id::uint16},
+      {"int32", class_id::int32},      {"uint32", class_id::uint32},
+      {"int64", class_id::int64},      {"uint64", class_id::uint64},
+      {"int1", class_id::int16},       {"uint3xx", class_id::uint32},
+      {"int2", class_id::unknown},     {"integer", class_id::unknown},
+      {"uintx", class_id::unknown},    {"unsigned", class_id::unknown},
+      {"dbl", class_id::unknown},      {"doubles", class_id::float64},
       {"doubles!", class_id::unknown},  // eight characters
-      {"", class_id::unknown},        {"xdouble", class_id::unknown},
-      {"Double", class_id::unknown},  {"function", class_id::unknown},
+      {"", class_id::unknown},         {"xdouble", class_id::unknown},
+      {"Double", class_id::unknown},   {"function", class_id::unknown},
   };
   for (const row& r : rows)
     EXPECT_EQ(class_filter_from_name(r.name), r.expected) << '"' << r.name << '"';
@@ -183,8 +183,9 @@ TEST(UnitFlags, LogicalScalarPassesTheFiniteTestAndUnreadableValuesFail) {
   EXPECT_EQ(flags_of(unit_flags(cell_records({2, 1}, ok), class_id::unknown, finite_only, out)),
             (std::vector<int>{1, 0}));
   const std::vector<cell_item> unreadable = {cell_item{true, class_id::float64, 1, nullptr}};
-  EXPECT_EQ(unit_flags(cell_records({1, 1}, unreadable), class_id::unknown, finite_only, out).error,
-            msg::input_pointer);
+  EXPECT_STREQ(
+      unit_flags(cell_records({1, 1}, unreadable), class_id::unknown, finite_only, out).error,
+      msg::input_pointer);
 }
 
 }  // namespace

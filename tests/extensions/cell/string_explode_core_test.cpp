@@ -28,8 +28,8 @@ struct split_case {
   std::vector<std::u16string> pieces;
 };
 
-std::vector<units> explode(const units& text, const units& delimiter, bool skip_empty,
-                           bool any_of, bool quotes, counting_memory& memory) {
+std::vector<units> explode(const units& text, const units& delimiter, bool skip_empty, bool any_of,
+                           bool quotes, counting_memory& memory) {
   explode_options<code_unit> o;
   o.delimiter = test::span_of(delimiter);
   o.skip_empty = skip_empty;
@@ -65,32 +65,54 @@ TEST(ExplodeText, SplitRules) {
       {"set", u"a, b,c", u", ", false, true, false, {u"a", u"", u"b", u"c"}},
       {"set, skipped", u"a, b,c", u", ", true, true, false, {u"a", u"b", u"c"}},
       {"sequence at the very end stays whole", u"a::", u"::", false, false, false, {u"a"}},
-      {"sequence, last piece test on its last unit", u"a::b:", u"::", false, false, false,
-       {u"a"}},
+      {"sequence, last piece test on its last unit", u"a::b:", u"::", false, false, false, {u"a"}},
       {"overlapping sequence matches", u"a:::b", u"::", false, false, false, {u"a", u"", u"b"}},
       {"sequence cut off by the end", u"ab:", u":x", false, false, false, {u"ab:"}},
       {"quoted delimiter", u"'x,y',z", u",", false, false, true, {u"x,y", u"z"}},
       {"double quotes", u"\"x,y\",z", u",", false, false, true, {u"x,y", u"z"}},
-      {"quotes off: the quote is text", u"'x,y',z", u",", false, false, false,
+      {"quotes off: the quote is text",
+       u"'x,y',z",
+       u",",
+       false,
+       false,
+       false,
        {u"'x", u"y'", u"z"}},
-      {"other quote inside a section", u"'a\",b',c", u",", false, false, true,
-       {u"a\",b", u"c"}},
+      {"other quote inside a section", u"'a\",b',c", u",", false, false, true, {u"a\",b", u"c"}},
       {"escaped quote opens nothing", u"\\'a,b", u",", false, false, true, {u"\\'a", u"b"}},
-      {"escaped quote inside closes nothing", u"'a\\',b',c", u",", false, false, true,
+      {"escaped quote inside closes nothing",
+       u"'a\\',b',c",
+       u",",
+       false,
+       false,
+       true,
        {u"a\\',b", u"c"}},
-      {"double backslash escapes nothing", u"\\\\'a,b',c", u",", false, false, true,
+      {"double backslash escapes nothing",
+       u"\\\\'a,b',c",
+       u",",
+       false,
+       false,
+       true,
        {u"\\\\'a,b'", u"c"}},
       {"two apostrophes keep them", u"'',a", u",", false, false, true, {u"''", u"a"}},
       {"three units lose the quotes", u"'\"',a", u",", false, false, true, {u"\"", u"a"}},
       {"different quotes at the ends stay", u"'x\"", u",", false, false, true, {u"'x\""}},
       {"final test ignores quotes", u"a,'b,", u",", false, false, true, {u"a"}},
       {"unclosed quote runs to the end", u"a,'b,c", u",", false, false, true, {u"a", u"'b,c"}},
-      {"backslash is never a delimiter with quotes", u"a\\b", u"\\", false, false, true,
-       {u"a\\b"}},
+      {"backslash is never a delimiter with quotes", u"a\\b", u"\\", false, false, true, {u"a\\b"}},
       {"backslash delimiter without quotes", u"a\\b", u"\\", false, false, false, {u"a", u"b"}},
-      {"non-ASCII units", u"\u00e9\u4e2d\u2603\uffff\u00e9x", u"\u2603", false, false, false,
+      {"non-ASCII units",
+       u"\u00e9\u4e2d\u2603\uffff\u00e9x",
+       u"\u2603",
+       false,
+       false,
+       false,
        {u"\u00e9\u4e2d", u"\uffff\u00e9x"}},
-      {"non-ASCII set", u"a\u4e2db\u00e9c", u"\u00e9\u4e2d", false, true, false,
+      {"non-ASCII set",
+       u"a\u4e2db\u00e9c",
+       u"\u00e9\u4e2d",
+       false,
+       true,
+       false,
        {u"a", u"b", u"c"}},
   };
   for (const split_case& c : cases) {
@@ -98,8 +120,8 @@ TEST(ExplodeText, SplitRules) {
     counting_memory memory;
     std::vector<units> expected;
     for (const std::u16string& p : c.pieces) expected.push_back(to_units(p));
-    const std::vector<units> got = explode(to_units(c.text), to_units(c.delimiter), c.skip_empty,
-                                           c.any_of, c.quotes, memory);
+    const std::vector<units> got =
+        explode(to_units(c.text), to_units(c.delimiter), c.skip_empty, c.any_of, c.quotes, memory);
     EXPECT_EQ(got, expected) << shown(got);
     EXPECT_EQ(memory.calls, 2u);
   }
@@ -127,7 +149,7 @@ TEST(ExplodeText, WorkArraysAreReleasedAndFailuresReported) {
     memory.fail_at = fail_at;
     {
       text_pieces pieces(memory);
-      EXPECT_EQ(explode_text(test::span_of(text), o, pieces), msg::temporary);
+      EXPECT_STREQ(explode_text(test::span_of(text), o, pieces), msg::temporary);
       EXPECT_EQ(pieces.size(), 0u);
       EXPECT_EQ(memory.live, 0u);  // the first is released when the second fails
     }
@@ -174,11 +196,13 @@ TEST(JoinText, EmptyCellOneElementAndLongDelimiter) {
   EXPECT_EQ(empty.output.dims, (std::vector<std::size_t>{0, 0}));
   EXPECT_EQ(empty.output.cls, class_id::text);
   const std::vector<cell_item> one = {test::text_item(word)};
-  EXPECT_EQ(test::units_of(join_text(cell_records({1, 1}, one), test::span_of(sep), false, out).output),
-            word);
+  EXPECT_EQ(
+      test::units_of(join_text(cell_records({1, 1}, one), test::span_of(sep), false, out).output),
+      word);
   const std::vector<cell_item> two = {test::text_item(word), test::text_item(word)};
-  EXPECT_EQ(test::units_of(join_text(cell_records({2, 1}, two), test::span_of(sep), true, out).output),
-            to_units(u"w\u00e9rd<\u2603>w\u00e9rd<\u2603>"));
+  EXPECT_EQ(
+      test::units_of(join_text(cell_records({2, 1}, two), test::span_of(sep), true, out).output),
+      to_units(u"w\u00e9rd<\u2603>w\u00e9rd<\u2603>"));
 }
 
 TEST(JoinText, ElementsWithoutTextAreRejected) {
@@ -194,15 +218,15 @@ TEST(JoinText, ElementsWithoutTextAreRejected) {
   for (const row& r : rows) {
     kept_outputs out;
     const std::vector<cell_item> items = {test::text_item(a), r.bad};
-    EXPECT_EQ(join_text(cell_records({1, 2}, items), test::span_of(d), false, out).error,
-              msg::join_element)
+    EXPECT_STREQ(join_text(cell_records({1, 2}, items), test::span_of(d), false, out).error,
+                 msg::join_element)
         << r.what;
     EXPECT_EQ(out.created, 0u) << r.what;  // checked before the output exists
   }
   kept_outputs out;
   const std::vector<cell_item> unreadable = {cell_item{true, class_id::text, 2, nullptr}};
-  EXPECT_EQ(join_text(cell_records({1, 1}, unreadable), test::span_of(d), false, out).error,
-            msg::input_pointer);
+  EXPECT_STREQ(join_text(cell_records({1, 1}, unreadable), test::span_of(d), false, out).error,
+               msg::input_pointer);
 }
 
 // Random texts of pieces without quotes, delimiters or empty pieces, units

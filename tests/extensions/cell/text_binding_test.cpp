@@ -37,8 +37,9 @@ std::vector<std::u16string> pieces_of(const outcome& o) {
     EXPECT_TRUE(mxIsChar(p));
     const std::vector<mwSize> pd = dims_of(p);
     const std::vector<mwSize> expected =
-        mxGetNumberOfElements(p) == 0 ? std::vector<mwSize>{0, 0}
-                                      : std::vector<mwSize>{1, static_cast<mwSize>(mxGetNumberOfElements(p))};
+        mxGetNumberOfElements(p) == 0
+            ? std::vector<mwSize>{0, 0}
+            : std::vector<mwSize>{1, static_cast<mwSize>(mxGetNumberOfElements(p))};
     EXPECT_EQ(pd, expected);
     pieces.push_back(text_of(p));
   }
@@ -98,7 +99,8 @@ TEST_F(TextFunctions, ExplodeCases) {
     array_ptr s = text_array(r.text);
     array_ptr d = text_array(r.delimiter != nullptr ? r.delimiter : u"\t");
     std::vector<const mxArray*> in{s.get(), d.get(), r.skip_empty ? yes.get() : no.get(),
-                                   r.any_of ? yes.get() : no.get(), r.quotes ? yes.get() : no.get()};
+                                   r.any_of ? yes.get() : no.get(),
+                                   r.quotes ? yes.get() : no.get()};
     if (r.delimiter == nullptr && !r.skip_empty) in.resize(1);
     outcome o = call("string_explode", in, 2);
     EXPECT_EQ(pieces_of(o), r.pieces);
@@ -155,8 +157,8 @@ TEST_F(TextFunctions, ExplodeThenJoinRoundTrip) {
 
 TEST_F(TextFunctions, ExplodeFailuresOfTheHost) {
   array_ptr s = text_array(u"a,,b"), d = text_array(u","), yes = logical_scalar(true);
-  fault_messages f =
-      messages_under_faults("string_explode", {s.get(), d.get(), yes.get(), yes.get(), yes.get()}, 2);
+  fault_messages f = messages_under_faults("string_explode",
+                                           {s.get(), d.get(), yes.get(), yes.get(), yes.get()}, 2);
   EXPECT_EQ(f.allocation, (std::set<std::string>{no_temporary}));
   EXPECT_EQ(f.creation, (std::set<std::string>{no_output}));
   EXPECT_EQ(f.data_access, (std::set<std::string>{no_input_data, no_output_data}));
@@ -224,7 +226,8 @@ TEST_F(TextFunctions, JoinCases) {
   for (const row& r : rows) {
     outcome o = call("text_join", r.in);
     ASSERT_TRUE(o.result.ok) << r.what;
-    EXPECT_EQ(dims_of(o.out.get()), (std::vector<mwSize>{1, static_cast<mwSize>(r.expected.size())}))
+    EXPECT_EQ(dims_of(o.out.get()),
+              (std::vector<mwSize>{1, static_cast<mwSize>(r.expected.size())}))
         << r.what;
     EXPECT_EQ(text_of(o.out.get()), r.expected) << r.what;
   }
@@ -253,7 +256,10 @@ TEST_F(TextFunctions, JoinFailuresOfTheHost) {
   fault_messages f = messages_under_faults("text_join", {parts.get(), d.get(), yes.get()});
   EXPECT_EQ(f.creation, (std::set<std::string>{no_output}));
   EXPECT_EQ(f.data_access, (std::set<std::string>{no_input_data, no_output_data}));
-  EXPECT_TRUE(f.allocation.empty());
+  EXPECT_EQ(f.allocation, (std::set<std::string>{no_temporary}));  // the element records
+  array_ptr none{mxCreateCellMatrix(0, 0)};
+  fault_messages empty = messages_under_faults("text_join", {none.get()});
+  EXPECT_TRUE(empty.allocation.empty());
   expect_host_errors_pass_through("text_join", {parts.get(), d.get(), yes.get()});
 }
 

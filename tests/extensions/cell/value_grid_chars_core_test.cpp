@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "cell/value_grid_chars.h"
@@ -33,7 +32,7 @@ TEST(GridField, WorkedByHand) {
     const char* field;
   };
   const row rows[] = {
-      {1.5, " 1.50e+000      "},  {-2, "-2.0e+000       "},  {0.5, " 0.50e+000      "},
+      {1.5, " 1.50e+000      "},   {-2, "-2.0e+000       "},     {0.5, " 0.50e+000      "},
       {-0.25, "-0.250e+000     "}, {3.0625, " 3.06250e+000   "}, {0.0, " 0.0e+000       "},
       {-0.0, " 0.0e+000       "},
   };
@@ -57,12 +56,30 @@ TEST(GridField, ValuesBelowOneHaveTheLeadingDigitZero) {
   EXPECT_EQ(field_of(-0.00999).substr(0, 3), "-0.");
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Sign, digit, ".", 1 to 8 digits, "e", sign, 3 digits, spaces to 16.
+bool has_field_shape(const std::string& f) {
+  if (f.size() != grid_field_width || (f[0] != ' ' && f[0] != '-') || !is_digit(f[1]) ||
+      f[2] != '.')
+    return false;
+  std::size_t i = 3;
+  while (i < f.size() && is_digit(f[i])) ++i;
+  const std::size_t digits = i - 3;
+  if (digits < 1 || digits > 8 || i + 5 > f.size() || f[i] != 'e' ||
+      (f[i + 1] != '+' && f[i + 1] != '-'))
+    return false;
+  for (std::size_t k = i + 2; k < i + 5; ++k)
+    if (!is_digit(f[k])) return false;
+  for (std::size_t k = i + 5; k < f.size(); ++k)
+    if (f[k] != ' ') return false;
+  return true;
+}
+
 // |read - x| <= 2 units of the 8th fraction digit at the printed exponent.
 void expect_reads_back(double x) {
-  static const std::regex shape(R"([ -][0-9]\.[0-9]{1,8}e[+-][0-9]{3} *)");
   const std::string f = field_of(x);
-  ASSERT_EQ(f.size(), grid_field_width);
-  ASSERT_TRUE(std::regex_match(f, shape)) << "[" << f << "] for " << x;
+  ASSERT_TRUE(has_field_shape(f)) << "[" << f << "] for " << x;
   const int exponent = std::atoi(f.c_str() + f.find('e') + 1);
   const double read = std::strtod(f.c_str(), nullptr);
   const double unit = std::pow(10.0, exponent - 8);
@@ -79,12 +96,11 @@ TEST(GridField, RandomValuesReadBackWithinTwoUnitsOfTheLastDigit) {
 }
 
 TEST(GridField, EdgesOfTheRangeReadBack) {
-  const double cases[] = {1,      10,     100,    1e5,     1e22,   1e-5, 9.999999999,
-                          0.1,    0.3,    123456789, 1e300, 1e-300, 9.99999999999e299,
-                          std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::min(),
-                          // subnormal: below 1e-316 the unit underflows and the field must read back exactly
-                          1e-310, 4.9e-322, std::numeric_limits<double>::denorm_min()};
+  const double cases[] = {
+      1, 10, 100, 1e5, 1e22, 1e-5, 9.999999999, 0.1, 0.3, 123456789, 1e300, 1e-300,
+      9.99999999999e299, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+      // subnormal: below 1e-316 the unit underflows and the field must read back exactly
+      1e-310, 4.9e-322, std::numeric_limits<double>::denorm_min()};
   for (double x : cases) {
     expect_reads_back(x);
     expect_reads_back(-x);
@@ -127,11 +143,11 @@ TEST(ValueGrid, OutputFailuresAndSizesThatCannotExist) {
   kept_outputs failing, no_data, counting;
   failing.fail_creation = true;
   no_data.no_data = true;
-  EXPECT_EQ(format_value_grid<code_unit>(one, 1, 1, failing).error, msg::output_creation);
-  EXPECT_EQ(format_value_grid<code_unit>(one, 1, 1, no_data).error, msg::output_pointer);
+  EXPECT_STREQ(format_value_grid<code_unit>(one, 1, 1, failing).error, msg::output_creation);
+  EXPECT_STREQ(format_value_grid<code_unit>(one, 1, 1, no_data).error, msg::output_pointer);
   const std::size_t huge = std::numeric_limits<std::size_t>::max() / 16;
-  EXPECT_EQ(format_value_grid<code_unit>(one, huge, 1, counting).error, msg::output_creation);
-  EXPECT_EQ(format_value_grid<code_unit>(one, huge, huge, counting).error, msg::output_creation);
+  EXPECT_STREQ(format_value_grid<code_unit>(one, huge, 1, counting).error, msg::output_creation);
+  EXPECT_STREQ(format_value_grid<code_unit>(one, huge, huge, counting).error, msg::output_creation);
   EXPECT_EQ(counting.created, 0u);
 }
 
