@@ -21,13 +21,17 @@ using host_unit = mxChar;
 using host_text = basic_text_span<host_unit>;
 static_assert(sizeof(host_unit) == 1 || sizeof(host_unit) == 2, "unexpected mxChar");
 
-// The core class of any host array, cell, struct and char included.
+// The core class of any host array, cell, struct and char included. Asked
+// through the class tests, common classes first: a host may find a class
+// id dearer than a test (GNU Octave compares class names for it).
 inline class_id class_of(const mxArray* a) {
-  const mxClassID c = mxGetClassID(a);
-  if (c == mxCELL_CLASS) return class_id::cell;
-  if (c == mxSTRUCT_CLASS) return class_id::structure;
-  if (c == mxCHAR_CLASS) return class_id::text;
-  return binding::to_core_class(c);
+  if (mxIsDouble(a)) return class_id::float64;
+  if (mxIsChar(a)) return class_id::text;
+  if (mxIsLogical(a)) return class_id::logical;
+  if (mxIsCell(a)) return class_id::cell;
+  if (mxIsSingle(a)) return class_id::float32;
+  if (mxIsStruct(a)) return class_id::structure;
+  return binding::to_core_class(mxGetClassID(a));
 }
 
 inline std::vector<std::size_t> dims_of(const mxArray* a) {
@@ -52,22 +56,18 @@ class host_cell final : public cell_view {
     r.count = mxGetNumberOfElements(e);
     if (detail == item_detail::count) return r;
     r.cls = class_of(e);
-    if (detail == item_detail::data && r.count != 0) r.data = data_of(e);
+    const bool floating = r.cls == class_id::float64 || r.cls == class_id::float32;
+    // The scalar read, not the data: a host may copy an array to hand out
+    // its data (GNU Octave does), and it reads sparse scalars too.
+    if (detail == item_detail::value && r.count == 1 && floating) r.value = mxGetScalar(e);
+    // Sparse data hold only the nonzero values: not handed to a core.
+    if (detail == item_detail::data && r.count != 0 && element_size(r.cls) != 0 && !mxIsSparse(e))
+      r.data = mxGetData(e);
     return r;
   }
 
  private:
-  // Sparse data hold only the nonzero values: a sparse scalar is read as
-  // its value instead.
-  const void* data_of(const mxArray* e) const noexcept {
-    if (!mxIsSparse(e)) return element_size(class_of(e)) != 0 ? mxGetData(e) : nullptr;
-    if (!mxIsDouble(e) || mxGetNumberOfElements(e) != 1) return nullptr;
-    scalar_ = mxGetScalar(e);
-    return &scalar_;
-  }
-
   const mxArray* cell_;
-  mutable double scalar_ = 0;
 };
 
 // The code units of a char array, null data when the host cannot hand

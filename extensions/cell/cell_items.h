@@ -30,7 +30,8 @@ using text_span = basic_text_span<code_unit>;
 enum class item_detail {
   count,  // present and count
   cls,    // and cls
-  data,   // and data
+  value,  // and value
+  data,   // present, count, cls and data
 };
 
 // One element of a cell array. `present` is false when the cell holds no
@@ -43,6 +44,9 @@ struct cell_item {
   // Column-major elements; null when not asked for, when count is 0, or when
   // the host could not hand them out.
   const void* data = nullptr;
+  // A one-element double or single array's value (widened to double, bits
+  // kept); 0 otherwise or when not asked for.
+  double value = 0;
 };
 
 // The elements of a cell array, column-major.
@@ -78,6 +82,7 @@ class cell_records final : public cell_view {
   cell_item item(std::size_t k, item_detail detail) const noexcept override {
     cell_item r = items_[k];
     if (detail != item_detail::data) r.data = nullptr;
+    if (detail != item_detail::value) r.value = 0;
     if (detail == item_detail::count) r.cls = class_id::unknown;
     return r;
   }

@@ -28,19 +28,6 @@ class_id integer_class(bool is_unsigned, char width) noexcept {
   }
 }
 
-// The value of a double or single scalar as double; false when unreadable.
-bool scalar_value(const cell_item& e, double& value) noexcept {
-  if (e.data == nullptr) return false;
-  if (e.cls == class_id::float64) {
-    std::memcpy(&value, e.data, sizeof value);
-  } else {
-    float f = 0;
-    std::memcpy(&f, e.data, sizeof f);
-    value = static_cast<double>(f);
-  }
-  return true;
-}
-
 }  // namespace
 
 class_id class_filter_from_name(std::string_view name) noexcept {
@@ -71,7 +58,7 @@ cell_result unit_flags(const cell_view& cell, class_id filter, const finite_test
   cell_result r = create_output(outputs, class_id::logical, cell.dims());
   if (r.error != nullptr || r.output.empty()) return r;
   auto* flags = r.output.as<std::uint8_t>();
-  const item_detail detail = finite.enabled                ? item_detail::data
+  const item_detail detail = finite.enabled                ? item_detail::value
                              : filter != class_id::unknown ? item_detail::cls
                                                            : item_detail::count;
   const std::size_t n = cell.size();
@@ -79,12 +66,7 @@ cell_result unit_flags(const cell_view& cell, class_id filter, const finite_test
     const cell_item e = cell.item(k, detail);
     if (!e.present || e.count != 1 || (filter != class_id::unknown && e.cls != filter)) continue;
     if (finite.enabled && (e.cls == class_id::float64 || e.cls == class_id::float32)) {
-      double v = 0;
-      if (!scalar_value(e, v)) {
-        r.error = cell_message::input_pointer;
-        return r;
-      }
-      const std::uint64_t b = bits_of(v);
+      const std::uint64_t b = bits_of(e.value);
       if (b == finite.plus_inf || b == finite.minus_inf || b == finite.host_nan) continue;
     }
     flags[k] = 1;

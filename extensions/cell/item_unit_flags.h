@@ -32,8 +32,7 @@ finite_test finite_test_against(double plus_inf, double minus_inf, double host_n
 // flags(k) = 1 when element k holds an array of exactly one element, of
 // class `filter` unless that is unknown, and, when the test is enabled and
 // the class is double or single, whose value (widened to double) has none
-// of the three bit patterns. Errors: those of create_output, and "Invalid
-// pointer of input data." when a value to be tested cannot be read.
+// of the three bit patterns. Errors: those of create_output.
 cell_result unit_flags(const cell_view& cell, class_id filter, const finite_test& finite,
                        array_factory& outputs);
 

@@ -90,7 +90,10 @@ inline cell_item absent() { return cell_item{}; }
 
 template <class T>
 cell_item holding(class_id cls, const std::vector<T>& values) {
-  return cell_item{true, cls, values.size(), values.empty() ? nullptr : values.data()};
+  cell_item e{true, cls, values.size(), values.empty() ? nullptr : values.data()};
+  if (values.size() == 1 && (cls == class_id::float64 || cls == class_id::float32))
+    e.value = static_cast<double>(values[0]);
+  return e;
 }
 
 inline cell_item text_item(const units& u) { return holding(class_id::text, u); }

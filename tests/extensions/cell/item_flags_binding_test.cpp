@@ -180,9 +180,8 @@ TEST_F(ItemFlags, FailuresOfTheHost) {
   array_ptr u = unit_example(), name = text_array(u"double"), yes = logical_scalar(true);
   fault_messages unit = messages_under_faults("item_unit_flags", {u.get(), name.get(), yes.get()});
   EXPECT_EQ(unit.creation, (std::set<std::string>{no_output}));
-  // the flag, the output, the double scalar whose value is tested; a failed
-  // access to data the test does not need changes nothing
-  EXPECT_EQ(unit.data_access, (std::set<std::string>{no_input_data, no_output_data, "ok"}));
+  // the flag and the output; tested values are read as scalars
+  EXPECT_EQ(unit.data_access, (std::set<std::string>{no_input_data, no_output_data}));
 
   expect_host_errors_pass_through("item_blank_flags", {c.get()});
   expect_host_errors_pass_through("item_unit_flags", {u.get(), name.get(), yes.get()});

@@ -176,16 +176,12 @@ TEST(UnitFlags, FiniteTestComparesBitPatterns) {
   }
 }
 
-TEST(UnitFlags, LogicalScalarPassesTheFiniteTestAndUnreadableValuesFail) {
+TEST(UnitFlags, LogicalScalarPassesTheFiniteTest) {
   const std::vector<std::uint8_t> yes{1};
   const std::vector<cell_item> ok = {holding(class_id::logical, yes), absent()};
   kept_outputs out;
   EXPECT_EQ(flags_of(unit_flags(cell_records({2, 1}, ok), class_id::unknown, finite_only, out)),
             (std::vector<int>{1, 0}));
-  const std::vector<cell_item> unreadable = {cell_item{true, class_id::float64, 1, nullptr}};
-  EXPECT_STREQ(
-      unit_flags(cell_records({1, 1}, unreadable), class_id::unknown, finite_only, out).error,
-      msg::input_pointer);
 }
 
 }  // namespace
