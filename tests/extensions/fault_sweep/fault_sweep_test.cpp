@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extensions/support/host_arrays.h"
@@ -51,6 +53,35 @@ const std::set<std::string> volume_filter_messages = {
     "Error creating array.", "Error creating temporary array.", "Error getting pointer to array.",
     "flexmask: out of memory."};
 
+array_ptr text(const std::string& t) { return array_ptr(mxCreateString(t.c_str())); }
+
+// A 1x4 cell: a text, an empty slot, a scalar and a 2x2 double.
+array_ptr mixed_cell() {
+  array_ptr c(mxCreateCellMatrix(1, 4));
+  mxSetCell(c.get(), 0, mxCreateString("ab"));
+  mxSetCell(c.get(), 2, mxCreateDoubleScalar(3));
+  mxSetCell(c.get(), 3, mxCreateDoubleMatrix(2, 2, mxREAL));
+  return c;
+}
+
+array_ptr text_cell(std::initializer_list<const char*> texts) {
+  array_ptr c(mxCreateCellMatrix(1, static_cast<mwSize>(texts.size())));
+  mwIndex i = 0;
+  for (const char* t : texts) mxSetCell(c.get(), i++, mxCreateString(t));
+  return c;
+}
+
+template <class... A>
+std::vector<array_ptr> list(A&&... a) {
+  std::vector<array_ptr> v;
+  (v.push_back(std::forward<A>(a)), ...);
+  return v;
+}
+
+const std::set<std::string> cell_messages = {"Couldn't allocate memory for output.",
+                                             "Invalid pointer of output data.",
+                                             "Error allocating temporary array."};
+
 std::vector<sweep_case> cases() {
   return {
       {"volume_filter_general", "volume_filter", [] { return volume_and_kernel(0); }, 1,
@@ -59,6 +90,21 @@ std::vector<sweep_case> cases() {
        volume_filter_messages},
       {"volume_filter_dilation", "volume_filter", [] { return volume_and_kernel(4); }, 1,
        volume_filter_messages},
+      {"item_blank_flags", "item_blank_flags", [] { return list(mixed_cell()); }, 1, cell_messages},
+      {"item_unit_flags", "item_unit_flags",
+       [] { return list(mixed_cell(), text("double"), make_scalar(1)); }, 1, cell_messages},
+      {"string_explode", "string_explode",
+       [] { return list(text("a,\"b,c\",,d"), text(","), make_scalar(0)); }, 2, cell_messages},
+      {"text_join", "text_join",
+       [] {
+         return list(text_cell({"x", "yz", ""}), text("--"));
+       },
+       1, cell_messages},
+      {"value_grid_chars", "value_grid_chars",
+       [] {
+         return list(make_array(mxDOUBLE_CLASS, {2, 3}, {1.5, -2, 0.05, 0, 1e300, 7}));
+       },
+       1, cell_messages},
   };
 }
 
