@@ -61,7 +61,13 @@ adjacency_pack_result pack_neighbours(const cell_source& neighbours, work_alloca
   }
   std::uint32_t* out = result.stream.as<std::uint32_t>();
   for (std::size_t v = 0; v < V; ++v) {
-    const double* p = static_cast<const double*>(neighbours.element(V + v).data);
+    // Read again: a source may fail to reach the data a second time.
+    const cell_element e = neighbours.element(V + v);
+    if (e.data == nullptr || e.numel != counts[v]) {
+      result.error = msg::bad_cells;
+      return result;
+    }
+    const double* p = static_cast<const double*>(e.data);
     *out++ = counts[v];
     for (std::uint32_t i = 0; i < counts[v]; ++i) to_word(p[i], *out++);
   }
