@@ -137,7 +137,16 @@ struct pass_rules {
 constexpr pass_rules first_pass{1.05, -0.002, 0.999, true};
 constexpr pass_rules second_pass{3.0, -0.001, 0.99, false};
 
-// The best triangle of a pass for one target.
+// Slack of the containment test in barycentric weight: a target on an edge
+// is held by both triangles that share it.
+constexpr double holding_slack = 1e-12;
+
+// The best triangle of a pass for one target. The least-squares (u, v) rank
+// the candidates, but a triangle whose face the target's direction passes
+// through (one that "holds" it) always wins over one that does not, and only
+// such a triangle ends a pass early: near an edge the least-squares fit of an
+// off-plane target can favour the neighbour triangle, which does not
+// contain the target.
 class candidate_search {
  public:
   candidate_search(const points& source, const std::uint32_t* index, std::size_t t_count,
@@ -147,26 +156,39 @@ class candidate_search {
 
   // Tests triangle t; true when the pass is over.
   bool test(std::uint32_t t) {
-    const std::uint32_t i0 = index_[t], i1 = index_[t + t_count_], i2 = index_[t + 2 * t_count_];
-    const double d[3] = {p_[0] - s_.x[i0], p_[1] - s_.y[i0], p_[2] - s_.z[i0]};
+    const std::uint32_t i[3] = {index_[t], index_[t + t_count_], index_[t + 2 * t_count_]};
+    const double s0[3] = {s_.x[i[0]], s_.y[i[0]], s_.z[i[0]]};
+    const double d[3] = {p_[0] - s0[0], p_[1] - s0[1], p_[2] - s0[2]};
     const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (!(dist <= 3 * best_dist_)) return false;
-    const double e1[3] = {s_.x[i1] - s_.x[i0], s_.y[i1] - s_.y[i0], s_.z[i1] - s_.z[i0]};
-    const double e2[3] = {s_.x[i2] - s_.x[i0], s_.y[i2] - s_.y[i0], s_.z[i2] - s_.z[i0]};
+    const bool near = dist <= 3 * best_dist_;
+    // Until a holding triangle is found, every triangle is asked whether it holds.
+    if (!near && best_holds_) return false;
+    const bool holds = !best_holds_ && holds_target(i);
+    if (!near && !holds) return false;
+    const double e1[3] = {s_.x[i[1]] - s0[0], s_.y[i[1]] - s0[1], s_.z[i[1]] - s0[2]};
+    const double e2[3] = {s_.x[i[2]] - s0[0], s_.y[i[2]] - s0[1], s_.z[i[2]] - s0[2]};
     const double a = dot(e1, e1), b = dot(e1, e2), c = dot(e2, e2);
     const double q = 1 / (a * c - b * b);
     const double e1d = dot(e1, d), e2d = dot(e2, d);
     const double u = q * (c * e1d - b * e2d);
     const double v = q * (a * e2d - b * e1d);
     const double s = std::fabs(u) + std::fabs(v);
-    if (!(u >= rules_.slack && v >= rules_.slack && s < best_sum_ && dist < 12 * best_dist_))
+    const bool ranks = near && u >= rules_.slack && v >= rules_.slack && s < best_sum_ &&
+                       dist < 12 * best_dist_;
+    bool now_holds = holds;
+    if (best_holds_) {
+      if (!ranks || !holds_target(i)) return false;
+      now_holds = true;
+    } else if (!ranks && !holds) {
       return false;
+    }
     best_ = static_cast<long>(t);
+    best_holds_ = now_holds;
     best_dist_ = dist;
     best_sum_ = s;
     u_ = u;
     v_ = v;
-    return s < rules_.stop_sum && (!rules_.stop_inside || (u >= 0 && v >= 0));
+    return now_holds && s < rules_.stop_sum && (!rules_.stop_inside || (u >= 0 && v >= 0));
   }
 
   bool found() const { return best_ >= 0; }
@@ -178,6 +200,36 @@ class candidate_search {
   static double dot(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   }
+  static void cross(const double* a, const double* b, double* out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  }
+  // Whether the ray from the origin through the target meets the triangle:
+  // the target's barycentric weights along that ray are p.(sj x sk) / p.n
+  // (n = e1 x e2, the sum of the three products), all of them not below
+  // -holding_slack, and the plane lies ahead of the target, not behind.
+  bool holds_target(const std::uint32_t* i) const {
+    double corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      corner[k][0] = s_.x[i[k]];
+      corner[k][1] = s_.y[i[k]];
+      corner[k][2] = s_.z[i[k]];
+    }
+    double w[3], n[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      double c[3];
+      cross(corner[(k + 1) % 3], corner[(k + 2) % 3], c);
+      w[k] = dot(p_, c);
+      for (int j = 0; j < 3; ++j) n[j] += c[j];
+    }
+    const double pn = dot(p_, n);
+    if (!(pn != 0) || !(dot(corner[0], n) * pn > 0)) return false;
+    for (double wk : w)
+      if (!(wk / pn >= -holding_slack)) return false;
+    return true;
+  }
+
   points s_;
   const std::uint32_t* index_;
   std::size_t t_count_;
@@ -186,6 +238,7 @@ class candidate_search {
   double best_dist_ = 2.0;
   double best_sum_;
   long best_ = -1;
+  bool best_holds_ = false;
   double u_ = 0, v_ = 0;
 };
 
