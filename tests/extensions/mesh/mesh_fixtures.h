@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/work_allocator.h"
 #include "mesh/mesh_cells.h"
 
 namespace marlin::test {
@@ -110,6 +111,20 @@ inline std::vector<double> column_major(const std::vector<std::array<double, 3>>
     for (int k = 0; k < 3; ++k) m[i + k * rows.size()] = rows[i][k];
   return m;
 }
+
+// Output arrays on the heap, owned by the test (room for 8 bytes an element).
+class plain_arrays final : public ext::array_factory {
+ public:
+  ext::typed_array create(ext::class_id cls, const std::vector<std::size_t>& dims) noexcept override {
+    std::size_t n = 1;
+    for (std::size_t d : dims) n *= d;
+    store_.emplace_back(n + 1, 0.0);
+    return ext::typed_array{cls, dims, store_.back().data()};
+  }
+
+ private:
+  std::vector<std::vector<double>> store_;
+};
 
 // A plain cell array (as a core produced it) as a source for another core.
 inline ext::plain_cell_source source_of(const ext::plain_cells::array& a) {

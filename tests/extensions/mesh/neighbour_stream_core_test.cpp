@@ -22,19 +22,7 @@ using marlin::ext::heap_allocator;
 using marlin::ext::plain_cell_source;
 using marlin::ext::plain_cells;
 using marlin::ext::typed_array;
-
-class plain_arrays final : public marlin::ext::array_factory {
- public:
-  typed_array create(class_id cls, const std::vector<std::size_t>& dims) noexcept override {
-    std::size_t n = 1;
-    for (std::size_t d : dims) n *= d;
-    store_.emplace_back(n * 8 + 8, 0);
-    return typed_array{cls, dims, store_.back().data()};
-  }
-
- private:
-  std::vector<std::vector<unsigned char>> store_;
-};
+using marlin::test::plain_arrays;
 
 using rows = std::vector<std::vector<double>>;
 

@@ -19,22 +19,9 @@ using marlin::ext::class_id;
 using marlin::ext::heap_allocator;
 using marlin::ext::plain_cells;
 using marlin::ext::typed_array;
+using marlin::test::plain_arrays;
 using marlin::test::column_major;
 using marlin::test::fan;
-
-// Heap-backed outputs that the test owns.
-class plain_arrays final : public marlin::ext::array_factory {
- public:
-  typed_array create(class_id cls, const std::vector<std::size_t>& dims) noexcept override {
-    std::size_t n = 1;
-    for (std::size_t d : dims) n *= d;
-    store_.emplace_back(n + 1, 0.0);
-    return typed_array{cls, dims, store_.back().data()};
-  }
-
- private:
-  std::vector<std::vector<double>> store_;
-};
 
 struct adjacency {
   std::string error;
