@@ -137,124 +137,145 @@ struct pass_rules {
 constexpr pass_rules first_pass{1.05, -0.002, 0.999, true};
 constexpr pass_rules second_pass{3.0, -0.001, 0.99, false};
 
-// Slack of the containment test in barycentric weight: a target on an edge
-// is held by both triangles that share it.
-constexpr double holding_slack = 1e-12;
+// A target and one source triangle: the distance from its first corner and
+// the least-squares (u, v) of d = p - s0 by the edges e1 = s1 - s0 and
+// e2 = s2 - s0, and s = |u| + |v|.
+struct triangle_fit {
+  double dist, u, v, s;
+};
 
-// The best triangle of a pass for one target. The least-squares (u, v) rank
-// the candidates, but a triangle whose face the target's direction passes
-// through (one that "holds" it) always wins over one that does not, and only
-// such a triangle ends a pass early: near an edge the least-squares fit of an
-// off-plane target can favour the neighbour triangle, which does not
-// contain the target.
-class candidate_search {
+double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void cross(const double* a, const double* b, double* out) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Source triangles as seen by one target.
+class target_view {
  public:
-  candidate_search(const points& source, const std::uint32_t* index, std::size_t t_count,
-                   double px, double py, double pz, const pass_rules& rules)
-      : s_(source), index_(index), t_count_(t_count), p_{px, py, pz}, rules_(rules),
-        best_sum_(rules.best_sum) {}
+  target_view(const points& source, const std::uint32_t* index, std::size_t t_count, double px,
+              double py, double pz)
+      : s_(source), index_(index), t_count_(t_count), p_{px, py, pz} {}
 
-  // Tests triangle t; true when the pass is over.
-  bool test(std::uint32_t t) {
-    const std::uint32_t i[3] = {index_[t], index_[t + t_count_], index_[t + 2 * t_count_]};
-    const double s0[3] = {s_.x[i[0]], s_.y[i[0]], s_.z[i[0]]};
+  // The first corner's distance alone, which decides whether to fit at all.
+  double distance(std::uint32_t t) const {
+    double c[3];
+    corner(t, 0, c);
+    const double d[3] = {p_[0] - c[0], p_[1] - c[1], p_[2] - c[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  }
+
+  triangle_fit fit(std::uint32_t t, double dist) const {
+    double s0[3], s1[3], s2[3];
+    corner(t, 0, s0);
+    corner(t, 1, s1);
+    corner(t, 2, s2);
     const double d[3] = {p_[0] - s0[0], p_[1] - s0[1], p_[2] - s0[2]};
-    const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const bool near = dist <= 3 * best_dist_;
-    // Until a holding triangle is found, every triangle is asked whether it holds.
-    if (!near && best_holds_) return false;
-    const bool holds = !best_holds_ && holds_target(i);
-    if (!near && !holds) return false;
-    const double e1[3] = {s_.x[i[1]] - s0[0], s_.y[i[1]] - s0[1], s_.z[i[1]] - s0[2]};
-    const double e2[3] = {s_.x[i[2]] - s0[0], s_.y[i[2]] - s0[1], s_.z[i[2]] - s0[2]};
+    const double e1[3] = {s1[0] - s0[0], s1[1] - s0[1], s1[2] - s0[2]};
+    const double e2[3] = {s2[0] - s0[0], s2[1] - s0[1], s2[2] - s0[2]};
     const double a = dot(e1, e1), b = dot(e1, e2), c = dot(e2, e2);
     const double q = 1 / (a * c - b * b);
     const double e1d = dot(e1, d), e2d = dot(e2, d);
     const double u = q * (c * e1d - b * e2d);
     const double v = q * (a * e2d - b * e1d);
-    const double s = std::fabs(u) + std::fabs(v);
-    const bool ranks = near && u >= rules_.slack && v >= rules_.slack && s < best_sum_ &&
-                       dist < 12 * best_dist_;
-    bool now_holds = holds;
-    if (best_holds_) {
-      if (!ranks || !holds_target(i)) return false;
-      now_holds = true;
-    } else if (!ranks && !holds) {
-      return false;
-    }
-    best_ = static_cast<long>(t);
-    best_holds_ = now_holds;
-    best_dist_ = dist;
-    best_sum_ = s;
-    u_ = u;
-    v_ = v;
-    return now_holds && s < rules_.stop_sum && (!rules_.stop_inside || (u >= 0 && v >= 0));
+    return {dist, u, v, std::fabs(u) + std::fabs(v)};
   }
 
-  bool found() const { return best_ >= 0; }
-  long best() const { return best_; }
-  double u() const { return u_; }
-  double v() const { return v_; }
-
- private:
-  static double dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  }
-  static void cross(const double* a, const double* b, double* out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-  }
-  // Whether the ray from the origin through the target meets the triangle:
-  // the target's barycentric weights along that ray are p.(sj x sk) / p.n
-  // (n = e1 x e2, the sum of the three products), all of them not below
+  // Whether the ray from the origin through the target crosses the
+  // triangle: its barycentric weights along that ray, p.(sj x sk) / p.n
+  // with n = e1 x e2 (the sum of the three products), are none below
   // -holding_slack, and the plane lies ahead of the target, not behind.
-  bool holds_target(const std::uint32_t* i) const {
-    double corner[3][3];
-    for (int k = 0; k < 3; ++k) {
-      corner[k][0] = s_.x[i[k]];
-      corner[k][1] = s_.y[i[k]];
-      corner[k][2] = s_.z[i[k]];
-    }
+  bool holds(std::uint32_t t) const {
+    double c[3][3];
+    for (int k = 0; k < 3; ++k) corner(t, k, c[k]);
     double w[3], n[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
-      double c[3];
-      cross(corner[(k + 1) % 3], corner[(k + 2) % 3], c);
-      w[k] = dot(p_, c);
-      for (int j = 0; j < 3; ++j) n[j] += c[j];
+      double x[3];
+      cross(c[(k + 1) % 3], c[(k + 2) % 3], x);
+      w[k] = dot(p_, x);
+      for (int j = 0; j < 3; ++j) n[j] += x[j];
     }
     const double pn = dot(p_, n);
-    if (!(pn != 0) || !(dot(corner[0], n) * pn > 0)) return false;
+    if (!(pn != 0) || !(dot(c[0], n) * pn > 0)) return false;
     for (double wk : w)
       if (!(wk / pn >= -holding_slack)) return false;
     return true;
+  }
+
+ private:
+  // A target on an edge is held by both triangles that share it.
+  static constexpr double holding_slack = 1e-12;
+
+  void corner(std::uint32_t t, int k, double* out) const {
+    const std::uint32_t i = index_[t + k * t_count_];
+    out[0] = s_.x[i];
+    out[1] = s_.y[i];
+    out[2] = s_.z[i];
   }
 
   points s_;
   const std::uint32_t* index_;
   std::size_t t_count_;
   double p_[3];
+};
+
+struct match {
+  long triangle = -1;
+  double u = 0, v = 0;
+};
+
+// One search pass: the best triangle by the pass's rules.
+class candidate_search {
+ public:
+  candidate_search(const target_view& view, const pass_rules& rules)
+      : view_(view), rules_(rules), best_sum_(rules.best_sum) {}
+
+  // Tests triangle t; true when the pass is over.
+  bool test(std::uint32_t t) {
+    const double dist = view_.distance(t);
+    if (!(dist <= 3 * best_dist_)) return false;
+    const triangle_fit f = view_.fit(t, dist);
+    if (!(f.u >= rules_.slack && f.v >= rules_.slack && f.s < best_sum_ &&
+          f.dist < 12 * best_dist_))
+      return false;
+    best_ = {static_cast<long>(t), f.u, f.v};
+    best_dist_ = f.dist;
+    best_sum_ = f.s;
+    return f.s < rules_.stop_sum && (!rules_.stop_inside || (f.u >= 0 && f.v >= 0));
+  }
+  const match& best() const { return best_; }
+
+ private:
+  const target_view& view_;
   pass_rules rules_;
   double best_dist_ = 2.0;
   double best_sum_;
-  long best_ = -1;
-  bool best_holds_ = false;
-  double u_ = 0, v_ = 0;
+  match best_;
 };
 
-// Visits the window's cells row by row, columns ascending (wrapped), and the
-// triangles of each cell in sorted order, until the pass is over.
-void search_window(const grid& g, int row, int column, int row_span, int column_span,
-                   candidate_search& search) {
-  const int n = g.n;
-  for (int r = std::max(0, row - row_span); r <= std::min(n - 1, row + row_span); ++r)
-    for (int j = column - column_span; j <= column + column_span; ++j) {
-      const int c = ((j % n) + n) % n;
-      const std::size_t cell = static_cast<std::size_t>(n) * r + c;
-      for (std::uint32_t k = g.start[cell]; k < g.start[cell + 1]; ++k)
-        if (search.test(g.order[k])) return;
+// Among the triangles a visit reaches that hold the target, the one with
+// the smallest s (the first of equals); none when no triangle holds it.
+class holding_search {
+ public:
+  explicit holding_search(const target_view& view) : view_(view) {}
+  bool test(std::uint32_t t) {
+    if (!view_.holds(t)) return false;
+    const triangle_fit f = view_.fit(t, 0);
+    if (best_.triangle < 0 || f.s < best_sum_) {
+      best_ = {static_cast<long>(t), f.u, f.v};
+      best_sum_ = f.s;
     }
-}
+    return false;
+  }
+  const match& best() const { return best_; }
+
+ private:
+  const target_view& view_;
+  double best_sum_ = 0;
+  match best_;
+};
 
 struct window {
   int rows, columns;
@@ -268,38 +289,52 @@ window pass_window(int pass, int row, int n, double m) {
   return pass == 1 ? window{2, 1} : window{6, 4};
 }
 
-struct match {
-  long triangle = -1;
-  double u = 0, v = 0;
-};
+// Calls search.test for the triangles of a window, cells row by row and
+// columns ascending (wrapped), each cell's triangles in sorted order, until
+// it returns true. Without a grid, every triangle in order.
+template <class Search>
+void visit(const grid& g, std::size_t t_count, int row, int column, const window& w,
+           Search& search) {
+  if (g.n == 0) {
+    for (std::size_t t = 0; t < t_count; ++t)
+      if (search.test(static_cast<std::uint32_t>(t))) return;
+    return;
+  }
+  const int n = g.n;
+  for (int r = std::max(0, row - w.rows); r <= std::min(n - 1, row + w.rows); ++r)
+    for (int j = column - w.columns; j <= column + w.columns; ++j) {
+      const int c = ((j % n) + n) % n;
+      const std::size_t cell = static_cast<std::size_t>(n) * r + c;
+      for (std::uint32_t k = g.start[cell]; k < g.start[cell + 1]; ++k)
+        if (search.test(g.order[k])) return;
+    }
+}
 
+// The passes for one target. Near an edge the least-squares fit of a target
+// off the triangles' planes can rank the neighbour triangle first, which
+// does not contain the target; a best that the target's direction does not
+// pass through gives way to one of the same window that it does.
 match locate_one(const points& s, const std::uint32_t* index, std::size_t t_count,
                  const grid& g, double px, double py, double pz) {
-  match found;
   const double r = std::sqrt(px * px + py * py + pz * pz);
-  if (!(r > 0) || !std::isfinite(r)) return found;
+  if (!(r > 0) || !std::isfinite(r)) return {};
   int row = 0, column = 0;
-  if (g.n > 0 && !cell_of(px, py, pz, g.n, row, column)) return found;
+  if (g.n > 0 && !cell_of(px, py, pz, g.n, row, column)) return {};
   const double theta = std::acos(pz / r);
   // Zero or negative on the lower hemisphere, as the windows expect.
   const double m = theta < pi / 2 ? theta : pi / 2 - theta;
+  const target_view view(s, index, t_count, px, py, pz);
   for (int pass = 1; pass <= 2; ++pass) {
-    candidate_search search(s, index, t_count, px, py, pz, pass == 1 ? first_pass : second_pass);
-    if (g.n == 0) {
-      for (std::size_t t = 0; t < t_count; ++t)
-        if (search.test(static_cast<std::uint32_t>(t))) break;
-    } else {
-      const window w = pass_window(pass, row, g.n, m);
-      search_window(g, row, column, w.rows, w.columns, search);
-    }
-    if (search.found()) {
-      found.triangle = search.best();
-      found.u = search.u();
-      found.v = search.v();
-      return found;
-    }
+    const window w = g.n > 0 ? pass_window(pass, row, g.n, m) : window{0, 0};
+    candidate_search search(view, pass == 1 ? first_pass : second_pass);
+    visit(g, t_count, row, column, w, search);
+    if (search.best().triangle < 0) continue;
+    if (view.holds(static_cast<std::uint32_t>(search.best().triangle))) return search.best();
+    holding_search holding(view);
+    visit(g, t_count, row, column, w, holding);
+    return holding.best().triangle >= 0 ? holding.best() : search.best();
   }
-  return found;
+  return {};
 }
 
 using buffer = std::optional<work_buffer<std::uint32_t>>;
