@@ -13,8 +13,6 @@ namespace msg = vertex_adjacency_message;
 constexpr int slots = vertex_pair_slots;
 // Longest list a walk can form: a forward walk stops one entry past D <= 30.
 constexpr int ring_capacity = slots + 2;
-// Triangles between asking for a corner's pair block and writing it.
-constexpr std::size_t prefetch_distance = 16;
 
 struct pair_table {
   std::uint32_t* pairs;   // V x 2*slots, 1-based vertex numbers, 0 while empty
@@ -28,17 +26,6 @@ std::string fill_pairs(const typed_array& triangles, const pair_table& table) {
   const double* corner = triangles.as<double>();
   const double top = static_cast<double>(table.vertices);
   for (std::size_t t = 0; t < t_count; ++t) {
-    // The corners' blocks are scattered over the table: ask for them early.
-    if (t + prefetch_distance < t_count)
-      for (int k = 0; k < 3; ++k) {
-        const double ahead = corner[t + prefetch_distance + k * t_count];
-        if (ahead >= 1.0 && ahead <= top) {
-          const auto a = static_cast<std::size_t>(ahead - 1.0);
-          __builtin_prefetch(table.pairs + a * 2 * slots, 1);
-          __builtin_prefetch(table.pairs + a * 2 * slots + 12, 1);
-          __builtin_prefetch(table.counts + a, 1);
-        }
-      }
     std::uint32_t v[3];
     for (int k = 0; k < 3; ++k) {
       const double value = corner[t + k * t_count];
