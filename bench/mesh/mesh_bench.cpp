@@ -49,7 +49,8 @@ std::vector<double> read_doubles(const std::string& path, std::size_t n) {
 template <class T>
 void write_file(const std::string& path, const std::vector<T>& v) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
+  out.write(reinterpret_cast<const char*>(v.data()),
+            static_cast<std::streamsize>(v.size() * sizeof(T)));
 }
 
 double best_of(int repeats, const std::function<void()>& f) {
@@ -110,7 +111,8 @@ mxArray* host_matrix(const std::vector<double>& v, std::size_t rows, std::size_t
 
 // One call of a module through our host; false (with a message) on error.
 bool host_run(marlin::host::module& m, int nlhs, mxArray** out, std::vector<const mxArray*> in) {
-  const auto r = marlin::host::host_call(m.entry(), nlhs, out, static_cast<int>(in.size()), in.data());
+  const auto r =
+      marlin::host::host_call(m.entry(), nlhs, out, static_cast<int>(in.size()), in.data());
   if (!r.ok) std::cerr << r.message << std::endl;
   return r.ok;
 }
@@ -120,7 +122,9 @@ void destroy(mxArray** out, int n) {
     if (out[i] != nullptr) mxDestroyArray(out[i]);
 }
 
-std::string module_path(const char* name) { return std::string(MARLIN_MODULE_DIR) + "/" + name + ".so"; }
+std::string module_path(const char* name) {
+  return std::string(MARLIN_MODULE_DIR) + "/" + name + ".so";
+}
 
 int adjacency(char** argv) {
   const std::size_t T = std::strtoul(argv[3], nullptr, 10), V = std::strtoul(argv[4], nullptr, 10);
@@ -215,9 +219,10 @@ int stream(char** argv) {
   destroy(cellsin, 1);
   mxDestroyArray(vin);
   mxDestroyArray(tin);
-  std::printf("words %zu\nround_trip_equal %d\npack %.6f\nunpack %.6f\ncopy %.6f\n"
-              "host_pack %.6f\nhost_unpack %.6f\n",
-              words.size(), same ? 1 : 0, pack, unpack, plain_copy, host_pack, host_unpack);
+  std::printf(
+      "words %zu\nround_trip_equal %d\npack %.6f\nunpack %.6f\ncopy %.6f\n"
+      "host_pack %.6f\nhost_unpack %.6f\n",
+      words.size(), same ? 1 : 0, pack, unpack, plain_copy, host_pack, host_unpack);
   return 0;
 }
 
@@ -266,7 +271,8 @@ int locate(char** argv) {
 // largest least barycentric weight; 0 when none does.
 int brute(char** argv) {
   const std::size_t P = std::strtoul(argv[3], nullptr, 10), C = std::strtoul(argv[5], nullptr, 10),
-                    T = std::strtoul(argv[7], nullptr, 10), stride = std::strtoul(argv[8], nullptr, 10);
+                    T = std::strtoul(argv[7], nullptr, 10),
+                    stride = std::strtoul(argv[8], nullptr, 10);
   std::vector<double> tgt = read_doubles(argv[2], 3 * P), src = read_doubles(argv[4], 3 * C),
                       tri = read_doubles(argv[6], 3 * T);
   auto corner = [&](std::size_t t, int k, double* out) {

@@ -22,8 +22,8 @@ inline constexpr const char* stream_data = "Error allocating neighbors stream me
 inline constexpr std::size_t most_packed_neighbours = 36;
 
 struct adjacency_pack_result {
-  std::string error;  // empty on success
-  typed_array stream; // 1 x S uint32 from the array_factory
+  std::string error;   // empty on success
+  typed_array stream;  // 1 x S uint32 from the array_factory
 };
 
 // stream = adjacency_pack(neighbours) on a V x 2 cell array (the caller

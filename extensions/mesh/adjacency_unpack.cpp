@@ -19,10 +19,12 @@ const char* read_lists(const std::uint32_t* stream, std::size_t words, std::size
     total += n;
     failure_t failure = failure_t::none;
     double* count = cells.create_row(handle, v, 1, failure);
-    if (failure != failure_t::none) return failure == failure_t::creation ? msg::list_row : msg::list_data;
+    if (failure != failure_t::none)
+      return failure == failure_t::creation ? msg::list_row : msg::list_data;
     *count = static_cast<double>(n);
     double* list = cells.create_row(handle, V + v, n, failure);
-    if (failure != failure_t::none) return failure == failure_t::creation ? msg::list_row : msg::list_data;
+    if (failure != failure_t::none)
+      return failure == failure_t::creation ? msg::list_row : msg::list_data;
     const std::uint32_t* word = stream + at + 1;
     for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::uint32_t>(word[i] + 1u);
     at += n + 1;

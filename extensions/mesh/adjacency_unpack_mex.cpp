@@ -48,8 +48,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   held_host_error held;
   host_cells cells(arrays, held);
   recorded_outputs outputs(arrays, held);
-  const marlin::ext::adjacency_unpack_result result = marlin::ext::unpack_neighbours(
-      stream, words, static_cast<std::size_t>(v), cells, outputs);
+  const marlin::ext::adjacency_unpack_result result =
+      marlin::ext::unpack_neighbours(stream, words, static_cast<std::size_t>(v), cells, outputs);
   held.rethrow();
   if (!result.error.empty()) {
     mexErrMsgTxt(result.error.c_str());

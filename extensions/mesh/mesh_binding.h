@@ -44,8 +44,8 @@ class host_cells final : public cell_factory {
   double* create_row(int cells, std::size_t index, std::size_t n,
                      row_failure& failure) noexcept override {
     try {
-      mxArray* row = fits_extent(n) ? mxCreateDoubleMatrix(1, static_cast<mwSize>(n), mxREAL)
-                                    : nullptr;
+      mxArray* row =
+          fits_extent(n) ? mxCreateDoubleMatrix(1, static_cast<mwSize>(n), mxREAL) : nullptr;
       if (row == nullptr) {
         failure = row_failure::creation;
         return nullptr;

@@ -15,8 +15,8 @@ constexpr int slots = vertex_pair_slots;
 constexpr int ring_capacity = slots + 2;
 
 struct pair_table {
-  std::uint32_t* pairs;   // V x 2*slots, 1-based vertex numbers, 0 while empty
-  std::uint8_t* counts;   // pairs in use per vertex
+  std::uint32_t* pairs;  // V x 2*slots, 1-based vertex numbers, 0 while empty
+  std::uint8_t* counts;  // pairs in use per vertex
   std::size_t vertices;
 };
 
@@ -108,8 +108,8 @@ double* place_row(cell_factory& cells, int handle, std::size_t index, std::size_
 }
 
 // Fills the neighbour cell array and collects the bad vertices (when `bad`).
-std::string order_all(const pair_table& table, cell_factory& cells, int handle,
-                      std::uint32_t* bad, std::size_t& bad_count, const warning_sink& warn) {
+std::string order_all(const pair_table& table, cell_factory& cells, int handle, std::uint32_t* bad,
+                      std::size_t& bad_count, const warning_sink& warn) {
   using failure_t = cell_factory::row_failure;
   const std::size_t V = table.vertices;
   ring r;
@@ -152,8 +152,7 @@ std::string list_triangles(const typed_array& triangles, const pair_table& table
   for (std::size_t v = 0; v < V; ++v) {
     cell_factory::row_failure failure = cell_factory::row_failure::none;
     rows[v] = place_row(cells, handle, v, table.counts[v], failure);
-    if (failure != cell_factory::row_failure::none)
-      return format_message(msg::triangle_row, v + 1);
+    if (failure != cell_factory::row_failure::none) return format_message(msg::triangle_row, v + 1);
   }
   const std::size_t t_count = triangles.extent(0);
   const double* corner = triangles.as<double>();

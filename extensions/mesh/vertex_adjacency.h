@@ -19,10 +19,12 @@ inline constexpr const char* resolving = "Trying to resolve neighbors for vertex
 inline constexpr const char* unresolvable = "Unresolvable neighbors for vertex %d (%d, %d).";
 inline constexpr const char* cutting_back = "Invalid neighborhood for vertex %d; cutting back.";
 inline constexpr const char* pair_table = "Error allocating memory to store neighbors list.";
-inline constexpr const char* counters = "Error allocating memory to store number of neighbors list.";
+inline constexpr const char* counters =
+    "Error allocating memory to store number of neighbors list.";
 inline constexpr const char* cell_array = "Error allocating memory for cell array.";
 inline constexpr const char* bad_buffer = "Error allocating space for bad neighbors list.";
-inline constexpr const char* triangle_cells = "Error allocating memory for supplementary cell array.";
+inline constexpr const char* triangle_cells =
+    "Error allocating memory for supplementary cell array.";
 inline constexpr const char* triangle_row = "Error allocating triangle list array for vertex %d.";
 inline constexpr const char* count_scalar = "Cannot allocate number of neighbors scalar.";
 inline constexpr const char* neighbour_row = "Cannot allocate list of neighbors array.";

@@ -50,16 +50,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host_cells cells(arrays, held);
   recorded_outputs outputs(arrays, held);
   const int requested = nlhs < 1 ? 1 : nlhs;
-  const marlin::ext::vertex_adjacency_result result = marlin::ext::build_vertex_neighbours(
-      static_cast<std::size_t>(v), view_of(prhs[1], corners), requested, memory, cells, outputs,
-      warn_host);
+  const marlin::ext::vertex_adjacency_result result =
+      marlin::ext::build_vertex_neighbours(static_cast<std::size_t>(v), view_of(prhs[1], corners),
+                                           requested, memory, cells, outputs, warn_host);
   held.rethrow();
   if (!result.error.empty()) {
     mexErrMsgTxt(result.error.c_str());
     return;
   }
-  mxArray* out[3] = {cells.array(result.neighbours), outputs.at(0),
-                     cells.array(result.triangles)};
+  mxArray* out[3] = {cells.array(result.neighbours), outputs.at(0), cells.array(result.triangles)};
   arrays.destroy_all_but({out[0], out[1], out[2]});
   for (int i = 0; i < requested; ++i) plhs[i] = out[i];
 }

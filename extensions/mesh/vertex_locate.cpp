@@ -60,8 +60,7 @@ const char* copy_references(const cell_source& references, std::uint32_t* table)
 }
 
 // The triangles as three 0-based index columns.
-const char* copy_corners(const typed_array& triangles, std::size_t vertices,
-                         std::uint32_t* index) {
+const char* copy_corners(const typed_array& triangles, std::size_t vertices, std::uint32_t* index) {
   const std::size_t n = 3 * triangles.extent(0);
   const double* p = triangles.as<double>();
   const double top = static_cast<double>(vertices);
@@ -130,9 +129,9 @@ void fill_grid(const quad_sort_result& r, std::size_t t_count, int n, std::uint3
 // Thresholds of one search pass.
 struct pass_rules {
   double best_sum;
-  double slack;     // least u and v accepted
-  double stop_sum;  // a best below this ends the pass...
-  bool stop_inside; // ...when it also has u >= 0 and v >= 0 (first pass)
+  double slack;      // least u and v accepted
+  double stop_sum;   // a best below this ends the pass...
+  bool stop_inside;  // ...when it also has u >= 0 and v >= 0 (first pass)
 };
 constexpr pass_rules first_pass{1.05, -0.002, 0.999, true};
 constexpr pass_rules second_pass{3.0, -0.001, 0.99, false};
@@ -314,8 +313,8 @@ void visit(const grid& g, std::size_t t_count, int row, int column, const window
 // off the triangles' planes can rank the neighbour triangle first, which
 // does not contain the target; a best that the target's direction does not
 // pass through gives way to one of the same window that it does.
-match locate_one(const points& s, const std::uint32_t* index, std::size_t t_count,
-                 const grid& g, double px, double py, double pz) {
+match locate_one(const points& s, const std::uint32_t* index, std::size_t t_count, const grid& g,
+                 double px, double py, double pz) {
   const double r = std::sqrt(px * px + py * py + pz * pz);
   if (!(r > 0) || !std::isfinite(r)) return {};
   int row = 0, column = 0;
@@ -407,8 +406,8 @@ vertex_locate_result locate_vertices(const typed_array& target, const typed_arra
     result.error = msg::output;
     return result;
   }
-  const char* error = references.numel() == C ? copy_references(references, table.get())
-                                               : msg::bad_reference_list;
+  const char* error =
+      references.numel() == C ? copy_references(references, table.get()) : msg::bad_reference_list;
   if (error == nullptr) error = copy_corners(triangles, C, index.get());
   if (error != nullptr) {
     result.error = error;

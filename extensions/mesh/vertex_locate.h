@@ -20,7 +20,8 @@ inline constexpr const char* bad_reference_entry = "Bad cell contents (reference
 inline constexpr const char* index_columns = "Error allocating memory for uint32 triangles list.";
 inline constexpr const char* reference_table =
     "Error allocating memory for uint32 triangle back reference lists.";
-inline constexpr const char* quad_list = "Error allocating memory for quad list of source coordinates.";
+inline constexpr const char* quad_list =
+    "Error allocating memory for quad list of source coordinates.";
 inline constexpr const char* quad_data =
     "Error getting pointer to memory for quad list of source coordinates.";
 inline constexpr const char* sorted_order =

@@ -100,6 +100,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   mxArray* uv = outputs.at(1);
   arrays.destroy_all_but({t, uv});
   plhs[0] = t;
-  if (nlhs >= 2) plhs[1] = uv;
-  else mxDestroyArray(uv);
+  if (nlhs >= 2)
+    plhs[1] = uv;
+  else
+    mxDestroyArray(uv);
 }

@@ -46,9 +46,9 @@ inline std::array<double, 3> unit(std::array<double, 3> p) {
 inline mesh icosphere(int level) {
   const double g = (1 + std::sqrt(5.0)) / 2;
   mesh m;
-  const double base[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0},
-                              {0, -1, g}, {0, 1, g},  {0, -1, -g}, {0, 1, -g},
-                              {g, 0, -1}, {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
+  const double base[12][3] = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0},
+                              {0, -1, g}, {0, 1, g}, {0, -1, -g}, {0, 1, -g},
+                              {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
   for (const auto& p : base) m.points.push_back(unit({p[0], p[1], p[2]}));
   m.triangles = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                  {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
@@ -115,7 +115,8 @@ inline std::vector<double> column_major(const std::vector<std::array<double, 3>>
 // Output arrays on the heap, owned by the test (room for 8 bytes an element).
 class plain_arrays final : public ext::array_factory {
  public:
-  ext::typed_array create(ext::class_id cls, const std::vector<std::size_t>& dims) noexcept override {
+  ext::typed_array create(ext::class_id cls,
+                          const std::vector<std::size_t>& dims) noexcept override {
     std::size_t n = 1;
     for (std::size_t d : dims) n *= d;
     store_.emplace_back(n + 1, 0.0);

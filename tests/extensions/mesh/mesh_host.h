@@ -30,7 +30,8 @@ struct outcome {
   const mxArray* at(std::size_t i) const { return i < out.size() ? out[i].get() : nullptr; }
 };
 
-inline outcome call_module(const std::string& name, int nlhs, const std::vector<const mxArray*>& in) {
+inline outcome call_module(const std::string& name, int nlhs,
+                           const std::vector<const mxArray*>& in) {
   host::module& m = mesh_module(name);
   EXPECT_TRUE(m.loaded()) << m.error();
   outcome o;
@@ -88,11 +89,15 @@ inline std::set<std::string> fault_messages(const std::function<host::call_resul
   const host::attempt_counts n = host::attempts();
   for (int by_error = 0; by_error < 2; ++by_error)
     for (int kind = 0; kind < 3; ++kind) {
-      const std::size_t count = kind == 0 ? n.creations : kind == 1 ? n.allocations : n.data_accesses;
+      const std::size_t count = kind == 0   ? n.creations
+                                : kind == 1 ? n.allocations
+                                            : n.data_accesses;
       for (std::size_t k = 1; k <= count; ++k) {
         host::fault_plan plan;
         plan.by_error = by_error == 1;
-        (kind == 0 ? plan.fail_creation : kind == 1 ? plan.fail_allocation : plan.fail_data_access) = k;
+        (kind == 0   ? plan.fail_creation
+         : kind == 1 ? plan.fail_allocation
+                     : plan.fail_data_access) = k;
         host::set_faults(plan);
         const host::call_result r = call();
         host::clear_faults();

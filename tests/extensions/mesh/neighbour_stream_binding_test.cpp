@@ -61,9 +61,11 @@ TEST_F(NeighbourStreamBinding, UnpackArgumentMessagesInOrder) {
     EXPECT_EQ(message_of("adjacency_unpack", 2, {s.get(), b.get()}), "Invalid number of vertices.");
   }
   const array_ptr eleven = words(std::vector<double>(11, 0));
-  EXPECT_EQ(message_of("adjacency_unpack", 2, {eleven.get(), v.get()}), "Neighbors stream too short.");
+  EXPECT_EQ(message_of("adjacency_unpack", 2, {eleven.get(), v.get()}),
+            "Neighbors stream too short.");
   const array_ptr huge = make_scalar(1e300);
-  EXPECT_EQ(message_of("adjacency_unpack", 2, {s.get(), huge.get()}), "Neighbors stream too short.");
+  EXPECT_EQ(message_of("adjacency_unpack", 2, {s.get(), huge.get()}),
+            "Neighbors stream too short.");
 }
 
 TEST_F(NeighbourStreamBinding, UnpackTruncatesVAndReportsTheWordsUsed) {
@@ -93,7 +95,8 @@ TEST_F(NeighbourStreamBinding, PackArgumentMessagesInOrder) {
   EXPECT_EQ(message_of("adjacency_pack", 1, {c3cols.get()}), "Cell array must be Vx2 sized.");
   const array_ptr holes = make_cells(3, 2, {{2}, {1}, {1}, {2, 3}, {1}, {1}}, {4});
   EXPECT_EQ(message_of("adjacency_pack", 1, {holes.get()}), "Invalid neighbors cell array.");
-  const array_ptr long_row = make_cells(3, 2, {{2}, {1}, {1}, {2, 3}, std::vector<double>(37, 1), {1}});
+  const array_ptr long_row =
+      make_cells(3, 2, {{2}, {1}, {1}, {2, 3}, std::vector<double>(37, 1), {1}});
   EXPECT_EQ(message_of("adjacency_pack", 1, {long_row.get()}), "Invalid neighbors cell array.");
   const auto o = call_module("adjacency_pack", 1, {c.get()});
   ASSERT_TRUE(o.result.ok);
@@ -155,12 +158,13 @@ TEST_F(NeighbourStreamBinding, EveryCreationFailureEndsInItsMessage) {
       if (a != nullptr) mxDestroyArray(a);
     return r;
   });
-  EXPECT_EQ(unpack_got, (std::set<std::string>{
-                            "Error creating Neighbors cell array.", "Error creating skip indicator.",
-                            "Error allocating skip indicator memory.", "Error creating neighbor list.",
-                            "Error allocating memory for neighbor list.",
-                            // the inputs' data
-                            "Invalid number of vertices.", "Too little data in stream."}));
+  EXPECT_EQ(unpack_got,
+            (std::set<std::string>{
+                "Error creating Neighbors cell array.", "Error creating skip indicator.",
+                "Error allocating skip indicator memory.", "Error creating neighbor list.",
+                "Error allocating memory for neighbor list.",
+                // the inputs' data
+                "Invalid number of vertices.", "Too little data in stream."}));
 
   const array_ptr c = make_cells(3, 2, {{2}, {1}, {1}, {2, 3}, {1}, {1}});
   const std::vector<const mxArray*> pack_in = {c.get()};
@@ -171,10 +175,10 @@ TEST_F(NeighbourStreamBinding, EveryCreationFailureEndsInItsMessage) {
     if (out[0] != nullptr) mxDestroyArray(out[0]);
     return r;
   });
-  EXPECT_EQ(pack_got, (std::set<std::string>{"Error allocating temporary array.",
-                                             "Error creating neighbors stream.",
-                                             "Error allocating neighbors stream memory.",
-                                             "Invalid neighbors cell array."}));
+  EXPECT_EQ(pack_got,
+            (std::set<std::string>{
+                "Error allocating temporary array.", "Error creating neighbors stream.",
+                "Error allocating neighbors stream memory.", "Invalid neighbors cell array."}));
 }
 
 }  // namespace

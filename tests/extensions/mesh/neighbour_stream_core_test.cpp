@@ -34,11 +34,13 @@ struct unpacked {
 
 unpacked unpack(const std::vector<std::uint32_t>& stream, std::size_t vertices) {
   // Exactly as many words as the stream has, on the heap.
-  std::unique_ptr<std::uint32_t[]> words(new std::uint32_t[stream.size() + (stream.empty() ? 1 : 0)]);
+  std::unique_ptr<std::uint32_t[]> words(
+      new std::uint32_t[stream.size() + (stream.empty() ? 1 : 0)]);
   std::copy(stream.begin(), stream.end(), words.get());
   plain_cells cells;
   plain_arrays arrays;
-  const auto r = marlin::ext::unpack_neighbours(words.get(), stream.size(), vertices, cells, arrays);
+  const auto r =
+      marlin::ext::unpack_neighbours(words.get(), stream.size(), vertices, cells, arrays);
   unpacked u;
   u.error = r.error;
   if (!r.error.empty()) return u;
@@ -87,7 +89,8 @@ TEST(NeighbourStreamCore, LargestIcosphereRoundTripsExactly) {
   plain_cells cells;
   plain_arrays arrays;
   const auto adjacency = marlin::ext::build_vertex_neighbours(
-      V, typed_array{class_id::float64, {m.triangles.size(), 3}, const_cast<double*>(corners.data())},
+      V,
+      typed_array{class_id::float64, {m.triangles.size(), 3}, const_cast<double*>(corners.data())},
       1, memory, cells, arrays, [](const std::string&) { FAIL(); });
   ASSERT_EQ(adjacency.error, "");
   const auto& a = cells.at(adjacency.neighbours);
@@ -111,7 +114,7 @@ TEST(NeighbourStreamCore, PacksCountsThenNumbersMinusOne) {
   const packed p = pack(neighbour_cells(small));
   ASSERT_EQ(p.error, "");
   const std::vector<std::uint32_t> expected = {3, 1, 2, 3, 1, 4294967295u, 2, 0, 3,
-                                               4, 2, 0, 1, 4, 2, 3, 0};
+                                               4, 2, 0, 1, 4, 2,           3, 0};
   EXPECT_EQ(p.stream, expected);
   std::vector<std::uint32_t> padded = p.stream;
   padded.resize(20, 0);  // 4 V words at least
@@ -154,8 +157,8 @@ std::string expected_outcome(const std::vector<std::uint32_t>& s, std::size_t V,
 TEST(NeighbourStreamCore, RandomCorruptionsNeverReadPastTheEnd) {
   const std::vector<std::uint32_t> stream = pack(neighbour_cells(small)).stream;
   std::mt19937 random(14);
-  const std::uint32_t specials[] = {0, 1, 2, 17, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-                                    0xFFFFFFF0u};
+  const std::uint32_t specials[] = {0,           1,           2,           17,
+                                    0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
   std::size_t failures = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     std::vector<std::uint32_t> s = stream;
@@ -189,8 +192,12 @@ TEST(NeighbourStreamCore, HugeCountsAreTooLittleData) {
 
 TEST(NeighbourStreamCore, PackRejectsRowsNoWordHolds) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> bad_rows[] = {{}, std::vector<double>(37, 1.0), {1, nan},
-                           {std::numeric_limits<double>::infinity()}, {4294967297.0}, {-2147483648.0}};
+  const std::vector<double> bad_rows[] = {{},
+                                          std::vector<double>(37, 1.0),
+                                          {1, nan},
+                                          {std::numeric_limits<double>::infinity()},
+                                          {4294967297.0},
+                                          {-2147483648.0}};
   for (const auto& row : bad_rows) {
     rows lists = small;
     lists[2] = row;
@@ -212,8 +219,8 @@ TEST(NeighbourStreamCore, PackRejectsRowsNoWordHolds) {
 
 TEST(NeighbourStreamCore, PackReadsOnlyColumnTwo) {
   plain_cell_source c = neighbour_cells(small);
-  c.set_row(0, {99});                  // a count that disagrees
-  plain_cell_source unset(5, 2);       // column 1 never set
+  c.set_row(0, {99});             // a count that disagrees
+  plain_cell_source unset(5, 2);  // column 1 never set
   for (std::size_t v = 0; v < 5; ++v) unset.set_row(5 + v, small[v]);
   EXPECT_EQ(pack(c).stream, pack(neighbour_cells(small)).stream);
   EXPECT_EQ(pack(unset).stream, pack(neighbour_cells(small)).stream);

@@ -106,13 +106,13 @@ TEST_F(VertexAdjacencyBinding, OutputsByCountAndWarningsThroughTheHost) {
     }
     if (nlhs >= 3) {
       EXPECT_EQ(dims_of(o.at(2)), (std::vector<mwSize>{4, 1}));
-      EXPECT_EQ(cell_values(o.at(2)),
-                (std::vector<std::vector<double>>{{1}, {1, 2}, {2}, {1, 2}}));
+      EXPECT_EQ(cell_values(o.at(2)), (std::vector<std::vector<double>>{{1}, {1, 2}, {2}, {1, 2}}));
       EXPECT_EQ(dims_of(mxGetCell(o.at(2), 0)), (std::vector<mwSize>{1, 1}));
     }
-    const std::vector<std::string> expected = {
-        "Trying to resolve neighbors for vertex 1...", "Trying to resolve neighbors for vertex 2...",
-        "Trying to resolve neighbors for vertex 3...", "Trying to resolve neighbors for vertex 4..."};
+    const std::vector<std::string> expected = {"Trying to resolve neighbors for vertex 1...",
+                                               "Trying to resolve neighbors for vertex 2...",
+                                               "Trying to resolve neighbors for vertex 3...",
+                                               "Trying to resolve neighbors for vertex 4..."};
     EXPECT_EQ(marlin::host::warnings(), expected);
   }
 }

@@ -19,9 +19,9 @@ using marlin::ext::class_id;
 using marlin::ext::heap_allocator;
 using marlin::ext::plain_cells;
 using marlin::ext::typed_array;
-using marlin::test::plain_arrays;
 using marlin::test::column_major;
 using marlin::test::fan;
+using marlin::test::plain_arrays;
 
 struct adjacency {
   std::string error;
@@ -37,8 +37,7 @@ adjacency run(std::size_t vertices, const std::vector<double>& corners, int outp
   heap_allocator memory;
   plain_cells cells;
   plain_arrays arrays;
-  typed_array tri{class_id::float64, {corners.size() / 3, 3},
-                  const_cast<double*>(corners.data())};
+  typed_array tri{class_id::float64, {corners.size() / 3, 3}, const_cast<double*>(corners.data())};
   const auto r = marlin::ext::build_vertex_neighbours(
       vertices, tri, outputs, memory, cells, arrays,
       [&](const std::string& w) { out.warnings.push_back(w); });
@@ -58,8 +57,10 @@ adjacency run(std::size_t vertices, const std::vector<double>& corners, int outp
   } else {
     EXPECT_EQ(r.bad.cls, class_id::unknown);
   }
-  if (outputs >= 3) out.triangles = cells.at(r.triangles).items;
-  else EXPECT_LT(r.triangles, 0);
+  if (outputs >= 3)
+    out.triangles = cells.at(r.triangles).items;
+  else
+    EXPECT_LT(r.triangles, 0);
   return out;
 }
 
@@ -133,31 +134,57 @@ TEST(VertexAdjacencyCore, HandWorkedNeighbourhoods) {
   for (const auto& t : fan(1, {5, 6, 7, 8}, true)) two_fans.push_back(t);
   const std::vector<fan_case> cases = {
       // (1,2,3): vertex 1 has pair (2,3), 2 has (3,1), 3 has (1,2).
-      {"one triangle", 3, {{1, 2, 3}}, {{2, 3}, {3, 1}, {1, 2}}, {},
-       {"Trying to resolve neighbors for vertex 1...", "Trying to resolve neighbors for vertex 2...",
+      {"one triangle",
+       3,
+       {{1, 2, 3}},
+       {{2, 3}, {3, 1}, {1, 2}},
+       {},
+       {"Trying to resolve neighbors for vertex 1...",
+        "Trying to resolve neighbors for vertex 2...",
         "Trying to resolve neighbors for vertex 3..."}},
       // Vertex 4 has pairs (1,2), (2,3): the open fan [1, 2, 3]; vertex 2 has
       // (4,1), (3,4): walked back from 1 it is [3, 4, 1].
-      {"boundary pairs", 4, {{4, 1, 2}, {4, 2, 3}}, {{2, 4}, {3, 4, 1}, {4, 2}, {1, 2, 3}}, {},
-       {"Trying to resolve neighbors for vertex 1...", "Trying to resolve neighbors for vertex 2...",
-        "Trying to resolve neighbors for vertex 3...", "Trying to resolve neighbors for vertex 4..."}},
+      {"boundary pairs",
+       4,
+       {{4, 1, 2}, {4, 2, 3}},
+       {{2, 4}, {3, 4, 1}, {4, 2}, {1, 2, 3}},
+       {},
+       {"Trying to resolve neighbors for vertex 1...",
+        "Trying to resolve neighbors for vertex 2...",
+        "Trying to resolve neighbors for vertex 3...",
+        "Trying to resolve neighbors for vertex 4..."}},
       // Vertex 3 is in no triangle.
-      {"isolated vertex", 4, {{1, 2, 4}}, {{2, 4}, {4, 1}, {0}, {1, 2}}, {3},
-       {"Trying to resolve neighbors for vertex 1...", "Trying to resolve neighbors for vertex 2...",
+      {"isolated vertex",
+       4,
+       {{1, 2, 4}},
+       {{2, 4}, {4, 1}, {0}, {1, 2}},
+       {3},
+       {"Trying to resolve neighbors for vertex 1...",
+        "Trying to resolve neighbors for vertex 2...",
         "Invalid neighborhood for vertex 3; cutting back.",
         "Trying to resolve neighbors for vertex 4..."}},
       // Vertex 1 is the centre of two closed fans: only the first ring stays.
-      {"two fans", 8, two_fans,
+      {"two fans",
+       8,
+       two_fans,
        {{2, 3, 4}, {3, 1, 4}, {4, 1, 2}, {2, 1, 3}, {6, 1, 8}, {7, 1, 5}, {8, 1, 6}, {5, 1, 7}},
        {1},
        {"Invalid neighborhood for vertex 1; cutting back.",
-        "Trying to resolve neighbors for vertex 2...", "Trying to resolve neighbors for vertex 3...",
-        "Trying to resolve neighbors for vertex 4...", "Trying to resolve neighbors for vertex 5...",
-        "Trying to resolve neighbors for vertex 6...", "Trying to resolve neighbors for vertex 7...",
+        "Trying to resolve neighbors for vertex 2...",
+        "Trying to resolve neighbors for vertex 3...",
+        "Trying to resolve neighbors for vertex 4...",
+        "Trying to resolve neighbors for vertex 5...",
+        "Trying to resolve neighbors for vertex 6...",
+        "Trying to resolve neighbors for vertex 7...",
         "Trying to resolve neighbors for vertex 8..."}},
       // Fractional corners denote the vertex below: 2.5 is vertex 2.
-      {"fractional corners", 3, {{1.9, 2.5, 3}}, {{2, 3}, {3, 1}, {1, 2}}, {},
-       {"Trying to resolve neighbors for vertex 1...", "Trying to resolve neighbors for vertex 2...",
+      {"fractional corners",
+       3,
+       {{1.9, 2.5, 3}},
+       {{2, 3}, {3, 1}, {1, 2}},
+       {},
+       {"Trying to resolve neighbors for vertex 1...",
+        "Trying to resolve neighbors for vertex 2...",
         "Trying to resolve neighbors for vertex 3..."}},
   };
   for (const fan_case& c : cases) {
@@ -191,8 +218,7 @@ TEST(VertexAdjacencyCore, ThirtySlotsAtOneVertex) {
   EXPECT_EQ(closed30.triangles[0].size(), 30u);
 
   // 31 triangles: the 31st pair has no slot.
-  EXPECT_EQ(run(32, column_major(fan(1, ring31, true))).error,
-            "Too many triangles at vertex 1.");
+  EXPECT_EQ(run(32, column_major(fan(1, ring31, true))).error, "Too many triangles at vertex 1.");
   // The fan's 31st triangle may come anywhere; the vertex it overflows is named.
   auto late = fan(5, ring31, true);
   for (auto& t : late) std::replace(t.begin(), t.end(), 1.0, 33.0);

@@ -82,26 +82,24 @@ TEST_F(VertexLocateBinding, ArgumentMessagesInOrder) {
   const array_ptr few = make_cells(41, 1, std::vector<std::vector<double>>(41, {1, 2, 3}));
   EXPECT_EQ(message(1, with(3, few.get())),
             "Number of triangle reference lists must match with coordinates.");
-  const array_ptr short_list =
-      make_cells(42, 1, std::vector<std::vector<double>>(42, {1, 2}));
+  const array_ptr short_list = make_cells(42, 1, std::vector<std::vector<double>>(42, {1, 2}));
   EXPECT_EQ(message(1, with(3, short_list.get())), "Bad cell contents (reference list entry).");
-  const array_ptr holes =
-      make_cells(42, 1, std::vector<std::vector<double>>(42, {1, 2, 3}), {40});
+  const array_ptr holes = make_cells(42, 1, std::vector<std::vector<double>>(42, {1, 2, 3}), {40});
   EXPECT_EQ(message(1, with(3, holes.get())), "Bad cell contents (reference list).");
 }
 
 TEST_F(VertexLocateBinding, LocatesThroughTheHostSort) {
   int sorts = 0;
   const marlin::host::host_function builtin = marlin::host::find_function("sort");
-  marlin::host::register_function("sort", [&](int nlhs, mxArray* plhs[], int nrhs,
-                                              const mxArray* prhs[]) {
-    ++sorts;
-    EXPECT_EQ(nlhs, 2);
-    EXPECT_EQ(nrhs, 1);
-    EXPECT_TRUE(mxIsInt32(prhs[0]));
-    EXPECT_EQ(dims_of(prhs[0]), (std::vector<mwSize>{80, 1}));
-    builtin(nlhs, plhs, nrhs, prhs);
-  });
+  marlin::host::register_function("sort",
+                                  [&](int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+                                    ++sorts;
+                                    EXPECT_EQ(nlhs, 2);
+                                    EXPECT_EQ(nrhs, 1);
+                                    EXPECT_TRUE(mxIsInt32(prhs[0]));
+                                    EXPECT_EQ(dims_of(prhs[0]), (std::vector<mwSize>{80, 1}));
+                                    builtin(nlhs, plhs, nrhs, prhs);
+                                  });
   for (int nlhs = 0; nlhs <= 2; ++nlhs) {
     marlin::host::clear_warnings();
     const auto o = call_module("vertex_locate", nlhs, inputs());
@@ -132,9 +130,8 @@ TEST_F(VertexLocateBinding, ABrokenOrFailingSortEndsTheCall) {
     (void)prhs;
   });
   EXPECT_EQ(message(2, inputs()), "Bad result from host function sort.");
-  marlin::host::register_function("sort", [](int, mxArray*[], int, const mxArray*[]) {
-    mexErrMsgTxt("sort: broken.");
-  });
+  marlin::host::register_function(
+      "sort", [](int, mxArray*[], int, const mxArray*[]) { mexErrMsgTxt("sort: broken."); });
   EXPECT_EQ(message(2, inputs()), "sort: broken.");
 }
 

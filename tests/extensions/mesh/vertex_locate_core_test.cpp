@@ -11,8 +11,8 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <string>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "extensions/mesh/mesh_fixtures.h"
@@ -24,8 +24,8 @@ using marlin::ext::class_id;
 using marlin::ext::heap_allocator;
 using marlin::ext::plain_cell_source;
 using marlin::ext::typed_array;
-using marlin::test::plain_arrays;
 using marlin::test::mesh;
+using marlin::test::plain_arrays;
 using vec = std::array<double, 3>;
 
 // Ascending and stable, as the host's "sort" is.
@@ -143,7 +143,8 @@ TEST(VertexLocateCore, FindsTheContainingTriangleOfEveryTarget) {
   std::vector<vec> points = target.points;
   for (const auto& t : target.triangles) {
     const vec &a = target.points[t[0]], &b = target.points[t[1]], &c = target.points[t[2]];
-    points.push_back({(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3});
+    points.push_back(
+        {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3});
   }
   const located r = locate(points, source);
   ASSERT_EQ(r.error, "");
@@ -206,7 +207,8 @@ TEST(VertexLocateCore, PassRulesOnOneTriangle) {
     EXPECT_EQ(got.t[i], rows[i].found ? 1 : 0) << rows[i].name;
     EXPECT_NEAR(got.u[i], rows[i].found ? rows[i].u : 0, 1e-12) << rows[i].name;
     EXPECT_NEAR(got.v[i], rows[i].found ? rows[i].v : 0, 1e-12) << rows[i].name;
-    if (!rows[i].found) warnings.push_back("No match found for vertex " + std::to_string(i + 1) + ".");
+    if (!rows[i].found)
+      warnings.push_back("No match found for vertex " + std::to_string(i + 1) + ".");
   }
   for (std::size_t i = std::size(rows); i < targets.size(); ++i) {
     EXPECT_EQ(got.t[i], 0);  // no direction
@@ -314,7 +316,7 @@ TEST(VertexLocateCore, GridStartsAtEightSourceVertices) {
                           {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
   std::vector<vec> targets;
   for (int i = 0; i < 200; ++i)
-    targets.push_back({std::sin(i * 1.3) , std::cos(i * 2.1), std::sin(i * 0.7 + 1)});
+    targets.push_back({std::sin(i * 1.3), std::cos(i * 2.1), std::sin(i * 0.7 + 1)});
   for (std::size_t extra : {0u, 1u, 2u}) {
     mesh m = octahedron;
     for (std::size_t k = 0; k < extra; ++k) m.points.push_back({0.6, 0.8, 0});
