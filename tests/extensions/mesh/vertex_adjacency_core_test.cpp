@@ -119,6 +119,62 @@ TEST(VertexAdjacencyCore, FixtureIcosphereIsOutwardOriented) {
   }
 }
 
+// A cap cut from an icosphere: interior vertices keep closed rings, every
+// boundary vertex gets its open fan from the neighbour where the fan starts
+// to the one where it ends, after the resolve warning and nothing else.
+TEST(VertexAdjacencyCore, OpenCapGivesBoundaryFansInOrder) {
+  const marlin::test::mesh sphere = marlin::test::icosphere(4);
+  std::vector<std::array<double, 3>> cap;
+  for (const auto& t : sphere.triangles)
+    if (sphere.points[t[0]][2] + sphere.points[t[1]][2] + sphere.points[t[2]][2] > 1.2)
+      cap.push_back({t[0] + 1.0, t[1] + 1.0, t[2] + 1.0});
+  const std::size_t V = sphere.points.size();
+  const adjacency a = run(V, column_major(cap));
+  ASSERT_EQ(a.error, "");
+  // Pairs (next, after) of each vertex, from the triangles.
+  std::vector<std::vector<std::pair<double, double>>> pairs(V);
+  for (const auto& t : cap)
+    for (int k = 0; k < 3; ++k)
+      pairs[static_cast<std::size_t>(t[k]) - 1].push_back({t[(k + 1) % 3], t[(k + 2) % 3]});
+  std::vector<std::string> warnings;
+  std::vector<double> bad;
+  std::size_t open = 0;
+  for (std::size_t v = 0; v < V; ++v) {
+    const auto& p = pairs[v];
+    const auto& ring = a.rings[v];
+    const std::string number = std::to_string(v + 1);
+    if (p.empty()) {
+      bad.push_back(static_cast<double>(v + 1));
+      warnings.push_back("Invalid neighborhood for vertex " + number + "; cutting back.");
+      continue;
+    }
+    auto starts = [&](double x) {
+      return std::any_of(p.begin(), p.end(), [&](const auto& q) { return q.first == x; });
+    };
+    auto ends = [&](double x) {
+      return std::any_of(p.begin(), p.end(), [&](const auto& q) { return q.second == x; });
+    };
+    const bool closed =
+        std::all_of(p.begin(), p.end(), [&](const auto& q) { return ends(q.first); });
+    // Each step of the ring is one of the vertex's triangles.
+    const std::size_t steps = closed ? ring.size() : ring.size() - 1;
+    ASSERT_EQ(steps, p.size()) << number;
+    for (std::size_t i = 0; i < steps; ++i) {
+      const std::pair<double, double> step{ring[i], ring[(i + 1) % ring.size()]};
+      EXPECT_NE(std::find(p.begin(), p.end(), step), p.end()) << number;
+    }
+    if (!closed) {
+      ++open;
+      warnings.push_back("Trying to resolve neighbors for vertex " + number + "...");
+      EXPECT_FALSE(ends(ring.front())) << number;   // where the fan starts
+      EXPECT_FALSE(starts(ring.back())) << number;  // where it ends
+    }
+  }
+  EXPECT_GT(open, 10u);
+  EXPECT_EQ(a.warnings, warnings);
+  EXPECT_EQ(a.bad, bad);
+}
+
 // Hand-worked neighbourhoods: expected rings, bad list and warnings.
 struct fan_case {
   const char* name;
