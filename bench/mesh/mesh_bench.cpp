@@ -5,9 +5,12 @@
 //   mesh_bench stream TRI T V REPEATS          pack, unpack and a plain copy
 //   mesh_bench locate TGT P SRC C TRI T OUT REPEATS
 //                                              OUT: triangle numbers (double)
-//   mesh_bench brute TGT P SRC C TRI T STRIDE OUT
+//   mesh_bench brute TGT P SRC C TRI T STRIDE OUT THREADS
 //                                              every STRIDE-th target against
-//                                              all triangles; OUT as above
+//                                              all triangles, timed; then the
+//                                              rest on THREADS threads (0:
+//                                              none); OUT as above (-1: not
+//                                              searched)
 //
 // Each timing is the fastest of REPEATS runs, printed as "name seconds".
 
@@ -23,6 +26,7 @@
 #include <iostream>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -269,47 +273,64 @@ int locate(char** argv) {
 
 // The triangle whose face the ray through p crosses, the one with the
 // largest least barycentric weight; 0 when none does.
-int brute(char** argv) {
-  const std::size_t P = std::strtoul(argv[3], nullptr, 10), C = std::strtoul(argv[5], nullptr, 10),
-                    T = std::strtoul(argv[7], nullptr, 10),
-                    stride = std::strtoul(argv[8], nullptr, 10);
-  std::vector<double> tgt = read_doubles(argv[2], 3 * P), src = read_doubles(argv[4], 3 * C),
-                      tri = read_doubles(argv[6], 3 * T);
+double search_all(const double* p, const std::vector<double>& src, std::size_t C,
+                  const std::vector<double>& tri, std::size_t T) {
   auto corner = [&](std::size_t t, int k, double* out) {
     const auto i = static_cast<std::size_t>(tri[t + k * T]) - 1;
     for (int j = 0; j < 3; ++j) out[j] = src[i + j * C];
   };
+  double best = -1e300;
+  std::size_t at = 0;
+  for (std::size_t t = 0; t < T; ++t) {
+    double s[3][3];
+    for (int k = 0; k < 3; ++k) corner(t, k, s[k]);
+    double w[3], pn = 0, n0 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double* a = s[(k + 1) % 3];
+      const double* b = s[(k + 2) % 3];
+      const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                           a[0] * b[1] - a[1] * b[0]};
+      w[k] = p[0] * c[0] + p[1] * c[1] + p[2] * c[2];
+      pn += w[k];
+      n0 += s[0][0] * c[0] + s[0][1] * c[1] + s[0][2] * c[2];
+    }
+    if (!(pn * n0 > 0)) continue;
+    const double least = std::min({w[0], w[1], w[2]}) / pn;
+    if (least > best) {
+      best = least;
+      at = t + 1;
+    }
+  }
+  return best >= -1e-9 ? static_cast<double>(at) : 0;
+}
+
+// Every STRIDE-th target on one thread (the time), then, with THREADS > 0,
+// all targets on that many threads (the answers written to OUT).
+int brute(char** argv) {
+  const std::size_t P = std::strtoul(argv[3], nullptr, 10), C = std::strtoul(argv[5], nullptr, 10),
+                    T = std::strtoul(argv[7], nullptr, 10),
+                    stride = std::strtoul(argv[8], nullptr, 10);
+  const unsigned threads = static_cast<unsigned>(std::strtoul(argv[10], nullptr, 10));
+  std::vector<double> tgt = read_doubles(argv[2], 3 * P), src = read_doubles(argv[4], 3 * C),
+                      tri = read_doubles(argv[6], 3 * T);
   std::vector<double> found(P, -1);
+  auto one = [&](std::size_t i) {
+    const double p[3] = {tgt[i], tgt[i + P], tgt[i + 2 * P]};
+    found[i] = search_all(p, src, C, tri, T);
+  };
   std::size_t tested = 0;
   const double seconds = best_of(1, [&] {
-    for (std::size_t i = 0; i < P; i += stride) {
-      ++tested;
-      const double p[3] = {tgt[i], tgt[i + P], tgt[i + 2 * P]};
-      double best = -1e300;
-      std::size_t at = 0;
-      for (std::size_t t = 0; t < T; ++t) {
-        double s[3][3];
-        for (int k = 0; k < 3; ++k) corner(t, k, s[k]);
-        double w[3], pn = 0, n0 = 0;
-        for (int k = 0; k < 3; ++k) {
-          const double* a = s[(k + 1) % 3];
-          const double* b = s[(k + 2) % 3];
-          const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                               a[0] * b[1] - a[1] * b[0]};
-          w[k] = p[0] * c[0] + p[1] * c[1] + p[2] * c[2];
-          pn += w[k];
-          n0 += s[0][0] * c[0] + s[0][1] * c[1] + s[0][2] * c[2];
-        }
-        if (!(pn * n0 > 0)) continue;
-        const double least = std::min({w[0], w[1], w[2]}) / pn;
-        if (least > best) {
-          best = least;
-          at = t + 1;
-        }
-      }
-      found[i] = best >= -1e-9 ? static_cast<double>(at) : 0;
-    }
+    for (std::size_t i = 0; i < P; i += stride, ++tested) one(i);
   });
+  if (threads > 0) {
+    std::vector<std::thread> pool;
+    for (unsigned k = 0; k < threads; ++k)
+      pool.emplace_back([&, k] {
+        for (std::size_t i = k; i < P; i += threads)
+          if (i % stride != 0) one(i);
+      });
+    for (std::thread& t : pool) t.join();
+  }
   write_file(argv[9], found);
   std::printf("brute %.6f\nbrute_targets %zu\n", seconds, tested);
   return 0;
@@ -322,7 +343,7 @@ int main(int argc, char** argv) {
   if (mode == "adjacency" && argc == 7) return adjacency(argv);
   if (mode == "stream" && argc == 6) return stream(argv);
   if (mode == "locate" && argc == 10) return locate(argv);
-  if (mode == "brute" && argc == 10) return brute(argv);
+  if (mode == "brute" && argc == 11) return brute(argv);
   std::cerr << "usage: see the head of mesh_bench.cpp" << std::endl;
   return 1;
 }

@@ -6,6 +6,9 @@
                  triangle centroids plus an exact containment test
 
 Usage: mesh_bench.py PROGRAM [REPEATS]. Prints ratios (peer time / ours).
+The search of all triangles is timed on every 41st target (one thread) and
+run on all of them on MESH_BENCH_THREADS threads (default 6; 0 keeps to the
+timed ones) to check every answer.
 """
 import os
 import sys
@@ -161,14 +164,16 @@ def main():
                   len(mid_t), f("found"), repeats)
         found = np.fromfile(f("found"), dtype=np.float64).astype(np.int64)
         stride = 41
+        threads = int(os.environ.get("MESH_BENCH_THREADS", "6"))
         br = run(program, "brute", f("big_p"), P, f("mid_p"), len(mid_p), f("mid_t"),
-                 len(mid_t), stride, f("brute"))
+                 len(mid_t), stride, f("brute"), threads)
         brute = np.fromfile(f("brute"), dtype=np.float64).astype(np.int64)
         kd_time, kd = best_of(repeats, lambda: kdtree_locate(big_p, mid_p, mid_t))
-        sub = np.arange(0, P, stride)
+        sub = np.where(brute >= 0)[0]
         n1, m1 = agree(big_p[sub], mid_p, mid_t, found[sub], brute[sub])
+        n3, _ = agree(big_p[sub], mid_p, mid_t, kd[sub], brute[sub])
         n2, m2 = agree(big_p, mid_p, mid_t, found, kd)
-        print(f"  agreement with the search of all triangles: {n1}/{m1} (every {stride}th target)")
+        print(f"  agreement with the search of all triangles: ours {n1}/{m1}, cKDTree {n3}/{m1}")
         print(f"  agreement with cKDTree + containment: {n2}/{m2}; not found: "
               f"{int(np.count_nonzero(found == 0))}")
         per_brute = br["brute"] / br["brute_targets"]
