@@ -29,7 +29,8 @@ struct sweep_case {
   std::string module;  // NAME of NAME.so
   std::function<std::vector<array_ptr>()> inputs;
   int nlhs;
-  // Every message a failing host may lead this call to.
+  // Every message a failing host may lead this call to; when empty, any
+  // message of the "Error ..." or "Cannot ..." forms (some carry a number).
   std::set<std::string> messages;
 };
 
@@ -78,6 +79,46 @@ std::vector<array_ptr> list(A&&... a) {
   return v;
 }
 
+// A regular octahedron: 6 vertices on the unit sphere, 8 outward triangles.
+array_ptr octahedron_vertices() {
+  return make_array(mxDOUBLE_CLASS, {6, 3},
+                    {1, -1, 0, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 1, -1});
+}
+
+array_ptr octahedron_triangles() {
+  const double t[8][3] = {{1, 3, 5}, {3, 2, 5}, {2, 4, 5}, {4, 1, 5},
+                          {3, 1, 6}, {2, 3, 6}, {4, 2, 6}, {1, 4, 6}};
+  std::vector<double> v;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 8; ++r) v.push_back(t[r][c]);
+  return make_array(mxDOUBLE_CLASS, {8, 3}, v);
+}
+
+// Per vertex, the triangles it is a corner of.
+array_ptr octahedron_references() {
+  const std::vector<std::vector<double>> rows = {{1, 4, 5, 8}, {2, 3, 6, 7}, {1, 2, 5, 6},
+                                                 {3, 4, 7, 8}, {1, 2, 3, 4}, {5, 6, 7, 8}};
+  array_ptr c(mxCreateCellMatrix(6, 1));
+  for (mwIndex i = 0; i < 6; ++i)
+    mxSetCell(c.get(), i, make_array(mxDOUBLE_CLASS, {1, 4}, rows[i]).release());
+  return c;
+}
+
+// The neighbour cell array of a square's four corners.
+array_ptr ring_cell() {
+  array_ptr c(mxCreateCellMatrix(4, 2));
+  const std::vector<std::vector<double>> rows = {{2, 4}, {3, 1}, {4, 2}, {1, 3}};
+  for (mwIndex i = 0; i < 4; ++i) {
+    mxSetCell(c.get(), i, mxCreateDoubleScalar(2));
+    mxSetCell(c.get(), 4 + i, make_array(mxDOUBLE_CLASS, {1, 2}, rows[i]).release());
+  }
+  return c;
+}
+
+array_ptr ring_stream() {
+  return make_array(mxUINT32_CLASS, {1, 12}, {2, 1, 3, 2, 2, 0, 2, 3, 1, 2, 0, 2});
+}
+
 const std::set<std::string> cell_messages = {"Couldn't allocate memory for output.",
                                              "Invalid pointer of output data.",
                                              "Error allocating temporary array."};
@@ -105,6 +146,25 @@ std::vector<sweep_case> cases() {
          return list(make_array(mxDOUBLE_CLASS, {2, 3}, {1.5, -2, 0.05, 0, 1e300, 7}));
        },
        1, cell_messages},
+      {"vertex_adjacency",
+       "vertex_adjacency",
+       [] { return list(make_scalar(6), octahedron_triangles()); },
+       3,
+       {}},
+      {"adjacency_pack", "adjacency_pack", [] { return list(ring_cell()); }, 1, {}},
+      {"adjacency_unpack",
+       "adjacency_unpack",
+       [] { return list(ring_stream(), make_scalar(4)); },
+       2,
+       {}},
+      {"vertex_locate",
+       "vertex_locate",
+       [] {
+         return list(octahedron_vertices(), octahedron_vertices(), octahedron_triangles(),
+                     octahedron_references());
+       },
+       2,
+       {}},
   };
 }
 
@@ -117,6 +177,11 @@ marlin::host::fault_plan plan_for(fault_kind kind, std::size_t k, bool by_error)
   if (kind == fault_kind::data_access) plan.fail_data_access = k;
   plan.by_error = by_error;
   return plan;
+}
+
+bool own_message(const sweep_case& c, const std::string& m) {
+  if (!c.messages.empty()) return c.messages.count(m) > 0;
+  return m.rfind("Error ", 0) == 0 || m.rfind("Cannot ", 0) == 0;
 }
 
 void PrintTo(const sweep_case& c, std::ostream* out) { *out << c.name; }
@@ -166,11 +231,9 @@ TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
         // binding may see it as a bad argument: any message will do there.
         if (kind == fault_kind::data_access)
           EXPECT_FALSE(r.message.empty()) << "k=" << k;
-        else if (by_error)
-          EXPECT_TRUE(r.message == "Out of memory." || c.messages.count(r.message))
-              << "k=" << k << ": " << r.message;
         else
-          EXPECT_TRUE(c.messages.count(r.message)) << "k=" << k << ": " << r.message;
+          EXPECT_TRUE((by_error && r.message == "Out of memory.") || own_message(c, r.message))
+              << "k=" << k << ": " << r.message;
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](mxArray* a) { return !a; }));
       }
       EXPECT_EQ(marlin::host::live_arrays(), arrays_before);
