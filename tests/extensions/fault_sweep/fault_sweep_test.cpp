@@ -115,8 +115,10 @@ array_ptr ring_cell() {
   return c;
 }
 
+// A triangle's neighbour stream, padded to the 4 words per vertex a
+// reader needs.
 array_ptr ring_stream() {
-  return make_array(mxUINT32_CLASS, {1, 12}, {2, 1, 3, 2, 2, 0, 2, 3, 1, 2, 0, 2});
+  return make_array(mxUINT32_CLASS, {1, 12}, {2, 1, 2, 2, 2, 0, 2, 0, 1, 0, 0, 0});
 }
 
 const std::set<std::string> cell_messages = {"Couldn't allocate memory for output.",
@@ -154,7 +156,7 @@ std::vector<sweep_case> cases() {
       {"adjacency_pack", "adjacency_pack", [] { return list(ring_cell()); }, 1, {}},
       {"adjacency_unpack",
        "adjacency_unpack",
-       [] { return list(ring_stream(), make_scalar(4)); },
+       [] { return list(ring_stream(), make_scalar(3)); },
        2,
        {}},
       {"vertex_locate",
