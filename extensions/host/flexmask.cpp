@@ -117,8 +117,8 @@ std::size_t value_rows(const T* v, const placement& at, Selected selected, doubl
 }
 
 template <class T, class Selected>
-std::size_t fill(const T* v, const placement& at, const request& r, bool counted,
-                 Selected selected, void* out) noexcept {
+std::size_t fill(const T* v, const placement& at, const request& r, bool counted, Selected selected,
+                 void* out) noexcept {
   if (r.form == 1) return mask_rows(v, at, selected, static_cast<std::uint8_t*>(out));
   auto* values = static_cast<double*>(out);
   if (r.selector == 2) {
@@ -136,13 +136,17 @@ std::size_t fill_selected(const T* v, const placement& at, const request& r, boo
   const double t = r.threshold;
   switch (r.selector) {
     case 1:
-      return fill(v, at, r, counted, [t](double d) { return d >= t; }, out);
+      return fill(
+          v, at, r, counted, [t](double d) { return d >= t; }, out);
     case -1:
-      return fill(v, at, r, counted, [t](double d) { return d <= -t; }, out);
+      return fill(
+          v, at, r, counted, [t](double d) { return d <= -t; }, out);
     case 0:
-      return fill(v, at, r, counted, [t](double d) { return d >= t || d <= -t; }, out);
+      return fill(
+          v, at, r, counted, [t](double d) { return d >= t || d <= -t; }, out);
     default:
-      return fill(v, at, r, counted, [](double d) { return d != 0.0 && !std::isnan(d); }, out);
+      return fill(
+          v, at, r, counted, [](double d) { return d != 0.0 && !std::isnan(d); }, out);
   }
 }
 
