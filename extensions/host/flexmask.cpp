@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "common/class_dispatch.h"
@@ -98,20 +100,29 @@ std::size_t mask_rows(const T* v, const placement& at, Selected selected,
 }
 
 // Form 2: the value where selected (every value with keep_all), else 0.
-// Counting the nonzero values is skipped unless asked for.
-template <bool keep_all, bool counted, class T, class Selected>
-std::size_t value_rows(const T* v, const placement& at, Selected selected, double* out) noexcept {
+// The nonzero values of each row are counted, while it is at hand, only
+// when asked for.
+template <class T, class Selected>
+std::size_t value_rows(const T* v, const placement& at, bool keep_all, bool counted,
+                       Selected selected, double* out) noexcept {
   std::size_t count = 0;
+  const std::size_t n = at.extent[0];
   for (std::size_t z = 0; z < at.extent[2]; ++z)
     for (std::size_t y = 0; y < at.extent[1]; ++y) {
-      const T* src = v + at.extent[0] * (y + at.extent[1] * z);
+      const T* src = v + n * (y + at.extent[1] * z);
       double* dst = out + at.row_start(y, z);
-      for (std::size_t x = 0; x < at.extent[0]; ++x) {
-        const double d = static_cast<double>(src[x]);
-        const double stored = keep_all || selected(d) ? d : 0.0;  // never d * 0: Inf * 0 is NaN
-        dst[x] = stored;
-        if constexpr (counted) count += stored != 0.0 ? 1 : 0;
+      if (!keep_all) {
+        for (std::size_t x = 0; x < n; ++x) {
+          const double d = static_cast<double>(src[x]);
+          dst[x] = selected(d) ? d : 0.0;  // never d * 0: Inf * 0 is NaN
+        }
+      } else if constexpr (std::is_same_v<T, double>) {
+        std::memcpy(dst, src, n * sizeof(double));
+      } else {
+        for (std::size_t x = 0; x < n; ++x) dst[x] = static_cast<double>(src[x]);
       }
+      if (counted)
+        for (std::size_t x = 0; x < n; ++x) count += dst[x] != 0.0 ? 1 : 0;
     }
   return count;
 }
@@ -120,13 +131,7 @@ template <class T, class Selected>
 std::size_t fill(const T* v, const placement& at, const request& r, bool counted, Selected selected,
                  void* out) noexcept {
   if (r.form == 1) return mask_rows(v, at, selected, static_cast<std::uint8_t*>(out));
-  auto* values = static_cast<double*>(out);
-  if (r.selector == 2) {
-    return counted ? value_rows<true, true>(v, at, selected, values)
-                   : value_rows<true, false>(v, at, selected, values);
-  }
-  return counted ? value_rows<false, true>(v, at, selected, values)
-                 : value_rows<false, false>(v, at, selected, values);
+  return value_rows(v, at, r.selector == 2, counted, selected, static_cast<double*>(out));
 }
 
 // NaN is never selected: every comparison with it is false.
