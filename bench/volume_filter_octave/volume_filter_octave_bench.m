@@ -3,14 +3,14 @@
 ## against the same call through our stand-in host, on 256x256x128 doubles
 ## with 3x3x3 and 7x7x7 kernels. Every result is compared in the same run.
 function volume_filter_octave_bench (host_program, host_module, work)
-  repeats = 5;
+  rounds = 5;   # each round times every contender once; the best round counts
   randn ("seed", 11); rand ("seed", 12);
   dims = [256 256 128];
   v = randn (dims);
   vol_path = fullfile (work, "volume.raw");
   write_raw (vol_path, v);
-  printf ("%-8s %10s %10s %10s %10s %12s %12s\n", "kernel", "octave", "host", "convn", ...
-          "pad+convn", "convn/octave", "octave/host");
+  printf ("%-8s %9s %9s %9s %10s %13s %16s %12s\n", "kernel", "octave", "host", "convn", ...
+          "pad+convn", "convn/octave", "pad+convn/octave", "octave/host");
   for n = [3 7]
     k = 2 * rand (n, n, n) - 1;
     k_path = fullfile (work, sprintf ("kernel%d.raw", n));
@@ -20,36 +20,40 @@ function volume_filter_octave_bench (host_program, host_module, work)
     ix = clamp ((1 - h):(dims(1) + h), dims(1));
     iy = clamp ((1 - h):(dims(2) + h), dims(2));
     iz = clamp ((1 - h):(dims(3) + h), dims(3));
+    host_cmd = sprintf ("'%s' '%s' '%s' %d %d %d '%s' %d %d %d 0 '%s' 1", host_program, ...
+                        host_module, vol_path, dims, k_path, n, n, n, out_path);
 
-    t_ours = t_convn = t_pad = inf;
-    for r = 1:repeats
+    ours = volume_filter (v, k);   # loads the modules
+    t_ours = t_host = t_convn = t_pad = inf;
+    for r = 1:rounds
+      clear ours c;
       tic; ours = volume_filter (v, k); t_ours = min (t_ours, toc);
+      [status, text] = system (host_cmd);
+      if (status != 0)
+        error ("host run failed: %s", text);
+      endif
+      t_host = min (t_host, str2double (text));
       tic; p = v(ix, iy, iz); t_pad = min (t_pad, toc);
       tic; c = convn (p, k, "valid"); t_convn = min (t_convn, toc);
       clear p;
     endfor
     ## convn sums in its own order: equal to rounding.
-    scale = max (abs (c(:)));
-    if (max (abs (ours(:) - c(:))) > 1e-12 * scale)
-      error ("%dx%dx%d: volume_filter and convn differ by %g", n, n, n, max (abs (ours(:) - c(:))));
+    err = max (abs (ours(:) - c(:)));
+    if (err > 1e-12 * max (abs (c(:))))
+      error ("%dx%dx%d: volume_filter and convn differ by %g", n, n, n, err);
     endif
-
-    cmd = sprintf ("'%s' '%s' '%s' %d %d %d '%s' %d %d %d 0 '%s' %d", host_program, host_module, ...
-                   vol_path, dims, k_path, n, n, n, out_path, repeats);
-    [status, text] = system (cmd);
-    if (status != 0)
-      error ("host run failed: %s", text);
-    endif
-    t_host = str2double (text);
     ## The same core on both hosts: the very same values.
     if (! isequal (read_raw (out_path, dims), ours))
       error ("%dx%dx%d: Octave and our host differ", n, n, n);
     endif
 
-    printf ("%-8s %10.3f %10.3f %10.3f %10.3f %12.2f %12.2f\n", sprintf ("%dx%dx%d", n, n, n), ...
-            t_ours, t_host, t_convn, t_pad + t_convn, t_convn / t_ours, t_ours / t_host);
+    printf ("%-8s %9.3f %9.3f %9.3f %10.3f %13.2f %16.2f %12.2f\n", sprintf ("%dx%dx%d", n, n, n), ...
+            t_ours, t_host, t_convn, t_pad + t_convn, t_convn / t_ours, ...
+            (t_pad + t_convn) / t_ours, t_ours / t_host);
   endfor
-  printf ("convn/octave above 1: volume_filter is faster; octave/host: the target is at most 1.2\n");
+  printf (["seconds, best of %d; values compared (convn to rounding, our host exactly).\n" ...
+           "convn/octave above 1: volume_filter is faster; octave/host: the target is at most 1.2\n"], ...
+          rounds);
 endfunction
 
 function i = clamp (i, n)
