@@ -2,8 +2,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all build test demo bench sanitize-test deps clean
+.PHONY: all build test demo bench sanitize-test deps clean install octave-package
 
 all: build
 
@@ -25,6 +26,15 @@ sanitize-test: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE octave
+
+# PREFIX/bin/marlin and PREFIX/share/marlin/octave (every NAME.mex with its
+# help file NAME.m, and flexmask).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/marlin-imaging-VERSION.tar.gz for Octave's `pkg install`.
+octave-package: build
+	@cmake --build $(BUILD) --target octave_package
 
 demo: build
 	@scripts/demo $(BUILD)
