@@ -75,18 +75,14 @@ bad = {"flexmask: bad number of arguments.", {v, 1, 1}; ...
        "flexmask: bad size.", {v, 1, 1, 1, [2 3 2^31]}};
 for i = 1:rows (bad)
   [msg, args] = bad{i, :};
-  try
-    flexmask (args{:});
-    error ("case %d accepted", i);
-  catch err
-    assert (err.message, msg, sprintf ("case %d", i));
-  end_try_catch
-  try
-    flexmask_reference (args{:});
-    error ("reference: case %d accepted", i);
-  catch err
-    assert (err.message, msg, sprintf ("reference: case %d", i));
-  end_try_catch
+  for f = {@flexmask, @flexmask_reference}
+    try
+      f{1} (args{:});
+      error ("%s: case %d accepted", func2str (f{1}), i);
+    catch err
+      assert (err.message, msg, sprintf ("%s: case %d", func2str (f{1}), i));
+    end_try_catch
+  endfor
 endfor
 ## A frame no memory can hold is refused before anything is created.
 try
