@@ -3,7 +3,7 @@
 ## against the same call through our stand-in host, on 256x256x128 doubles
 ## with 3x3x3 and 7x7x7 kernels. Every result is compared in the same run.
 function volume_filter_octave_bench (host_program, host_module, work)
-  rounds = 5;   # each round times every contender once; the best round counts
+  rounds = 7;   # each round times every contender once; the best round counts
   randn ("seed", 11); rand ("seed", 12);
   dims = [256 256 128];
   v = randn (dims);
