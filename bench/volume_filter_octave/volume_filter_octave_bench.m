@@ -11,8 +11,14 @@ function volume_filter_octave_bench (host_program, host_module, work)
   write_raw (vol_path, v);
   printf ("%-8s %9s %9s %9s %10s %13s %16s %12s\n", "kernel", "octave", "host", "convn", ...
           "pad+convn", "convn/octave", "pad+convn/octave", "octave/host");
-  for n = [3 7]
-    k = 2 * rand (n, n, n) - 1;
+  ## Two general kernels, then the special kernel 68: the mask V >= 1
+  ## dilated over the full 3x3x3 cube (convn of the mask for comparison).
+  for n = [3 7 1]
+    if (n == 1)
+      k = 68;
+    else
+      k = 2 * rand (n, n, n) - 1;
+    endif
     k_path = fullfile (work, sprintf ("kernel%d.raw", n));
     out_path = fullfile (work, sprintf ("out%d.raw", n));
     write_raw (k_path, k);
@@ -33,8 +39,13 @@ function volume_filter_octave_bench (host_program, host_module, work)
         error ("host run failed: %s", text);
       endif
       t_host = min (t_host, str2double (text));
-      tic; p = v(ix, iy, iz); t_pad = min (t_pad, toc);
-      tic; c = convn (p, k, "valid"); t_convn = min (t_convn, toc);
+      if (n == 1)
+        tic; p = v >= 1; t_pad = min (t_pad, toc);
+        tic; c = convn (p, ones (3, 3, 3), "same") > 0; t_convn = min (t_convn, toc);
+      else
+        tic; p = v(ix, iy, iz); t_pad = min (t_pad, toc);
+        tic; c = convn (p, k, "valid"); t_convn = min (t_convn, toc);
+      endif
       clear p;
     endfor
     ## convn sums in its own order: equal to rounding.
@@ -43,15 +54,21 @@ function volume_filter_octave_bench (host_program, host_module, work)
       error ("%dx%dx%d: volume_filter and convn differ by %g", n, n, n, err);
     endif
     ## The same core on both hosts: the very same values.
-    if (! isequal (read_raw (out_path, dims), ours))
+    if (! isequal (read_raw (out_path, dims, class (ours)), ours))
       error ("%dx%dx%d: Octave and our host differ", n, n, n);
     endif
 
-    printf ("%-8s %9.3f %9.3f %9.3f %10.3f %13.2f %16.2f %12.2f\n", sprintf ("%dx%dx%d", n, n, n), ...
+    if (n == 1)
+      name = "68";
+    else
+      name = sprintf ("%dx%dx%d", n, n, n);
+    endif
+    printf ("%-8s %9.3f %9.3f %9.3f %10.3f %13.2f %16.2f %12.2f\n", name, ...
             t_ours, t_host, t_convn, t_pad + t_convn, t_convn / t_ours, ...
             (t_pad + t_convn) / t_ours, t_ours / t_host);
   endfor
   printf (["seconds, best of %d; values compared (convn to rounding, our host exactly).\n" ...
+           "For 68, pad is the mask V >= 1 and convn its dilation with ones(3,3,3).\n" ...
            "convn/octave above 1: volume_filter is faster; octave/host: the target is at most 1.2\n"], ...
           rounds);
 endfunction
@@ -66,8 +83,12 @@ function write_raw (path, a)
   fclose (f);
 endfunction
 
-function a = read_raw (path, dims)
+function a = read_raw (path, dims, cls)
   f = fopen (path, "r");
-  a = reshape (fread (f, Inf, "double=>double"), dims);
+  if (strcmp (cls, "logical"))
+    a = reshape (fread (f, Inf, "uint8=>uint8"), dims) != 0;
+  else
+    a = reshape (fread (f, Inf, "double=>double"), dims);
+  endif
   fclose (f);
 endfunction
