@@ -4,8 +4,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all build test demo bench sanitize-test fuzz valgrind-test deps clean
+.PHONY: all build test demo bench sanitize-test fuzz valgrind-test deps clean install octave-package
 
 all: build
 
@@ -37,6 +38,15 @@ fuzz: deps
 # marlin under valgrind memcheck on the shipped data (training, CV, search for C).
 valgrind-test: build
 	@scripts/valgrind-check $(BUILD)
+
+# PREFIX/bin/marlin and PREFIX/share/marlin/octave (every NAME.mex with its
+# help file NAME.m, and flexmask).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/marlin-imaging-VERSION.tar.gz for Octave's `pkg install`.
+octave-package: build
+	@cmake --build $(BUILD) --target octave_package
 
 demo: build
 	@scripts/demo $(BUILD)

@@ -65,6 +65,9 @@ function(marlin_add_octave_module name dir sources headers)
     COMMENT "Building ${name}.mex for Octave"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY MARLIN_OCTAVE_OUTPUTS ${out})
+  # For the package INDEX: each function under its group folder's name.
+  get_filename_component(category ${dir} NAME)
+  set_property(GLOBAL APPEND PROPERTY MARLIN_OCTAVE_INDEX "${category}:${name}")
   if(EXISTS ${dir}/${name}.m)
     set(help ${MARLIN_OCTAVE_MODULE_DIR}/${name}.m)
     add_custom_command(OUTPUT ${help}

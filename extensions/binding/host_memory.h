@@ -10,6 +10,7 @@
 
 #include "binding/call_arrays.h"
 #include "binding/host_classes.h"
+#include "binding/output_arrays.h"
 #include "common/work_allocator.h"
 #include "mex.h"
 
@@ -69,10 +70,7 @@ class host_outputs final : public array_factory {
       if (d > static_cast<std::size_t>(std::numeric_limits<mwSize>::max())) return nullptr;
       extents.push_back(static_cast<mwSize>(d));
     }
-    const mwSize n = static_cast<mwSize>(extents.size());
-    if (cls == class_id::logical) return mxCreateLogicalArray(n, extents.data());
-    if (cls == class_id::text) return mxCreateCharArray(n, extents.data());
-    return mxCreateNumericArray(n, extents.data(), to_host_class(cls), mxREAL);
+    return create_output_array(cls, extents);
   }
 
   call_arrays& arrays_;
