@@ -74,54 +74,71 @@ void pack_rows(std::size_t m, std::size_t n, const double* x, std::size_t k0, st
 }
 
 // The 4 x 4 block of sums of panels pi (rows of the block, given with each
-// value doubled for broadcasting) and pj, continued over `rows` more rows.
-void block_sums(const double* a_doubled, const double* b, std::size_t rows, std::size_t i0,
-                std::size_t j0, std::size_t n, bool first, double* g) {
-  pair2 acc[panel][2];
-  for (std::size_t ci = 0; ci < panel; ++ci)
-    for (std::size_t h = 0; h < 2; ++h) {
-      double lo = 0.0, hi = 0.0;
-      const std::size_t i = i0 + ci, j = j0 + 2 * h;
-      if (!first && i < n) {
-        if (j < n) lo = g[i + j * n];
-        if (j + 1 < n) hi = g[i + (j + 1) * n];
-      }
-      acc[ci][h] = pair2{lo, hi};
-    }
+// value doubled for broadcasting) and pj, continued over `rows` more rows
+// from the 16 sums in `slot` (row-major by column of pi). The sums stay in
+// eight named registers.
+void block_sums(const double* a_doubled, const double* b, std::size_t rows, double* slot) {
+  pair2 s00 = load2(slot), s01 = load2(slot + 2), s10 = load2(slot + 4), s11 = load2(slot + 6);
+  pair2 s20 = load2(slot + 8), s21 = load2(slot + 10), s30 = load2(slot + 12),
+        s31 = load2(slot + 14);
   for (std::size_t k = 0; k < rows; ++k) {
     const pair2 b0 = load2(b + k * panel), b1 = load2(b + k * panel + 2);
     const double* a = a_doubled + k * 2 * panel;
-    for (std::size_t ci = 0; ci < panel; ++ci) {
-      const pair2 av = load2(a + 2 * ci);
-      acc[ci][0] += av * b0;
-      acc[ci][1] += av * b1;
-    }
+    const pair2 a0 = load2(a), a1 = load2(a + 2), a2 = load2(a + 4), a3 = load2(a + 6);
+    s00 += a0 * b0;
+    s01 += a0 * b1;
+    s10 += a1 * b0;
+    s11 += a1 * b1;
+    s20 += a2 * b0;
+    s21 += a2 * b1;
+    s30 += a3 * b0;
+    s31 += a3 * b1;
   }
-  for (std::size_t ci = 0; ci < panel; ++ci)
-    for (std::size_t h = 0; h < 2; ++h) {
-      const std::size_t i = i0 + ci, j = j0 + 2 * h;
-      if (i >= n) continue;
-      if (j < n && i <= j) g[i + j * n] = acc[ci][h][0];
-      if (j + 1 < n && i <= j + 1) g[i + (j + 1) * n] = acc[ci][h][1];
-    }
+  const pair2 sums[8] = {s00, s01, s10, s11, s20, s21, s30, s31};
+  std::memcpy(slot, sums, sizeof sums);
 }
 
+// Starts the next row block on its way into cache while this one is used.
+void prefetch_rows(std::size_t m, std::size_t n, const double* x, std::size_t k0,
+                   std::size_t rows) {
+  if (k0 >= m) return;
+  const std::size_t end = std::min(m, k0 + rows);
+  for (std::size_t col = 0; col < n; ++col)
+    for (std::size_t k = k0; k < end; k += 8) __builtin_prefetch(x + k + col * m, 0, 1);
+}
+
+// Row blocks of x packed panel by panel; the sums of panel pair (pi, pj)
+// rest in slots[(pi * panels + pj) * 16] between row blocks. Slots start at
+// 0.0, the start of every sum.
 void gram_blocked(std::size_t m, std::size_t n, const double* x, double* g, double* buffer,
                   std::size_t block_rows) {
   const std::size_t panels = (n + panel - 1) / panel;
   const std::size_t stride = block_rows * panel;
   double* packed = buffer;
-  double* doubled = buffer + panels * stride;
+  double* doubled = packed + panels * stride;
+  double* slots = doubled + 2 * stride;
+  std::fill(slots, slots + panels * panels * panel * panel, 0.0);
   for (std::size_t k0 = 0; k0 < m; k0 += block_rows) {
     const std::size_t rows = std::min(block_rows, m - k0);
     pack_rows(m, n, x, k0, rows, panels, stride, packed);
+    prefetch_rows(m, n, x, k0 + block_rows, block_rows);
     for (std::size_t pi = 0; pi < panels; ++pi) {
       const double* a = packed + pi * stride;
       for (std::size_t k = 0; k < rows * panel; ++k) doubled[2 * k] = doubled[2 * k + 1] = a[k];
       for (std::size_t pj = pi; pj < panels; ++pj)
-        block_sums(doubled, packed + pj * stride, rows, pi * panel, pj * panel, n, k0 == 0, g);
+        block_sums(doubled, packed + pj * stride, rows,
+                   slots + (pi * panels + pj) * panel * panel);
     }
   }
+  for (std::size_t pi = 0; pi < panels; ++pi)
+    for (std::size_t pj = pi; pj < panels; ++pj) {
+      const double* slot = slots + (pi * panels + pj) * panel * panel;
+      for (std::size_t ci = 0; ci < panel; ++ci)
+        for (std::size_t cj = 0; cj < panel; ++cj) {
+          const std::size_t i = pi * panel + ci, j = pj * panel + cj;
+          if (i < n && j < n && i <= j) g[i + j * n] = slot[ci * panel + cj];
+        }
+    }
 }
 
 }  // namespace
@@ -138,7 +155,8 @@ void gram_matrix(std::size_t m, std::size_t n, const double* x, double* g) noexc
     const std::size_t panels = (n + panel - 1) / panel;
     // A row block of all panels stays within a few hundred kilobytes.
     const std::size_t block_rows = std::clamp<std::size_t>(32768 / (panels * panel), 16, 256);
-    const std::size_t doubles = (panels + 2) * block_rows * panel;
+    const std::size_t doubles =
+        (panels + 2) * block_rows * panel + panels * panels * panel * panel;
     double* buffer = static_cast<double*>(std::malloc(doubles * sizeof(double)));
     if (buffer != nullptr) {
       gram_blocked(m, n, x, g, buffer, block_rows);
