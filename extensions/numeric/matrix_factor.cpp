@@ -81,7 +81,7 @@ void reflect_columns(const double* w, double* first, index ld, index count, inde
 // u[j][k] += s * e[k]. The row sums are independent, so a block of rows is
 // summed together walking down the columns.
 void reflect_rows(const matrix& u, index i, index l, index n, index m, const double* e) {
-  constexpr index block = 128;
+  constexpr index block = 64;
   double s[block];
   for (index j0 = l; j0 < m; j0 += block) {
     const index len = std::min(block, m - j0);
@@ -151,6 +151,8 @@ double bidiagonalise(const matrix& u, index m, index n, double* q, double* e, do
 }
 
 // Right-hand transformations into v; g is the last g of the reduction.
+// Row i of u is read once per column of v; for i >= 1 it is first copied
+// into column 0 of v, which is not used until i = 0 and then rewritten.
 void accumulate_right(const matrix& u, const matrix& v, index n, const double* e, double g) {
   for (index i = n - 1; i >= 0; --i) {
     const index l = i + 1;
@@ -158,6 +160,15 @@ void accumulate_right(const matrix& u, const matrix& v, index n, const double* e
     if (g != 0) {
       const double d = u.at(i, l) * g;
       for (index j = l; j < n; ++j) vi[j] = u.at(i, j) / d;
+      const double* row = &u.at(i, 0);  // u[i][k] at row[k * step]
+      index step = u.ld;
+      if (i >= 1) {
+        double* scratch = v.col(0);
+        for (index k = l; k < n; ++k) scratch[k] = u.at(i, k);
+        row = scratch;
+        step = 1;
+      }
+      auto w_at = [row, step](index k) { return row[k * step]; };
       index j = l;
       for (; j + 4 <= n; j += 4) {
         double* c0 = v.col(j);
@@ -166,7 +177,7 @@ void accumulate_right(const matrix& u, const matrix& v, index n, const double* e
         double* c3 = c2 + v.ld;
         double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
         for (index k = l; k < n; ++k) {
-          const double w = u.at(i, k);
+          const double w = w_at(k);
           s0 += w * c0[k];
           s1 += w * c1[k];
           s2 += w * c2[k];
@@ -180,7 +191,7 @@ void accumulate_right(const matrix& u, const matrix& v, index n, const double* e
       for (; j < n; ++j) {
         double* c = v.col(j);
         double s = 0;
-        for (index k = l; k < n; ++k) s += u.at(i, k) * c[k];
+        for (index k = l; k < n; ++k) s += w_at(k) * c[k];
         add_multiple(c, vi, s, l, n);
       }
     }
@@ -238,38 +249,88 @@ class rotation_queue {
   void negate(index a) { rotate(a, -1, 0, 0); }
 
   void flush() {
-    constexpr index block = 32;
+    constexpr index pairs = 6;
     index r0 = 0;
-    for (; r0 + block <= rows_; r0 += block) apply_block<block>(r0);
-    for (; r0 < rows_; ++r0) apply_block<1>(r0);
+    for (; r0 + 2 * pairs <= rows_; r0 += 2 * pairs) apply_pairs<pairs>(r0);
+    for (; r0 + 2 <= rows_; r0 += 2) apply_pairs<1>(r0);
+    for (; r0 < rows_; ++r0) apply_row(r0);
     size_ = 0;
   }
 
  private:
-  template <index Rows>
-  void apply_block(index r0) const {
-    for (index t = 0; t < size_; ++t) {
-      const rotation& r = buffer_[t];
-      double* pa = m_.col(r.a) + r0;
-      if (r.b < 0) {
-        for (index j = 0; j < Rows; ++j) pa[j] = -pa[j];
+  enum class carry { none, first, second };
+
+  // One rotation on `Pairs` pairs of rows; y holds column a's rows. What is
+  // carried on to the next rotation stays in y, the rest is stored.
+  template <index Pairs, carry Keep>
+  static void rotate_rows(pair2 (&y)[Pairs], double* pa, double* pb, double c1, double s1) {
+    const pair2 c = {c1, c1}, s = {s1, s1};
+#pragma GCC unroll 16
+    for (index j = 0; j < Pairs; ++j) {
+      const pair2 z = load2(pb + 2 * j);
+      const pair2 first = y[j] * c + z * s, second = z * c - y[j] * s;
+      if constexpr (Keep == carry::first) {
+        store2(pb + 2 * j, second);
+        y[j] = first;
+      } else if constexpr (Keep == carry::second) {
+        store2(pa + 2 * j, first);
+        y[j] = second;
+      } else {
+        store2(pa + 2 * j, first);
+        store2(pb + 2 * j, second);
+      }
+    }
+  }
+
+  // The queue on rows [r0, r0 + 2 Pairs). A QR sweep rotates columns
+  // (i-1, i), (i, i+1), ...: the column shared with the next rotation stays
+  // in registers instead of being stored and loaded again.
+  template <index Pairs>
+  void apply_pairs(index r0) const {
+    pair2 y[Pairs];
+    index t = 0;
+    while (t < size_) {
+      const rotation* r = &buffer_[t];
+      double* pa = m_.col(r->a) + r0;
+      if (r->b < 0) {
+        for (index j = 0; j < 2 * Pairs; ++j) pa[j] = -pa[j];
+        ++t;
         continue;
       }
-      double* pb = m_.col(r.b) + r0;
-      if constexpr (Rows % 2 == 0) {
-        const pair2 c = {r.c, r.c}, s = {r.s, r.s};
-        for (index j = 0; j < Rows; j += 2) {
-          const pair2 y = load2(pa + j), z = load2(pb + j);
-          store2(pa + j, y * c + z * s);
-          store2(pb + j, z * c - y * s);
+#pragma GCC unroll 16
+      for (index j = 0; j < Pairs; ++j) y[j] = load2(pa + 2 * j);
+      for (;;) {
+        double* pb = m_.col(r->b) + r0;
+        const rotation* next = t + 1 < size_ ? &buffer_[t + 1] : nullptr;
+        const bool chained = next != nullptr && next->b >= 0;
+        if (chained && next->a == r->b) {
+          rotate_rows<Pairs, carry::second>(y, pa, pb, r->c, r->s);
+          pa = pb;
+        } else if (chained && next->a == r->a) {
+          rotate_rows<Pairs, carry::first>(y, pa, pb, r->c, r->s);
+        } else {
+          rotate_rows<Pairs, carry::none>(y, pa, pb, r->c, r->s);
+          ++t;
+          break;
         }
-      } else {
-        for (index j = 0; j < Rows; ++j) {
-          const double y = pa[j], z = pb[j];
-          pa[j] = y * r.c + z * r.s;
-          pb[j] = z * r.c - y * r.s;
-        }
+        ++t;
+        r = next;
       }
+    }
+  }
+
+  void apply_row(index row) const {
+    for (index t = 0; t < size_; ++t) {
+      const rotation& r = buffer_[t];
+      double* pa = m_.col(r.a) + row;
+      if (r.b < 0) {
+        *pa = -*pa;
+        continue;
+      }
+      double* pb = m_.col(r.b) + row;
+      const double y = *pa, z = *pb;
+      *pa = y * r.c + z * r.s;
+      *pb = z * r.c - y * r.s;
     }
   }
 
