@@ -1,7 +1,7 @@
 ## matrix_factor against Octave's svd: many shapes, the 1x1 cases, order of
 ## the values, the transpose path, messages and the non-convergence warning.
 rand ("seed", 3); randn ("seed", 3);
-shapes = {1 1; 2 1; 1 3; 3 2; 2 3; 6 6; 20 7; 7 20; 60 45; 45 60; 120 80};
+shapes = {1 1; 2 1; 1 3; 3 2; 2 3; 6 6; 20 7; 7 20; 60 45; 45 60; 120 80; 300 200};
 for i = 1:rows (shapes)
   [m, n] = shapes{i, :};
   for scale = [1 1e-100 1e100 1e200]
