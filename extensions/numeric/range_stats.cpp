@@ -3,6 +3,7 @@
 
 #include "numeric/range_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,26 +32,33 @@ template <class T, bool FiniteOnly, bool Welford>
 void scan(const T* p, std::size_t n, std::uint64_t nan_bits, running& r) {
   double minimum = r.minimum, maximum = r.maximum, sum = 0, m2 = 0, count = 0;
   std::size_t min_at = 0, max_at = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = static_cast<double>(p[i]);
-    if constexpr (FiniteOnly) {
-      if (std::isinf(v) || bits_of(v) == nan_bits) continue;
-    }
-    count += 1;
-    if constexpr (Welford) {
-      const double d = v - sum;
-      sum = sum + d / count;
-      m2 = m2 + d * (v - sum);
-    } else {
-      sum += v;
-    }
-    if (v > maximum) {
-      maximum = v;
-      max_at = i + 1;
-    }
-    if (v < minimum) {
-      minimum = v;
-      min_at = i + 1;
+  // The running sum is one chain of dependent additions, too slow for the
+  // hardware to run ahead on its own: the data is fetched 2 KB ahead.
+  constexpr std::size_t ahead = 2048 / sizeof(T), group = 64 / sizeof(T) < 8 ? 8 : 64 / sizeof(T);
+  for (std::size_t i0 = 0; i0 < n; i0 += group) {
+    __builtin_prefetch(p + i0 + ahead);
+    const std::size_t end = std::min(n, i0 + group);
+    for (std::size_t i = i0; i < end; ++i) {
+      const double v = static_cast<double>(p[i]);
+      if constexpr (FiniteOnly) {
+        if (std::isinf(v) || bits_of(v) == nan_bits) continue;
+      }
+      count += 1;
+      if constexpr (Welford) {
+        const double d = v - sum;
+        sum = sum + d / count;
+        m2 = m2 + d * (v - sum);
+      } else {
+        sum += v;
+      }
+      if (v > maximum) {
+        maximum = v;
+        max_at = i + 1;
+      }
+      if (v < minimum) {
+        minimum = v;
+        min_at = i + 1;
+      }
     }
   }
   r.minimum = minimum;
