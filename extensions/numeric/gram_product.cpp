@@ -107,32 +107,32 @@ void prefetch_rows(std::size_t m, std::size_t n, const double* x, std::size_t k0
     for (std::size_t k = k0; k < end; k += 8) __builtin_prefetch(x + k + col * m, 0, 1);
 }
 
-// Row blocks of x packed panel by panel; the sums of panel pair (pi, pj)
-// rest in slots[(pi * panels + pj) * 16] between row blocks. Slots start at
-// 0.0, the start of every sum.
-void gram_blocked(std::size_t m, std::size_t n, const double* x, double* g, double* buffer,
-                  std::size_t block_rows) {
-  const std::size_t panels = (n + panel - 1) / panel;
-  const std::size_t stride = block_rows * panel;
+// Panels [g0, g1) as the second of each pair, all row blocks: x packed
+// panel by panel a row block at a time; the sums of pair (pi, pj) rest in
+// slots[(pi * width + pj - g0) * 16] between row blocks, starting at 0.0.
+void gram_group(std::size_t m, std::size_t n, const double* x, double* g, double* buffer,
+                std::size_t block_rows, std::size_t g0, std::size_t g1) {
+  const std::size_t stride = block_rows * panel, width = g1 - g0;
   double* packed = buffer;
-  double* doubled = packed + panels * stride;
+  double* doubled = packed + g1 * stride;
   double* slots = doubled + 2 * stride;
-  std::fill(slots, slots + panels * panels * panel * panel, 0.0);
+  std::fill(slots, slots + g1 * width * panel * panel, 0.0);
+  const std::size_t columns = std::min(n, g1 * panel);
   for (std::size_t k0 = 0; k0 < m; k0 += block_rows) {
     const std::size_t rows = std::min(block_rows, m - k0);
-    pack_rows(m, n, x, k0, rows, panels, stride, packed);
-    prefetch_rows(m, n, x, k0 + block_rows, block_rows);
-    for (std::size_t pi = 0; pi < panels; ++pi) {
+    pack_rows(m, columns, x, k0, rows, g1, stride, packed);
+    prefetch_rows(m, columns, x, k0 + block_rows, block_rows);
+    for (std::size_t pi = 0; pi < g1; ++pi) {
       const double* a = packed + pi * stride;
       for (std::size_t k = 0; k < rows * panel; ++k) doubled[2 * k] = doubled[2 * k + 1] = a[k];
-      for (std::size_t pj = pi; pj < panels; ++pj)
+      for (std::size_t pj = std::max(pi, g0); pj < g1; ++pj)
         block_sums(doubled, packed + pj * stride, rows,
-                   slots + (pi * panels + pj) * panel * panel);
+                   slots + (pi * width + pj - g0) * panel * panel);
     }
   }
-  for (std::size_t pi = 0; pi < panels; ++pi)
-    for (std::size_t pj = pi; pj < panels; ++pj) {
-      const double* slot = slots + (pi * panels + pj) * panel * panel;
+  for (std::size_t pi = 0; pi < g1; ++pi)
+    for (std::size_t pj = std::max(pi, g0); pj < g1; ++pj) {
+      const double* slot = slots + (pi * width + pj - g0) * panel * panel;
       for (std::size_t ci = 0; ci < panel; ++ci)
         for (std::size_t cj = 0; cj < panel; ++cj) {
           const std::size_t i = pi * panel + ci, j = pj * panel + cj;
@@ -153,13 +153,17 @@ void gram_matrix(std::size_t m, std::size_t n, const double* x, double* g) noexc
     gram_one_pass(m, n, x, g);
   } else {
     const std::size_t panels = (n + panel - 1) / panel;
-    // A row block of all panels stays within a few hundred kilobytes.
+    // A row block of all panels stays within a few hundred kilobytes, the
+    // resting sums of one group of panels within a few megabytes.
     const std::size_t block_rows = std::clamp<std::size_t>(32768 / (panels * panel), 16, 256);
+    const std::size_t width =
+        std::clamp<std::size_t>((std::size_t{1} << 19) / (panels * panel * panel), 1, panels);
     const std::size_t doubles =
-        (panels + 2) * block_rows * panel + panels * panels * panel * panel;
+        (panels + 2) * block_rows * panel + panels * width * panel * panel;
     double* buffer = static_cast<double*>(std::malloc(doubles * sizeof(double)));
     if (buffer != nullptr) {
-      gram_blocked(m, n, x, g, buffer, block_rows);
+      for (std::size_t g0 = 0; g0 < panels; g0 += width)
+        gram_group(m, n, x, g, buffer, block_rows, g0, std::min(panels, g0 + width));
       std::free(buffer);
     } else {
       gram_by_pairs(m, n, x, g);

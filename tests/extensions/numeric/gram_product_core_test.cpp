@@ -41,6 +41,18 @@ TEST(GramMatrix, EqualsTheTripleLoopBitForBit) {
     }
 }
 
+TEST(GramMatrix, ManyColumnsAreSummedInGroupsWithTheSameBits) {
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> value(-1, 1);
+  const std::size_t m = 19, n = 803;  // several groups of panels
+  std::vector<double> x(m * n);
+  for (double& v : x) v = value(gen);
+  std::vector<double> g(n * n);
+  gram_matrix(m, n, x.data(), g.data());
+  const std::vector<double> expected = triple_loop(m, n, x);
+  EXPECT_EQ(std::memcmp(g.data(), expected.data(), g.size() * sizeof(double)), 0);
+}
+
 TEST(GramMatrix, EmptyShapes) {
   std::vector<double> g(9, 5.0);
   gram_matrix(0, 3, nullptr, g.data());
