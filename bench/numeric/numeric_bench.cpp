@@ -8,10 +8,10 @@
 // Prints the best CPU time in seconds of REPS runs.
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
       s.assign(static_cast<std::size_t>(m) * n, 0);
       v.assign(static_cast<std::size_t>(n) * n, 0);
       marlin::ext::heap_allocator memory;
-      result = marlin::ext::factor_matrix(m, n, x.data(), u.data(), s.data(), v.data(), memory)
-                   .result;
+      result =
+          marlin::ext::factor_matrix(m, n, x.data(), u.data(), s.data(), v.data(), memory).result;
     });
     if (result != 0) std::fprintf(stderr, "factor_svd result %d\n", result);
     std::vector<double> out;
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (what == "gram" && argc == 7) {
-    const std::size_t m = std::strtoul(argv[3], nullptr, 10), n = std::strtoul(argv[4], nullptr, 10);
+    const std::size_t m = std::strtoul(argv[3], nullptr, 10),
+                      n = std::strtoul(argv[4], nullptr, 10);
     const int reps = std::atoi(argv[5]);
     const std::vector<double> x = read_doubles(argv[2], m * n);
     std::vector<double> g(n * n);
@@ -108,15 +109,15 @@ int main(int argc, char** argv) {
     std::uint64_t nan_bits;
     std::memcpy(&nan_bits, &nan, sizeof nan_bits);
     std::vector<double> out(6);
-    const double t = best_of(reps, [&] {
-      marlin::ext::range_statistics(view, 0, false, nan_bits, out.data());
-    });
+    const double t =
+        best_of(reps, [&] { marlin::ext::range_statistics(view, 0, false, nan_bits, out.data()); });
     write_doubles(argv[5], out);
     std::printf("%.6f\n", t);
     return 0;
   }
   if (what == "pairs" && argc == 6) {
-    const std::size_t m = std::strtoul(argv[3], nullptr, 10), n = std::strtoul(argv[4], nullptr, 10);
+    const std::size_t m = std::strtoul(argv[3], nullptr, 10),
+                      n = std::strtoul(argv[4], nullptr, 10);
     const int reps = std::atoi(argv[5]);
     const std::vector<double> x = read_doubles(argv[2], m * n);
     const std::vector<std::size_t> dims = {m, n};

@@ -158,8 +158,7 @@ void gram_matrix(std::size_t m, std::size_t n, const double* x, double* g) noexc
     const std::size_t block_rows = std::clamp<std::size_t>(32768 / (panels * panel), 16, 256);
     const std::size_t width =
         std::clamp<std::size_t>((std::size_t{1} << 19) / (panels * panel * panel), 1, panels);
-    const std::size_t doubles =
-        (panels + 2) * block_rows * panel + panels * width * panel * panel;
+    const std::size_t doubles = (panels + 2) * block_rows * panel + panels * width * panel * panel;
     double* buffer = static_cast<double*>(std::malloc(doubles * sizeof(double)));
     if (buffer != nullptr) {
       for (std::size_t g0 = 0; g0 < panels; g0 += width)

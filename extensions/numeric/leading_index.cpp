@@ -50,9 +50,7 @@ bool start_from(double s, std::size_t n, search_start& start) noexcept {
   return false;
 }
 
-bool leading_class_accepted(class_id c) noexcept {
-  return c == class_id::logical || is_numeric(c);
-}
+bool leading_class_accepted(class_id c) noexcept { return c == class_id::logical || is_numeric(c); }
 
 std::size_t find_first_nonzero(const typed_array& x, search_start start) noexcept {
   const std::size_t n = x.numel();

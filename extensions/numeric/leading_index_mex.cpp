@@ -43,8 +43,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const bool found = k != marlin::ext::not_found;
 
   double* p = nullptr;
-  mxArray* first = nb::double_matrix(found ? 1 : 0, found ? 1 : 0, msg::no_scalar,
-                                     msg::no_scalar_data, &p);
+  mxArray* first =
+      nb::double_matrix(found ? 1 : 0, found ? 1 : 0, msg::no_scalar, msg::no_scalar_data, &p);
   if (found) *p = static_cast<double>(k) + 1;
   mxArray* second = nullptr;
   if (nlhs == 2) {

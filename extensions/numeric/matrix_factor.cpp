@@ -395,8 +395,7 @@ void qr_step(index l, index k, double z, double* q, double* e, rotation_queue& u
 }
 
 // Diagonalisation of the bidiagonal matrix; 0 or the index that failed.
-int diagonalise(index n, double tol, double* q, double* e, rotation_queue& uq,
-                rotation_queue& vq) {
+int diagonalise(index n, double tol, double* q, double* e, rotation_queue& uq, rotation_queue& vq) {
   for (index k = n - 1; k >= 0; --k) {
     int budget = svd_step_budget;
     for (;;) {
@@ -481,8 +480,8 @@ int factor_svd(int m_in, int n_in, double eps, const double* a, double* q, doubl
   return result;
 }
 
-matrix_factor_outcome factor_matrix(int m, int n, const double* x, double* u, double* s,
-                                    double* v, work_allocator& memory) noexcept {
+matrix_factor_outcome factor_matrix(int m, int n, const double* x, double* u, double* s, double* v,
+                                    work_allocator& memory) noexcept {
   matrix_factor_outcome out;
   if (m < 1 || n < 1) return out;
   if (m >= n) {

@@ -42,7 +42,7 @@ struct matrix_factor_outcome {
 // s m x n and v n x n, all column-major and zero-filled on entry. For m < n
 // the transpose is factorised (tolerance 1e-38) with the factors swapped;
 // either way the singular values end on the diagonal of s.
-matrix_factor_outcome factor_matrix(int m, int n, const double* x, double* u, double* s,
-                                    double* v, work_allocator& memory) noexcept;
+matrix_factor_outcome factor_matrix(int m, int n, const double* x, double* u, double* s, double* v,
+                                    work_allocator& memory) noexcept;
 
 }  // namespace marlin::ext

@@ -53,8 +53,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   marlin::ext::binding::held_host_error held;
   marlin::ext::binding::host_memory memory(held);
-  const marlin::ext::matrix_factor_outcome out = marlin::ext::factor_matrix(
-      static_cast<int>(m), static_cast<int>(n), xd, u, s, v, memory);
+  const marlin::ext::matrix_factor_outcome out =
+      marlin::ext::factor_matrix(static_cast<int>(m), static_cast<int>(n), xd, u, s, v, memory);
   held.rethrow();
   if (out.error != nullptr) {
     mexErrMsgTxt(out.error);

@@ -17,8 +17,8 @@ inline bool is_real_full(const mxArray* a) { return !mxIsComplex(a) && !mxIsSpar
 // the call with `no_array`, a non-empty array without data with `no_data`.
 inline mxArray* double_array(const std::vector<mwSize>& dims, const char* no_array,
                              const char* no_data, double** data) {
-  mxArray* a = mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(),
-                                    mxDOUBLE_CLASS, mxREAL);
+  mxArray* a =
+      mxCreateNumericArray(static_cast<mwSize>(dims.size()), dims.data(), mxDOUBLE_CLASS, mxREAL);
   if (a == nullptr) mexErrMsgTxt(no_array);
   *data = nullptr;
   if (mxGetNumberOfElements(a) != 0) {

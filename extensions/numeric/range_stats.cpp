@@ -90,9 +90,7 @@ void scan_mode(const T* p, std::size_t n, int mode, std::uint64_t nan_bits, runn
 
 }  // namespace
 
-bool range_class_accepted(class_id c) noexcept {
-  return c == class_id::logical || is_numeric(c);
-}
+bool range_class_accepted(class_id c) noexcept { return c == class_id::logical || is_numeric(c); }
 
 int range_mode(class_id cls, bool usable, double value) noexcept {
   if (!usable || !(value >= 0 && value <= 7)) return 0;

@@ -34,7 +34,7 @@ inline double sign_of(double d, bool floating, std::uint64_t nan_bits) {
 }
 
 inline pair2 signs_of(pair2 d, bool floating, bits2 nan_bits) {
-  const bits2 neg = d < 0, pos = d > 0;
+  const bits2 neg = d<0, pos = d> 0;
   const pair2 one = {1.0, 1.0}, minus_one = {-1.0, -1.0};
   const bits2 db = (bits2)d;
   bits2 r = (pos & (bits2)one) | (neg & (bits2)minus_one) | (~(pos | neg) & db);
@@ -90,8 +90,8 @@ std::vector<std::size_t> pair_sign_extents(const std::vector<std::size_t>& dims,
   return out;
 }
 
-void pair_signs(class_id cls, const void* data, const std::vector<std::size_t>& dims,
-                std::size_t d, std::uint64_t nan_bits, double* out) noexcept {
+void pair_signs(class_id cls, const void* data, const std::vector<std::size_t>& dims, std::size_t d,
+                std::uint64_t nan_bits, double* out) noexcept {
   if (d >= dims.size()) return;
   std::size_t stride = 1, blocks = 1;
   for (std::size_t i = 0; i < d; ++i) stride *= dims[i];

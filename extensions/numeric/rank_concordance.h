@@ -34,7 +34,7 @@ std::vector<std::size_t> pair_sign_extents(const std::vector<std::size_t>& dims,
 // when it is zero or NaN (0.0 for a double or single difference whose bits
 // are nan_bits, the host's NaN). cls must be numeric (double, single, 8- to
 // 32-bit integers); the output may be empty (nothing is written).
-void pair_signs(class_id cls, const void* data, const std::vector<std::size_t>& dims,
-                std::size_t d, std::uint64_t nan_bits, double* out) noexcept;
+void pair_signs(class_id cls, const void* data, const std::vector<std::size_t>& dims, std::size_t d,
+                std::uint64_t nan_bits, double* out) noexcept;
 
 }  // namespace marlin::ext

@@ -22,8 +22,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const mxArray* x = prhs[0];
   const mxArray* dim = prhs[1];
   // A sparse X has no full data to read: it counts as not numeric.
-  if (!mxIsDouble(dim) || mxIsSparse(dim) || mxGetNumberOfElements(dim) != 1 ||
-      !mxIsNumeric(x) || mxIsSparse(x)) {
+  if (!mxIsDouble(dim) || mxIsSparse(dim) || mxGetNumberOfElements(dim) != 1 || !mxIsNumeric(x) ||
+      mxIsSparse(x)) {
     mexErrMsgTxt(msg::bad_dim_class);
     return;
   }

@@ -83,11 +83,10 @@ TEST_F(LeadingIndexBinding, EveryHostFailureEndsInItsMessage) {
   array_ptr x = make_array(mxUINT32_CLASS, {2, 2, 2}, {0, 0, 0, 1, 0, 0, 0, 0});
   array_ptr start = make_scalar(2);
   EXPECT_EQ(messages_under_faults("leading_index", {x.get(), start.get()}, 2),
-            (std::set<std::string>{"Error allocating 1x1 output argument.",
-                                   "Error addressing 1x1 output argument.",
-                                   "Error allocating 1xN output argument.",
-                                   "Error addressing 1xN output argument.", no_input_data,
-                                   out_of_memory}));
+            (std::set<std::string>{
+                "Error allocating 1x1 output argument.", "Error addressing 1x1 output argument.",
+                "Error allocating 1xN output argument.", "Error addressing 1xN output argument.",
+                no_input_data, out_of_memory}));
   // Not found: the empty outputs can fail to be created too.
   array_ptr zeros = make_array(mxUINT8_CLASS, {1, 3});
   EXPECT_EQ(messages_under_faults("leading_index", {zeros.get()}, 2),

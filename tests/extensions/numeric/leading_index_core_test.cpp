@@ -22,11 +22,12 @@ TEST(StartFrom, ForwardBackwardAndRefused) {
     bool backward;
   };
   const row rows[] = {
-      {1, true, 0, false},   {4, true, 3, false},  {5, true, 4, false}, {5.9, true, 4, false},
-      {6, false, 0, false},  {-1, true, 4, true},  {-5, true, 0, true}, {-5.5, true, 0, true},
-      {-6, false, 0, false}, {0, false, 0, false}, {0.7, false, 0, false},
-      {-0.7, false, 0, false}, {inf, false, 0, false}, {-inf, false, 0, false},
-      {std::nan(""), false, 0, false}, {1e300, false, 0, false}, {-1e300, false, 0, false},
+      {1, true, 0, false},      {4, true, 3, false},       {5, true, 4, false},
+      {5.9, true, 4, false},    {6, false, 0, false},      {-1, true, 4, true},
+      {-5, true, 0, true},      {-5.5, true, 0, true},     {-6, false, 0, false},
+      {0, false, 0, false},     {0.7, false, 0, false},    {-0.7, false, 0, false},
+      {inf, false, 0, false},   {-inf, false, 0, false},   {std::nan(""), false, 0, false},
+      {1e300, false, 0, false}, {-1e300, false, 0, false},
   };
   for (const row& r : rows) {
     search_start s;

@@ -32,9 +32,7 @@ TEST_F(MatrixFactorBinding, ArgumentMessages) {
 }
 
 TEST_F(MatrixFactorBinding, OutputsHaveTheirShapesAndReproduceTheInput) {
-  const struct {
-    mwSize m, n;
-  } shapes[] = {{3, 2}, {2, 3}, {1, 1}, {4, 4}, {1, 5}, {6, 1}};
+  const struct { mwSize m, n; } shapes[] = {{3, 2}, {2, 3}, {1, 1}, {4, 4}, {1, 5}, {6, 1}};
   for (const auto& s : shapes) {
     SCOPED_TRACE(testing::Message() << s.m << "x" << s.n);
     std::vector<double> v(s.m * s.n);
@@ -62,9 +60,7 @@ TEST_F(MatrixFactorBinding, OutputsHaveTheirShapesAndReproduceTheInput) {
 }
 
 TEST_F(MatrixFactorBinding, OneByOne) {
-  const struct {
-    double a, u, s, v;
-  } rows[] = {{3, -1, 3, -1}, {-2, -1, 2, 1}, {0, 1, 0, 1}};
+  const struct { double a, u, s, v; } rows[] = {{3, -1, 3, -1}, {-2, -1, 2, 1}, {0, 1, 0, 1}};
   for (const auto& r : rows) {
     array_ptr x = make_scalar(r.a);
     outcome o = run("matrix_factor", {x.get()}, 3);
@@ -91,12 +87,12 @@ TEST_F(MatrixFactorBinding, EveryHostFailureEndsInItsMessage) {
   std::set<std::string> seen = messages_under_faults("matrix_factor", {tall.get()}, 3);
   // The working vector failing leaves zeros and a warning; the rotation
   // queue failing changes nothing.
-  EXPECT_EQ(seen, (std::set<std::string>{"", no_output, no_output_data, no_input_data,
-                                         out_of_memory}));
+  EXPECT_EQ(seen,
+            (std::set<std::string>{"", no_output, no_output_data, no_input_data, out_of_memory}));
   array_ptr wide = make_array(mxDOUBLE_CLASS, {2, 3}, {1, 2, 3, 4, 5, 6});
   seen = messages_under_faults("matrix_factor", {wide.get()}, 3);
-  EXPECT_EQ(seen, (std::set<std::string>{"", no_output, no_output_data, no_input_data,
-                                         no_transpose, out_of_memory}));
+  EXPECT_EQ(seen, (std::set<std::string>{"", no_output, no_output_data, no_input_data, no_transpose,
+                                         out_of_memory}));
 }
 
 TEST_F(MatrixFactorBinding, NoWorkingVectorGivesZerosAndAWarning) {

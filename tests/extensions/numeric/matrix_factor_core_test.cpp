@@ -346,20 +346,20 @@ struct shape_case {
 
 TEST(FactorMatrix, ReproducesTheMatrixWithOrthogonalFactors) {
   const shape_case cases[] = {
-      {1, 1, kind::random, 1},      {2, 1, kind::random, 1},     {1, 4, kind::random, 1},
-      {3, 2, kind::random, 1},      {2, 3, kind::random, 1},     {5, 5, kind::random, 1},
-      {17, 4, kind::random, 1},     {4, 17, kind::random, 1},    {40, 40, kind::random, 1},
-      {70, 33, kind::random, 1},    {33, 70, kind::random, 1},   {300, 200, kind::random, 1},
-      {200, 300, kind::random, 1},  {60, 45, kind::low_rank, 1}, {45, 60, kind::low_rank, 1},
-      {30, 30, kind::low_rank, 1},  {6, 4, kind::zero, 1},       {4, 6, kind::zero, 1},
-      {9, 7, kind::diagonal, 1},    {7, 9, kind::diagonal, 1},   {25, 20, kind::random, 1e100},
+      {1, 1, kind::random, 1},        {2, 1, kind::random, 1},       {1, 4, kind::random, 1},
+      {3, 2, kind::random, 1},        {2, 3, kind::random, 1},       {5, 5, kind::random, 1},
+      {17, 4, kind::random, 1},       {4, 17, kind::random, 1},      {40, 40, kind::random, 1},
+      {70, 33, kind::random, 1},      {33, 70, kind::random, 1},     {300, 200, kind::random, 1},
+      {200, 300, kind::random, 1},    {60, 45, kind::low_rank, 1},   {45, 60, kind::low_rank, 1},
+      {30, 30, kind::low_rank, 1},    {6, 4, kind::zero, 1},         {4, 6, kind::zero, 1},
+      {9, 7, kind::diagonal, 1},      {7, 9, kind::diagonal, 1},     {25, 20, kind::random, 1e100},
       {20, 25, kind::random, 1e-100}, {12, 10, kind::random, 1e200}, {10, 12, kind::random, 1e-200},
-      {8, 8, kind::random, 1e-310}, {8, 5, kind::random, 1e300},
+      {8, 8, kind::random, 1e-310},   {8, 5, kind::random, 1e300},
   };
   std::mt19937 gen(11);
   for (const shape_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " kind " << static_cast<int>(c.k)
-                                    << " scale " << c.scale);
+    SCOPED_TRACE(testing::Message()
+                 << c.m << "x" << c.n << " kind " << static_cast<int>(c.k) << " scale " << c.scale);
     const matrix x = make_matrix(c.m, c.n, c.k, c.scale, gen);
     const factors f = factor(c.m, c.n, x);
     ASSERT_EQ(f.outcome.result, 0);
@@ -384,8 +384,7 @@ TEST(FactorMatrix, ReproducesTheMatrixWithOrthogonalFactors) {
     const std::vector<double> expected = jacobi_singular_values(c.m, c.n, x, scale);
     ASSERT_EQ(diag.size(), expected.size());
     for (std::size_t i = 0; i < diag.size(); ++i)
-      EXPECT_NEAR(std::ldexp(diag[i], -scale), std::ldexp(expected[i], -scale), 1e-12 * norm)
-          << i;
+      EXPECT_NEAR(std::ldexp(diag[i], -scale), std::ldexp(expected[i], -scale), 1e-12 * norm) << i;
   }
 }
 
@@ -416,8 +415,8 @@ TEST(FactorMatrix, SingularValuesStayInTheOrderTheyAreLeft) {
 
 TEST(FactorSvd, EveryBitMatchesThePlainTranscription) {
   std::mt19937 gen(3);
-  const shape_case cases[] = {{1, 1, kind::random, 1},    {7, 3, kind::random, 1},
-                              {40, 40, kind::random, 1},  {130, 70, kind::random, 1},
+  const shape_case cases[] = {{1, 1, kind::random, 1},     {7, 3, kind::random, 1},
+                              {40, 40, kind::random, 1},   {130, 70, kind::random, 1},
                               {97, 97, kind::low_rank, 1}, {50, 20, kind::diagonal, 1},
                               {300, 160, kind::random, 1}};
   for (const shape_case& c : cases) {
@@ -429,8 +428,7 @@ TEST(FactorSvd, EveryBitMatchesThePlainTranscription) {
       failing_allocator memory(fail_logs);
       std::fill(u.begin(), u.end(), 0);
       std::fill(ru.begin(), ru.end(), 0);
-      ASSERT_EQ(factor_svd(c.m, c.n, 2.2e-16, x.data(), q.data(), u.data(), v.data(), memory),
-                0);
+      ASSERT_EQ(factor_svd(c.m, c.n, 2.2e-16, x.data(), q.data(), u.data(), v.data(), memory), 0);
       ASSERT_EQ(reference_svd(c.m, c.n, 2.2e-16, x.data(), rq.data(), ru.data(), rv.data()), 0);
       EXPECT_EQ(std::memcmp(q.data(), rq.data(), q.size() * sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(u.data(), ru.data(), u.size() * sizeof(double)), 0);
@@ -490,8 +488,8 @@ TEST(FactorMatrix, WideMatrixWithoutTransposeSpaceFails) {
   matrix u(4, 0), s(6, 0), v(9, 0);
   failing_allocator memory(1);
   const matrix x = {1, 2, 3, 4, 5, 6};
-  const matrix_factor_outcome out = factor_matrix(2, 3, x.data(), u.data(), s.data(), v.data(),
-                                                  memory);
+  const matrix_factor_outcome out =
+      factor_matrix(2, 3, x.data(), u.data(), s.data(), v.data(), memory);
   EXPECT_STREQ(out.error, matrix_factor_message::no_transpose);
   EXPECT_EQ(memory.live(), 0);
   EXPECT_EQ(s, matrix(6, 0));

@@ -18,7 +18,8 @@ namespace marlin::test::numeric {
 inline marlin::host::module& module_named(const std::string& name) {
   static std::map<std::string, std::unique_ptr<marlin::host::module>> modules;
   auto& m = modules[name];
-  if (!m) m = std::make_unique<marlin::host::module>(std::string(MARLIN_MODULE_DIR) + "/" + name + ".so");
+  if (!m)
+    m = std::make_unique<marlin::host::module>(std::string(MARLIN_MODULE_DIR) + "/" + name + ".so");
   return *m;
 }
 

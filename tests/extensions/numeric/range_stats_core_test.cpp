@@ -25,8 +25,7 @@ std::uint64_t bits_of(double v) {
 const std::uint64_t host_nan = bits_of(nan);
 
 template <class T>
-std::vector<double> stats_of(class_id cls, std::vector<T> values, int mode,
-                             bool second = false) {
+std::vector<double> stats_of(class_id cls, std::vector<T> values, int mode, bool second = false) {
   typed_array x{cls, {1, values.size()}, values.data()};
   std::vector<double> out(6, -7);
   range_statistics(x, mode, second, host_nan, out.data());
@@ -97,7 +96,8 @@ TEST(RangeStatistics, EveryClassConvertsExactly) {
               {1, 4294967295.0, 2147483648.0, 2, 1, 2.0 * 2147483647.0 * 2147483647.0});
   expect_same(stats_of(class_id::int8, std::vector<std::int8_t>{-128, 127, 0}, 0),
               {-128, 127, -1.0 / 3, 1, 2, 0});
-  expect_same(stats_of(class_id::uint8, std::vector<std::uint8_t>{255, 0}, 0), {0, 255, 127.5, 2, 1, 0});
+  expect_same(stats_of(class_id::uint8, std::vector<std::uint8_t>{255, 0}, 0),
+              {0, 255, 127.5, 2, 1, 0});
   expect_same(stats_of(class_id::int16, std::vector<std::int16_t>{-32768, 5}, 0),
               {-32768, 5, -16381.5, 1, 2, 0});
   expect_same(stats_of(class_id::uint16, std::vector<std::uint16_t>{65535, 65535}, 0),

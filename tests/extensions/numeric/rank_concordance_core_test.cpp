@@ -78,9 +78,9 @@ TEST(PairSigns, LayoutOfEveryDimensionAndClass) {
   const struct {
     dims_t dims;
     std::size_t d;
-  } cases[] = {{{7, 1}, 0},     {{1, 9}, 1},    {{5, 6}, 0},       {{5, 6}, 1},
-               {{3, 4, 5}, 0},  {{3, 4, 5}, 1}, {{3, 4, 5}, 2},    {{2, 3, 2, 4}, 2},
-               {{4, 1, 3}, 1},  {{6, 2}, 1},    {{33, 2, 3}, 0},   {{3, 17, 2}, 1}};
+  } cases[] = {{{7, 1}, 0},    {{1, 9}, 1},    {{5, 6}, 0},     {{5, 6}, 1},
+               {{3, 4, 5}, 0}, {{3, 4, 5}, 1}, {{3, 4, 5}, 2},  {{2, 3, 2, 4}, 2},
+               {{4, 1, 3}, 1}, {{6, 2}, 1},    {{33, 2, 3}, 0}, {{3, 17, 2}, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "dims " << c.dims.size() << " d " << c.d);
     std::vector<double> x(count_of(c.dims));
@@ -89,11 +89,9 @@ TEST(PairSigns, LayoutOfEveryDimensionAndClass) {
     EXPECT_EQ(signs_of(class_id::float64, x, c.dims, c.d), want);
     EXPECT_EQ(signs_of(class_id::float32, std::vector<float>(x.begin(), x.end()), c.dims, c.d),
               want);
-    EXPECT_EQ(signs_of(class_id::int16, std::vector<std::int16_t>(x.begin(), x.end()), c.dims,
-                       c.d),
+    EXPECT_EQ(signs_of(class_id::int16, std::vector<std::int16_t>(x.begin(), x.end()), c.dims, c.d),
               want);
-    EXPECT_EQ(signs_of(class_id::int32, std::vector<std::int32_t>(x.begin(), x.end()), c.dims,
-                       c.d),
+    EXPECT_EQ(signs_of(class_id::int32, std::vector<std::int32_t>(x.begin(), x.end()), c.dims, c.d),
               want);
   }
 }
@@ -113,7 +111,8 @@ TEST(PairSigns, NaNAndSignedZeroDifferences) {
   EXPECT_EQ(r[2], -1);
   EXPECT_TRUE(std::isnan(r[3]));  // another NaN pattern is kept
   EXPECT_EQ(bits_of(r[7]), bits_of(0.0));
-  const std::vector<double> z = signs_of(class_id::float64, std::vector<double>{0.0, -0.0}, {2, 1}, 0);
+  const std::vector<double> z =
+      signs_of(class_id::float64, std::vector<double>{0.0, -0.0}, {2, 1}, 0);
   EXPECT_EQ(bits_of(z[0]), bits_of(-0.0));  // -0.0 - 0.0 is kept as -0.0
 }
 
