@@ -5,9 +5,14 @@
 
 #include "numeric/rank_concordance.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/class_dispatch.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marlin::ext {
 namespace {
@@ -16,6 +21,21 @@ typedef double pair2 __attribute__((vector_size(16)));
 typedef long long bits2 __attribute__((vector_size(16)));
 
 inline void store2(double* p, pair2 r) { std::memcpy(p, &r, sizeof r); }
+
+// A large output is written past the cache: it would only push the input
+// out, and the stores need not read the lines they fill.
+template <bool Stream>
+inline void put2(double* p, pair2 r) {
+#if defined(__SSE2__)
+  if constexpr (Stream) {
+    _mm_stream_pd(p, (__m128d)r);
+    return;
+  }
+#endif
+  store2(p, r);
+}
+
+constexpr std::size_t stream_bytes = std::size_t{8} << 20;
 
 template <class T>
 inline double value_at(const T* p, std::size_t i) {
@@ -34,7 +54,8 @@ inline double sign_of(double d, bool floating, std::uint64_t nan_bits) {
 }
 
 inline pair2 signs_of(pair2 d, bool floating, bits2 nan_bits) {
-  const bits2 neg = d<0, pos = d> 0;
+  const bits2 neg = d < 0;
+  const bits2 pos = d > 0;
   const pair2 one = {1.0, 1.0}, minus_one = {-1.0, -1.0};
   const bits2 db = (bits2)d;
   bits2 r = (pos & (bits2)one) | (neg & (bits2)minus_one) | (~(pos | neg) & db);
@@ -43,21 +64,25 @@ inline pair2 signs_of(pair2 d, bool floating, bits2 nan_bits) {
 }
 
 // out[i] = sign(b[i] - a[i * AStep]) for i < len.
-template <class T, std::size_t AStep>
+template <class T, std::size_t AStep, bool Stream>
 void signs(const T* b, const T* a, std::size_t len, bool floating, std::uint64_t nan_bits,
            double* out) {
   const bits2 nan2 = {static_cast<long long>(nan_bits), static_cast<long long>(nan_bits)};
   std::size_t i = 0;
+  if (Stream && len > 0 && reinterpret_cast<std::uintptr_t>(out) % 16 != 0) {
+    out[0] = sign_of(value_at(b, 0) - value_at(a, 0), floating, nan_bits);
+    i = 1;
+  }
   for (; i + 2 <= len; i += 2) {
     const pair2 vb = {value_at(b, i), value_at(b, i + 1)};
     const pair2 va = {value_at(a, i * AStep), value_at(a, (i + 1) * AStep)};
-    store2(out + i, signs_of(vb - va, floating, nan2));
+    put2<Stream>(out + i, signs_of(vb - va, floating, nan2));
   }
   for (; i < len; ++i)
     out[i] = sign_of(value_at(b, i) - value_at(a, i * AStep), floating, nan_bits);
 }
 
-template <class T>
+template <class T, bool Stream>
 void fibres(const T* x, std::size_t stride, std::size_t n, std::size_t blocks, bool floating,
             std::uint64_t nan_bits, double* out) {
   const std::size_t pairs = pair_count(n);
@@ -66,11 +91,11 @@ void fibres(const T* x, std::size_t stride, std::size_t n, std::size_t blocks, b
     double* o = out + t * stride * pairs;
     for (std::size_t a = 0; a + 1 < n; ++a) {
       if (stride == 1) {
-        signs<T, 0>(in + a + 1, in + a, n - a - 1, floating, nan_bits, o);
+        signs<T, 0, Stream>(in + a + 1, in + a, n - a - 1, floating, nan_bits, o);
         o += n - a - 1;
       } else {
         for (std::size_t b = a + 1; b < n; ++b, o += stride)
-          signs<T, 1>(in + b * stride, in + a * stride, stride, floating, nan_bits, o);
+          signs<T, 1, Stream>(in + b * stride, in + a * stride, stride, floating, nan_bits, o);
       }
     }
   }
@@ -104,7 +129,15 @@ void pair_signs(class_id cls, const void* data, const std::vector<std::size_t>& 
   const bool floating = cls == class_id::float64 || cls == class_id::float32;
   dispatch_numeric(cls, [&](auto tag) {
     using T = typename decltype(tag)::type;
-    fibres(static_cast<const T*>(data), stride, n, blocks, floating, nan_bits, out);
+    const T* x = static_cast<const T*>(data);
+    if (stride * pair_count(n) * blocks * sizeof(double) >= stream_bytes) {
+      fibres<T, true>(x, stride, n, blocks, floating, nan_bits, out);
+#if defined(__SSE2__)
+      _mm_sfence();
+#endif
+    } else {
+      fibres<T, false>(x, stride, n, blocks, floating, nan_bits, out);
+    }
   });
 }
 

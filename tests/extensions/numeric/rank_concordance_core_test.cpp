@@ -96,6 +96,20 @@ TEST(PairSigns, LayoutOfEveryDimensionAndClass) {
   }
 }
 
+TEST(PairSigns, LargeOutputsWrittenPastTheCacheHaveTheSameValues) {
+  std::mt19937 gen(13);
+  std::uniform_int_distribution<int> value(-50, 50);
+  const struct {
+    dims_t dims;
+    std::size_t d;
+  } cases[] = {{{1, 2049}, 1}, {{3, 1201}, 1}, {{1201, 3}, 0}};
+  for (const auto& c : cases) {
+    std::vector<double> x(count_of(c.dims));
+    for (double& v : x) v = value(gen);
+    EXPECT_EQ(signs_of(class_id::float64, x, c.dims, c.d), reference(x, c.dims, c.d));
+  }
+}
+
 TEST(PairSigns, NaNAndSignedZeroDifferences) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t other_bits = host_nan | 1;
