@@ -32,6 +32,10 @@ struct sweep_case {
   // Every message a failing host may lead this call to; when empty, any
   // message of the "Error ..." or "Cannot ..." forms (some carry a number).
   std::set<std::string> messages;
+  // Whether a failed allocation may end in a result: matrix_factor falls
+  // back to a small queue of rotations with the same result, or delivers
+  // the zero factors with a warning when its working vector is missing.
+  bool survives_allocation = false;
 };
 
 std::vector<array_ptr> volume_and_kernel(double special) {
@@ -121,6 +125,21 @@ array_ptr ring_stream() {
   return make_array(mxUINT32_CLASS, {1, 12}, {2, 1, 2, 2, 2, 0, 2, 0, 1, 0, 0, 0});
 }
 
+// An R x C double matrix of distinct values with a zero in front.
+array_ptr small_matrix(mwSize r, mwSize c) {
+  std::vector<double> v(static_cast<std::size_t>(r * c));
+  for (std::size_t i = 1; i < v.size(); ++i) v[i] = static_cast<double>((i * 7) % 11) - 4.5;
+  return make_array(mxDOUBLE_CLASS, {r, c}, v);
+}
+
+const std::set<std::string> numeric_messages = {"Error creating output argument.",
+                                                "Invalid data pointer in output argument.",
+                                                "Error allocating 1x1 output argument.",
+                                                "Error addressing 1x1 output argument.",
+                                                "Error allocating 1xN output argument.",
+                                                "Error addressing 1xN output argument.",
+                                                "Error allocating space for matrix transpose."};
+
 const std::set<std::string> cell_messages = {"Couldn't allocate memory for output.",
                                              "Invalid pointer of output data.",
                                              "Error allocating temporary array."};
@@ -167,6 +186,17 @@ std::vector<sweep_case> cases() {
        },
        2,
        {}},
+      {"matrix_factor", "matrix_factor", [] { return list(small_matrix(4, 3)); }, 3,
+       numeric_messages, true},
+      {"matrix_factor_wide", "matrix_factor", [] { return list(small_matrix(2, 5)); }, 3,
+       numeric_messages, true},
+      {"gram_product", "gram_product", [] { return list(small_matrix(5, 3)); }, 1,
+       numeric_messages},
+      {"range_stats", "range_stats", [] { return list(small_matrix(6, 2)); }, 1, numeric_messages},
+      {"leading_index", "leading_index", [] { return list(small_matrix(3, 3)); }, 2,
+       numeric_messages},
+      {"rank_concordance", "rank_concordance",
+       [] { return list(small_matrix(5, 2), make_scalar(1)); }, 1, numeric_messages},
   };
 }
 
@@ -222,7 +252,8 @@ TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
         if (r.ok) {
           // A failed data access may be survivable (an optional count from a
           // host function); a failed creation or allocation never is.
-          if (kind != fault_kind::data_access)
+          if (kind == fault_kind::creation ||
+              (kind == fault_kind::allocation && !c.survives_allocation))
             EXPECT_FALSE(injected) << "k=" << k << ": a failed host call went unnoticed";
           if (!injected) break;
           continue;
