@@ -10,15 +10,13 @@
 
 #include "common/exceptions.h"
 #include "driver/experiment_runner.h"
+#include "driver/input_check.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
 namespace {
-
-// Standard input goes by this name; the result files are named after it.
-const char* const stdin_name = "marlin";
 
 bool is_blank(int c) { return c == '\n' || c == ' ' || c == '\r' || c == '\f' || c == '\t'; }
 
@@ -59,9 +57,11 @@ example_set& read_example_set(std::istream& in, const std::string& name, input_s
   return result;
 }
 
-void read_section(std::istream& in, const std::string& name, input_state& state) {
+void read_section(std::istream& in, const std::string& name, input_state& state,
+                  input_observer* observer) {
   std::string word;
   in >> word;
+  if (observer) observer->heading(word);
   if (word == "@parameters") {
     read_parameters(in, state);
   } else if (word == "@kernel") {
@@ -70,6 +70,7 @@ void read_section(std::istream& in, const std::string& name, input_state& state)
     read_example_set(in, name, state);
   }
   // Any other "@" word is skipped without a message.
+  if (observer) observer->section_read(word);
 }
 
 void read_headless_body(std::istream& in, const std::string& name, input_state& state) {
@@ -80,33 +81,26 @@ void read_headless_body(std::istream& in, const std::string& name, input_state& 
 
 void read_standard_input(input_state& state) {
   std::cout << "Reading from STDIN" << std::endl;
-  read_input(std::cin, stdin_name, state);
+  read_input(std::cin, stdin_input_name, state);
 }
 
-// Returns 0 when the file was read, 1 when it could not be opened. A
-// directory opens on some systems but yields nothing: it counts as
-// unreadable too.
+// Returns 0 when the file was read, 1 when it could not be opened.
 int read_file(const std::string& path, input_state& state) {
-  std::error_code ec;
   std::ifstream file;
-  if (!std::filesystem::is_directory(path, ec)) file.open(path);
-  if (!file.is_open()) {
-    std::cout << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
-    return 1;
-  }
+  if (!open_input_file(path, file)) return 1;
   read_input(file, path, state);
   return 0;
 }
 
 // Reads every input named on the command line. Every reading failure ends
 // here with its message and status 1.
-int read_all_inputs(int argc, char** argv, input_state& state) {
+int read_all_inputs(int argc, char** argv, int first, input_state& state) {
   try {
-    if (argc < 2) {
+    if (argc <= first) {
       read_standard_input(state);
       return 0;
     }
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "-") {
         read_standard_input(state);
@@ -126,9 +120,9 @@ int read_all_inputs(int argc, char** argv, input_state& state) {
 
 // An error escaping the experiment still ends the run in order: with a
 // line saying so, status 1 and every object freed.
-int run_guarded(input_state& state) {
+int run_guarded(input_state& state, bool report) {
   try {
-    return run_experiment(state);
+    return run_experiment(state, report);
   } catch (const general_exception& e) {
     std::cout << "*** Error during the experiment: " << e.message << std::endl;
   } catch (...) {
@@ -138,6 +132,18 @@ int run_guarded(input_state& state) {
 }
 
 }  // namespace
+
+// A directory opens on some systems but yields nothing: it counts as
+// unreadable too.
+bool open_input_file(const std::string& path, std::ifstream& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) file.open(path);
+  if (!file.is_open()) {
+    std::cout << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
+    return false;
+  }
+  return true;
+}
 
 void print_usage() {
   std::cout << std::endl
@@ -161,21 +167,35 @@ void print_usage() {
             << std::endl;
 }
 
-void read_input(std::istream& in, const std::string& name, input_state& state) {
+void read_input(std::istream& in, const std::string& name, input_state& state,
+                input_observer* observer) {
   for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
     if (c == '#') {
       in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     } else if (is_blank(c)) {
       in.get();
     } else if (c == '@') {
-      read_section(in, name, state);
+      read_section(in, name, state, observer);
     } else {
+      if (observer) observer->headless_examples();
       read_headless_body(in, name, state);
     }
   }
   // A failed stream also answers the look-ahead with end of input; the rest
   // of the input must not be dropped silently.
   if (in.bad() || (in.fail() && !in.eof())) throw read_exception("Error while reading from stream");
+}
+
+// Only the first argument can be an option, as with "-h": a later
+// "--check" is a file name, as it always was.
+command_line parse_command_line(int argc, char** argv) {
+  command_line command;
+  if (argc < 2) return command;
+  const std::string first = argv[1];
+  if (first == "--check") command.mode = run_mode::check;
+  if (first == "--report") command.mode = run_mode::report;
+  if (command.mode != run_mode::run) command.first_input = 2;
+  return command;
 }
 
 int complete_input(input_state& state) {
@@ -203,9 +223,15 @@ int marlin_main(int argc, char** argv) {
     print_usage();
     return 0;
   }
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::cout << "marlin " << MARLIN_VERSION << std::endl;
+    return 0;
+  }
+  const command_line command = parse_command_line(argc, argv);
+  if (command.mode == run_mode::check) return check_inputs(argc, argv, command.first_input);
   input_state state;
-  int status = read_all_inputs(argc, argv, state);
+  int status = read_all_inputs(argc, argv, command.first_input, state);
   if (status == 0) status = complete_input(state);
-  if (status == 0) status = run_guarded(state);
+  if (status == 0) status = run_guarded(state, command.mode == run_mode::report);
   return status;
 }

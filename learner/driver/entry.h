@@ -10,13 +10,41 @@
 // the exit status.
 int marlin_main(int argc, char** argv);
 
+// Standard input goes by this name; the result files are named after it.
+inline constexpr const char* stdin_input_name = "marlin";
+
+// Opens a named input, or prints the line a run ends with and returns false.
+bool open_input_file(const std::string& path, std::ifstream& file);
+
 // The usage text (15 lines).
 void print_usage();
+
+// Told by read_input where the sections begin; the check mode uses it to
+// name lines. A run passes none.
+class input_observer {
+ public:
+  virtual ~input_observer() = default;
+  // Just after an "@" word has been read, known heading or not.
+  virtual void heading(const std::string& word) = 0;
+  // Just after the section that `word` opened has been read.
+  virtual void section_read(const std::string& word) = 0;
+  // Before an example set without a heading.
+  virtual void headless_examples() = 0;
+};
 
 // Reads one input stream to its end into `state`, section by section. The
 // input name becomes the file name of every example set read from it.
 // Throws the reading exceptions; whatever was created stays in `state`.
-void read_input(std::istream& in, const std::string& name, input_state& state);
+void read_input(std::istream& in, const std::string& name, input_state& state,
+                input_observer* observer = nullptr);
+
+// What the first arguments ask for, and where the input names start.
+enum class run_mode { run, report, check };
+struct command_line {
+  run_mode mode = run_mode::run;
+  int first_input = 1;
+};
+command_line parse_command_line(int argc, char** argv);
 
 // The steps after reading: returns 1 when there is no training set of at
 // least two examples, else fills in default parameters and kernel and

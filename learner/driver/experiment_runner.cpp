@@ -41,7 +41,23 @@ void save_machine(example_set& training_set, const parameter_set& p) {
   write_example_file(name, training_set, 16, false);
 }
 
-void run_tests(input_state& state, svm& machine) {
+// The figures of a test, under the labels of the training statistics. A
+// rate whose denominator is zero is printed as the console prints 0/0.
+void print_test_report(const svm_result& r, int examples, bool classifier) {
+  std::cout << "Test examples : " << examples << std::endl;
+  if (examples == 0) return;
+  std::cout << "Average loss  : " << r.loss << std::endl;
+  if (classifier) {
+    std::cout << "Accuracy  : " << r.accuracy << std::endl;
+    std::cout << "Precision : " << r.precision << std::endl;
+    std::cout << "Recall    : " << r.recall << std::endl;
+  } else {
+    std::cout << "Mean absolute error : " << r.MAE << std::endl;
+    std::cout << "Mean squared error  : " << r.MSE << std::endl;
+  }
+}
+
+void run_tests(input_state& state, svm& machine, bool report) {
   const parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
   machine.set_verbosity(p.verbosity);
@@ -53,7 +69,8 @@ void run_tests(input_state& state, svm& machine) {
     }
     if (set->has_y()) {
       std::cout << "Testing examples from file " << set->get_filename() << std::endl;
-      machine.test(set.get(), 1);
+      const svm_result r = machine.test(set.get(), 1);
+      if (report) print_test_report(r, set->size(), p.is_pattern != 0);
     } else {
       std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(set.get());
@@ -144,7 +161,7 @@ svm_result experiment_runner::train(example_set& training) {
 
 svm_result experiment_runner::test(example_set& testing) { return machine_.test(&testing, 0); }
 
-int run_experiment(input_state& state) {
+int run_experiment(input_state& state, bool report) {
   parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
 
@@ -179,7 +196,7 @@ int run_experiment(input_state& state) {
     std::cout << "Re-training SVM on whole example set for testing" << std::endl;
     runner.run_training({0, p.verbosity});
   }
-  if (!state.test_sets.empty()) run_tests(state, *machine);
+  if (!state.test_sets.empty()) run_tests(state, *machine, report);
 
   state.the_kernel.reset();
   machine.reset();

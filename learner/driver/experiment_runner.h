@@ -13,8 +13,8 @@ class svm;
 
 // Runs the experiment the parameters select on a complete input state and
 // returns the program's exit status. Drops the kernel at the end of a
-// complete run.
-int run_experiment(input_state& state);
+// complete run. With `report` set, every test is followed by its figures.
+int run_experiment(input_state& state, bool report = false);
 
 // The machine the parameters select: distribution, else nu (classifier or
 // regression), else classifier or regression. Null, after printing why,

@@ -1,0 +1,402 @@
+#include "driver/input_check.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "driver/cross_validation.h"
+#include "driver/entry.h"
+#include "driver/experiment_runner.h"
+#include "examples/example_set.h"
+#include "kernels/kernel.h"
+#include "parameters/parameter_set.h"
+#include "trainer/svm.h"
+
+namespace {
+
+// Long dense lines are cut when quoted.
+constexpr std::size_t quoted_length = 120;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+input_line line_holding(const std::string& text, std::size_t at) {
+  input_line line;
+  line.number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+  const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
+  std::size_t end = text.find('\n', at);
+  if (end == std::string::npos) end = text.size();
+  while (end > begin && (text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) {
+    --end;
+  }
+  line.text = text.substr(begin, end - begin);
+  if (line.text.size() > quoted_length) line.text = line.text.substr(0, quoted_length) + " ...";
+  return line;
+}
+
+// The input is read from memory so that the position of every stop is
+// known exactly; a run reads its streams unchanged and pays nothing for it.
+class text_buffer : public std::streambuf {
+ public:
+  explicit text_buffer(std::string& text) {
+    char* begin = text.data();
+    setg(begin, begin, begin + text.size());
+  }
+  std::size_t offset() const { return static_cast<std::size_t>(gptr() - eback()); }
+};
+
+// One input being checked: its name, text and reading position.
+struct checked_input {
+  std::string name;
+  std::string text;
+  const text_buffer* buffer = nullptr;
+};
+
+// Where an example set begins, in the order the sets are read.
+struct set_origin {
+  std::string name;
+  long line = 0;
+};
+
+std::string place(const std::string& name, long line) {
+  return name + ", line " + std::to_string(line);
+}
+
+void warn(const std::string& where, const std::string& what) {
+  std::cout << "WARNING: " << where << ": " << what << std::endl;
+}
+
+class check_observer : public input_observer {
+ public:
+  void begin(const checked_input& input) { input_ = &input; }
+
+  void heading(const std::string& word) override {
+    const input_line line = line_before(input_->text, input_->buffer->offset());
+    section_start_ = input_->buffer->offset();
+    if (word == "@examples") {
+      origins.push_back({input_->name, line.number});
+    } else if (word != "@parameters" && word != "@kernel") {
+      warn(place(input_->name, line.number),
+           "\"" + word +
+               "\" is no section heading (@parameters, @kernel, @examples); marlin skips the "
+               "word and reads what follows as examples");
+    }
+  }
+
+  // The kernel reader takes every line up to the next "@" for one of its
+  // own; an example line among them was meant to start a set.
+  void section_read(const std::string& word) override {
+    if (word != "@kernel") return;
+    const std::string& text = input_->text;
+    const std::size_t end = input_->buffer->offset();
+    for (std::size_t at = section_start_; at < end;) {
+      std::size_t next = text.find('\n', at);
+      if (next == std::string::npos || next > end) next = end;
+      const std::size_t first = text.find_first_not_of(" \t\r", at);
+      if (first < next && starts_example(text[first])) {
+        const input_line line = line_at(text, first);
+        warn(place(input_->name, line.number),
+             "examples follow the kernel definition without an \"@examples\" heading; the "
+             "kernel reader takes them for parameters: " +
+                 line.text);
+        return;
+      }
+      at = next + 1;
+    }
+  }
+
+  void headless_examples() override {
+    const input_line line = line_at(input_->text, input_->buffer->offset());
+    origins.push_back({input_->name, line.number});
+  }
+
+  std::vector<set_origin> origins;
+
+ private:
+  static bool starts_example(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  }
+
+  const checked_input* input_ = nullptr;
+  std::size_t section_start_ = 0;
+};
+
+bool read_whole(std::istream& in, std::string& text) {
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+void check_first_line(const checked_input& input) {
+  std::size_t at = 0;
+  for (;;) {
+    while (at < input.text.size() && is_blank(input.text[at])) ++at;
+    if (at >= input.text.size() || input.text[at] != '#') break;
+    at = input.text.find('\n', at);
+    if (at == std::string::npos) return;
+  }
+  if (at >= input.text.size() || input.text[at] == '@') return;
+  const input_line line = line_at(input.text, at);
+  if (looks_like_csv_header(line.text)) {
+    warn(place(input.name, line.number),
+         "the first line looks like a header of column names; marlin reads no header line, "
+         "remove it: " +
+             line.text);
+  }
+}
+
+// Reads one input as a run does. Returns false after a reading error,
+// which is printed as a run prints it, followed by its place.
+bool read_checked(checked_input& input, input_state& state, check_observer& observer) {
+  text_buffer buffer(input.text);
+  input.buffer = &buffer;
+  std::istream in(&buffer);
+  observer.begin(input);
+  check_first_line(input);
+  try {
+    read_input(in, input.name, state, &observer);
+    return true;
+  } catch (const general_exception& e) {
+    std::cout << "*** Error while reading input: " << e.message << std::endl;
+  } catch (...) {
+    std::cout << "*** Program ended because of unknown error while reading input" << std::endl;
+  }
+  const input_line line = line_before(input.text, buffer.offset());
+  std::cout << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
+  return false;
+}
+
+// Reads every input; returns 0 when all were read.
+int read_checked_inputs(int argc, char** argv, int first, input_state& state,
+                        check_observer& observer) {
+  std::vector<std::string> names;
+  for (int i = first; i < argc; ++i) names.push_back(argv[i]);
+  if (names.empty()) names.push_back("-");
+  for (const std::string& name : names) {
+    checked_input input;
+    if (name == "-") {
+      std::cout << "Reading from STDIN" << std::endl;
+      input.name = stdin_input_name;
+      if (!read_whole(std::cin, input.text)) {
+        std::cout << "*** Error while reading input: Error while reading from stream" << std::endl;
+        return 1;
+      }
+    } else {
+      std::ifstream file;
+      if (!open_input_file(name, file)) return 1;
+      input.name = name;
+      if (!read_whole(file, input.text)) {
+        std::cout << "*** Error while reading input: Error while reading from stream" << std::endl;
+        return 1;
+      }
+    }
+    if (!read_checked(input, state, observer)) return 1;
+  }
+  return 0;
+}
+
+bool all_plus_minus_one(const example_set& set) {
+  for (int k = 0; k < set.size(); ++k) {
+    if (set.get_y(k) != 1 && set.get_y(k) != -1) return false;
+  }
+  return true;
+}
+
+// The first target that is neither +1 nor -1, for the warning.
+double first_other_target(const example_set& set) {
+  for (int k = 0; k < set.size(); ++k) {
+    if (set.get_y(k) != 1 && set.get_y(k) != -1) return set.get_y(k);
+  }
+  return 1;
+}
+
+std::string number_text(double v) {
+  std::ostringstream out;
+  out.precision(8);
+  out << v;
+  return out.str();
+}
+
+void check_targets(const input_state& state, bool parameters_given, const set_origin& origin) {
+  const parameter_set& p = *state.parameters;
+  const example_set& training = *state.training_set;
+  if (p.is_distribution || !training.has_y()) return;
+  const std::string where = place(origin.name, origin.line);
+  if (p.is_pattern && !all_plus_minus_one(training)) {
+    warn(where, "classification, but the training set has targets other than +1 and -1 (" +
+                    number_text(first_other_target(training)) +
+                    "): every target above 0 counts as class +1, all others as class -1");
+  }
+  if (parameters_given && !p.is_pattern && all_plus_minus_one(training)) {
+    warn(where,
+         "all targets are +1 or -1, but the \"@parameters\" section has no \"pattern\": "
+         "marlin trains a regression");
+  }
+}
+
+void check_dimensions(const input_state& state, const std::vector<set_origin>& origins) {
+  const int dim = state.training_set->dim();
+  // Test sets are held newest first; origins are in reading order.
+  const std::size_t tests = state.test_sets.size();
+  for (std::size_t k = 0; k < tests; ++k) {
+    const example_set& set = *state.test_sets[tests - 1 - k];
+    if (set.dim() == dim) continue;
+    const std::string where =
+        k + 1 < origins.size() ? place(origins[k + 1].name, origins[k + 1].line)
+                               : set.get_filename();
+    warn(where,
+         "this set has dimension " + std::to_string(set.dim()) + ", the training set " +
+             std::to_string(dim));
+  }
+}
+
+std::string machine_name(const parameter_set& p) {
+  if (p.is_distribution) return "distribution estimation (one class)";
+  if (p.is_nu) return p.is_pattern ? "nu classification" : "nu regression";
+  return p.is_pattern ? "classification" : "regression";
+}
+
+std::string search_name(char search) {
+  switch (search) {
+    case 'a':
+      return "additive steps";
+    case 'm':
+      return "multiplicative steps";
+    case 'g':
+      return "golden section";
+    default:
+      return "none";
+  }
+}
+
+void print_set(const char* role, const example_set& set) {
+  std::cout << role << set.get_filename() << ": " << set.size() << " examples, dimension "
+            << set.dim() << ", format " << set.get_format() << std::endl;
+}
+
+void print_summary(const input_state& state, bool parameters_given) {
+  const parameter_set& p = *state.parameters;
+  std::cout << "Check passed; the run would be:" << std::endl;
+  std::cout << "Machine     : " << machine_name(p);
+  if (!parameters_given) std::cout << " (no \"@parameters\" section: chosen from the targets)";
+  std::cout << std::endl;
+  std::cout << "Kernel      :";
+  std::ostringstream kernel_text;
+  state.the_kernel->output(kernel_text);
+  std::istringstream lines(kernel_text.str());
+  bool first = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    std::cout << (first ? " " : "              ") << line << std::endl;
+    first = false;
+  }
+  if (first) std::cout << std::endl;
+  std::cout << "C           : ";
+  if (p.search_C != 'n') {
+    std::cout << "searched" << std::endl;
+  } else if (p.C > 0) {
+    std::cout << p.C << std::endl;
+  } else {
+    std::cout << "1 / mean K(x,x) over the training set" << std::endl;
+  }
+  if (p.is_nu || p.is_distribution) std::cout << "nu          : " << p.nu << std::endl;
+  if (!p.is_pattern && !p.is_distribution) {
+    std::cout << "epsilon     : " << p.epsilon_pos << " above, " << p.epsilon_neg << " below"
+              << std::endl;
+  }
+  std::cout << "Scaling     : "
+            << (p.scale ? (p.scale_y ? "attributes and targets standardised"
+                                     : "attributes standardised")
+                        : "none")
+            << std::endl;
+  print_set("Training set: ", *state.training_set);
+  for (auto k = state.test_sets.rbegin(); k != state.test_sets.rend(); ++k) {
+    print_set((*k)->has_y() ? "Test set    : " : "Predict set : ", **k);
+  }
+  std::cout << "Experiment  : ";
+  if (p.cross_validation > 0) {
+    std::cout << p.cross_validation << "-fold cross-validation";
+    if (p.cv_window > 0) std::cout << ", sliding window of " << p.cv_window << " folds";
+    else if (p.cv_inorder) std::cout << ", folds in input order";
+  } else {
+    std::cout << "one training on the whole set";
+  }
+  std::cout << std::endl;
+  if (p.search_C != 'n') {
+    std::cout << "Search for C: " << search_name(p.search_C) << " from " << p.Cmin << " to "
+              << p.Cmax << ", Cdelta " << p.Cdelta;
+    if (p.search_stop > 0) std::cout << ", stop after " << p.search_stop << " without gain";
+    std::cout << std::endl;
+  }
+}
+
+}  // namespace
+
+input_line line_before(const std::string& text, std::size_t offset) {
+  std::size_t at = std::min(offset, text.size());
+  while (at > 0 && is_blank(text[at - 1])) --at;
+  return line_holding(text, at == 0 ? 0 : at - 1);
+}
+
+input_line line_at(const std::string& text, std::size_t offset) {
+  return line_holding(text, std::min(offset, text.size()));
+}
+
+bool looks_like_csv_header(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char c : line + ",") {
+    if (c == ',' || c == ';' || c == '\t') {
+      const std::size_t b = field.find_first_not_of(" \r");
+      const std::size_t e = field.find_last_not_of(" \r");
+      fields.push_back(b == std::string::npos ? "" : field.substr(b, e - b + 1));
+      field.clear();
+    } else {
+      field.push_back(c);
+    }
+  }
+  if (fields.size() < 2) return false;
+  // A keyword line ("delimiter ,") is no header.
+  const std::string first_word = line.substr(0, line.find_first_of(" \t"));
+  for (const char* keyword : {"delimiter", "format", "dimension", "dim", "number", "b"}) {
+    if (first_word == keyword) return false;
+  }
+  for (const std::string& f : fields) {
+    if (f.empty()) continue;
+    try {
+      parse_number(f);
+    } catch (const no_number_exception&) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int check_inputs(int argc, char** argv, int first) {
+  input_state state;
+  check_observer observer;
+  if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
+  const bool parameters_given = state.parameters != nullptr;
+  if (complete_input(state) != 0) {
+    std::cout << "*** ERROR: no training set of at least 2 examples: a run would end here"
+              << std::endl;
+    return 1;
+  }
+  check_targets(state, parameters_given,
+                observer.origins.empty() ? set_origin{} : observer.origins.front());
+  check_dimensions(state, observer.origins);
+  const parameter_set& p = *state.parameters;
+  if (!make_machine(p)) return 1;
+  const std::string problem = cross_validation_problem(p, state.training_set->size());
+  if (!problem.empty()) {
+    std::cout << problem << std::endl;
+    return 1;
+  }
+  print_summary(state, parameters_given);
+  return 0;
+}
