@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,65 @@ class scratch_dir {
 // A run that hangs is killed instead of stalling the suite.
 constexpr unsigned run_time_limit_seconds = 300;
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// One set as the check lists it: "ROLE: NAME: N examples, dimension D, ...".
+struct listed_set {
+  std::string role, name;
+  long size = -1, dim = -1;
+};
+
+std::vector<listed_set> listed_sets(const std::string& output) {
+  std::vector<listed_set> sets;
+  for (const std::string& line : lines_of(output)) {
+    for (const char* role : {"Training set: ", "Test set    : ", "Predict set : "}) {
+      if (line.rfind(role, 0) != 0) continue;
+      const std::size_t tail = line.find(" examples, dimension ");
+      const std::size_t colon = line.rfind(": ", tail);
+      if (tail == std::string::npos || colon == std::string::npos) continue;
+      const std::size_t start = std::string(role).size();
+      listed_set s;
+      s.role = role;
+      s.name = line.substr(start, colon - start);
+      s.size = std::stol(line.substr(colon + 2, tail - colon - 2));
+      s.dim = std::stol(line.substr(tail + std::string(" examples, dimension ").size()));
+      sets.push_back(s);
+    }
+  }
+  return sets;
+}
+
+// The "dimension" and "number" lines of a set file marlin wrote.
+bool written_sizes(const fs::path& file, long& size, long& dim) {
+  size = dim = -1;
+  for (const std::string& line : lines_of(slurp(file))) {
+    if (line.rfind("dimension ", 0) == 0) dim = std::stol(line.substr(10));
+    if (line.rfind("number ", 0) == 0) size = std::stol(line.substr(7));
+  }
+  return size >= 0 && dim >= 0;
+}
+
+std::string sizes_problem(const listed_set& s, long size, long dim, const std::string& source) {
+  if (s.size == size && s.dim == dim) return "";
+  return s.role + s.name + ": check reports " + std::to_string(s.size) + " examples of dimension " +
+         std::to_string(s.dim) + ", " + source + " " + std::to_string(size) + " of dimension " +
+         std::to_string(dim);
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    names.push_back(e.path().lexically_relative(dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 marlin_outcome run_marlin(const std::string& work_dir, const std::vector<std::string>& args,
@@ -77,6 +137,69 @@ marlin_outcome run_marlin(const std::string& work_dir, const std::vector<std::st
   outcome.output = slurp(out_path);
   outcome.errors = slurp(err_path);
   return outcome;
+}
+
+std::string check_disagrees_with_run(const std::string& run_dir, const std::vector<text_file>& files,
+                                     const std::vector<std::string>& args,
+                                     const std::string& standard_input) {
+  scratch_dir scratch;
+  if (scratch.path().empty()) return "no scratch directory";
+  const fs::path work = scratch.path() / "work";
+  fs::create_directory(work);
+  for (const text_file& f : files) {
+    fs::create_directories((work / f.name).parent_path());
+    spill(work / f.name, f.text);
+  }
+  const std::vector<std::string> before = files_in(work);
+  std::vector<std::string> check_args = {"--check"};
+  check_args.insert(check_args.end(), args.begin(), args.end());
+  const marlin_outcome checked = run_marlin(work.string(), check_args, standard_input);
+  if (checked.status != 0) return "check ends with status " + std::to_string(checked.status) +
+                                 ":\n" + checked.output;
+  for (const std::string& line : lines_of(checked.output)) {
+    if (line.rfind("*** E", 0) == 0) return "check reports an error: " + line;
+  }
+  if (files_in(work) != before) return "check wrote a file";
+  const std::vector<listed_set> sets = listed_sets(checked.output);
+  if (sets.empty() || sets[0].role != "Training set: ") return "no training set listed:\n" + checked.output;
+
+  long size = 0, dim = 0;
+  const fs::path machine = fs::path(run_dir) / (sets[0].name + ".svm");
+  if (fs::is_regular_file(machine) && written_sizes(machine, size, dim)) {
+    const std::string p = sizes_problem(sets[0], size, dim, "the run saved");
+    if (!p.empty()) return p;
+  }
+  std::vector<long> tested;
+  for (std::size_t k = 1; k < sets.size(); ++k) {
+    const listed_set& s = sets[k];
+    if (s.role == "Test set    : ") tested.push_back(s.size);
+    if (s.role != "Predict set : ") continue;
+    int same_name = 0;
+    for (const listed_set& other : sets) same_name += other.role == s.role && other.name == s.name;
+    const fs::path predicted = fs::path(run_dir) / (s.name + ".pred");
+    if (same_name == 1 && fs::is_regular_file(predicted) && written_sizes(predicted, size, dim)) {
+      const std::string p = sizes_problem(s, size, dim, "the run predicted");
+      if (!p.empty()) return p;
+    }
+  }
+  if (tested.empty()) return "";
+  // The run tests the set read last first.
+  std::reverse(tested.begin(), tested.end());
+  scratch_dir again;
+  const fs::path report_work = again.path() / "work";
+  fs::create_directory(report_work);
+  for (const text_file& f : files) {
+    fs::create_directories((report_work / f.name).parent_path());
+    spill(report_work / f.name, f.text);
+  }
+  check_args[0] = "--report";
+  const marlin_outcome reported = run_marlin(report_work.string(), check_args, standard_input);
+  std::vector<long> counted;
+  for (const std::string& line : lines_of(reported.output)) {
+    if (line.rfind("Test examples : ", 0) == 0) counted.push_back(std::stol(line.substr(16)));
+  }
+  if (counted != tested) return "the test sets the check lists differ from those the run tests";
+  return "";
 }
 
 std::string first_missing_line(const std::string& output, const std::string& expected) {
@@ -127,5 +250,10 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
   }
   for (const std::string& name : c.absent_files) {
     EXPECT_FALSE(fs::exists(work / name)) << name;
+  }
+  // Every input a run accepts passes the check, which reads the same sets.
+  const bool option_first = !c.args.empty() && c.args[0].size() > 1 && c.args[0][0] == '-';
+  if (got.status == 0 && !option_first) {
+    EXPECT_EQ(check_disagrees_with_run(work.string(), c.files, c.args, c.standard_input), "");
   }
 }

@@ -46,6 +46,16 @@ struct marlin_outcome {
 marlin_outcome run_marlin(const std::string& work_dir, const std::vector<std::string>& args,
                           const std::string& standard_input);
 
+// Runs `marlin --check` with the arguments, files and input of a run that
+// succeeded in `run_dir`, in a fresh directory, and compares: the check
+// must pass, print no error, write no file, and report for the training
+// set and every prediction set the sizes the run wrote into its ".svm" and
+// ".pred" files; the sizes of the test sets are compared with what
+// `marlin --report` counts. Empty when all agree, else the disagreement.
+std::string check_disagrees_with_run(const std::string& run_dir, const std::vector<text_file>& files,
+                                     const std::vector<std::string>& args,
+                                     const std::string& standard_input);
+
 // Empty when every line of `expected` occurs in `output` in order, else the
 // first line that is missing.
 std::string first_missing_line(const std::string& output, const std::string& expected);

@@ -283,6 +283,11 @@ TEST(MarlinRun, Cases) {
     }
     for (const std::string& f : c.made) EXPECT_TRUE(dir.exists(f)) << f;
     for (const std::string& f : c.not_made) EXPECT_FALSE(dir.exists(f)) << f;
+    if (out.status == 0) {
+      std::vector<text_file> inputs;
+      for (const auto& [name, text] : c.files) inputs.push_back({name, text});
+      EXPECT_EQ(check_disagrees_with_run(dir.path().string(), inputs, c.args, ""), "");
+    }
     if (HasFailure()) {
       for (const std::string& line : out.lines) std::cout << "  | " << line << "\n";
       return;
