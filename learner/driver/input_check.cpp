@@ -79,6 +79,7 @@ class check_observer : public input_observer {
   void heading(const std::string& word) override {
     const input_line line = line_before(input_->text, input_->buffer->offset());
     section_start_ = input_->buffer->offset();
+    section_word_ = word;
     if (word == "@examples") {
       origins.push_back({input_->name, line.number});
     } else if (word != "@parameters" && word != "@kernel") {
@@ -112,11 +113,32 @@ class check_observer : public input_observer {
   }
 
   void headless_examples() override {
+    section_word_.clear();
     const input_line line = line_at(input_->text, input_->buffer->offset());
     origins.push_back({input_->name, line.number});
   }
 
   std::vector<set_origin> origins;
+
+  // Some kernel errors are found only when the whole definition has been
+  // read; they concern the kernel as a whole, so its type line is named.
+  bool kernel_type_line(const char* message, input_line& line) const {
+    const std::string text = message;
+    if (section_word_ != "@kernel") return false;
+    if (text.rfind("The parameters did not contain", 0) != 0 && text.rfind("Could not find", 0) != 0)
+      return false;
+    std::size_t at = section_start_;
+    const std::string& all = input_->text;
+    for (;;) {
+      while (at < all.size() && is_blank(all[at])) ++at;
+      if (at >= all.size() || all[at] != '#') break;
+      at = all.find('\n', at);
+      if (at == std::string::npos) return false;
+    }
+    if (at >= all.size()) return false;
+    line = line_at(all, at);
+    return true;
+  }
 
  private:
   static bool starts_example(char c) {
@@ -125,6 +147,7 @@ class check_observer : public input_observer {
 
   const checked_input* input_ = nullptr;
   std::size_t section_start_ = 0;
+  std::string section_word_;  // the "@" word of the section being read
 };
 
 bool read_whole(std::istream& in, std::string& text) {
@@ -158,15 +181,18 @@ bool read_checked(checked_input& input, input_state& state, check_observer& obse
   std::istream in(&buffer);
   observer.begin(input);
   check_first_line(input);
+  const char* message = "";
   try {
     read_input(in, input.name, state, &observer);
     return true;
   } catch (const general_exception& e) {
     std::cout << "*** Error while reading input: " << e.message << std::endl;
+    message = e.message;
   } catch (...) {
     std::cout << "*** Program ended because of unknown error while reading input" << std::endl;
   }
-  const input_line line = line_before(input.text, buffer.offset());
+  input_line line = line_before(input.text, buffer.offset());
+  observer.kernel_type_line(message, line);
   std::cout << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
   return false;
 }
