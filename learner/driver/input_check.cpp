@@ -226,19 +226,14 @@ int read_checked_inputs(int argc, char** argv, int first, input_state& state,
   return 0;
 }
 
-bool all_plus_minus_one(const example_set& set) {
-  for (int k = 0; k < set.size(); ++k) {
-    if (set.get_y(k) != 1 && set.get_y(k) != -1) return false;
+// The distinct targets of a set, up to three.
+std::vector<double> some_targets(const example_set& set) {
+  std::vector<double> seen;
+  for (int k = 0; k < set.size() && seen.size() < 3; ++k) {
+    if (std::find(seen.begin(), seen.end(), set.get_y(k)) == seen.end()) seen.push_back(set.get_y(k));
   }
-  return true;
-}
-
-// The first target that is neither +1 nor -1, for the warning.
-double first_other_target(const example_set& set) {
-  for (int k = 0; k < set.size(); ++k) {
-    if (set.get_y(k) != 1 && set.get_y(k) != -1) return set.get_y(k);
-  }
-  return 1;
+  std::sort(seen.begin(), seen.end());
+  return seen;
 }
 
 std::string number_text(double v) {
@@ -248,20 +243,47 @@ std::string number_text(double v) {
   return out.str();
 }
 
-void check_targets(const input_state& state, bool parameters_given, const set_origin& origin) {
+struct given_sections {
+  bool parameters = false;
+  bool kernel = false;
+};
+
+void check_targets(const input_state& state, given_sections given, const set_origin& origin) {
   const parameter_set& p = *state.parameters;
   const example_set& training = *state.training_set;
-  if (p.is_distribution || !training.has_y()) return;
   const std::string where = place(origin.name, origin.line);
-  if (p.is_pattern && !all_plus_minus_one(training)) {
+  if (training.has_alphas() && !(given.parameters && given.kernel)) {
+    warn(where,
+         "the training set holds multipliers, as a saved machine does; without its "
+         "\"@parameters\" and \"@kernel\" sections marlin trains a new machine");
+  }
+  if (p.is_distribution || !training.has_y()) return;
+  const std::vector<double> targets = some_targets(training);
+  const bool plus_minus_one = targets.size() <= 2 &&
+                              std::all_of(targets.begin(), targets.end(),
+                                          [](double y) { return y == 1 || y == -1; });
+  if (p.is_pattern && !plus_minus_one) {
+    double other = 0;
+    for (const double y : targets) {
+      if (y != 1 && y != -1) {
+        other = y;
+        break;
+      }
+    }
     warn(where, "classification, but the training set has targets other than +1 and -1 (" +
-                    number_text(first_other_target(training)) +
+                    number_text(other) +
                     "): every target above 0 counts as class +1, all others as class -1");
   }
-  if (parameters_given && !p.is_pattern && all_plus_minus_one(training)) {
+  if (!given.parameters || p.is_pattern) return;
+  if (plus_minus_one) {
     warn(where,
          "all targets are +1 or -1, but the \"@parameters\" section has no \"pattern\": "
          "marlin trains a regression");
+  } else if (targets.size() == 2) {
+    warn(where, "the targets take only the values " + number_text(targets[0]) + " and " +
+                    number_text(targets[1]) +
+                    ", but the \"@parameters\" section has no \"pattern\": marlin trains a "
+                    "regression; a classification needs \"pattern\" (targets +1 and -1)");
   }
 }
 
@@ -407,13 +429,14 @@ int check_inputs(int argc, char** argv, int first) {
   input_state state;
   check_observer observer;
   if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
-  const bool parameters_given = state.parameters != nullptr;
+  const given_sections given{state.parameters != nullptr, state.the_kernel != nullptr};
+  const bool parameters_given = given.parameters;
   if (complete_input(state) != 0) {
     std::cout << "*** ERROR: no training set of at least 2 examples: a run would end here"
               << std::endl;
     return 1;
   }
-  check_targets(state, parameters_given,
+  check_targets(state, given,
                 observer.origins.empty() ? set_origin{} : observer.origins.front());
   check_dimensions(state, observer.origins);
   const parameter_set& p = *state.parameters;

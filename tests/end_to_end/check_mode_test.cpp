@@ -242,6 +242,13 @@ const std::vector<warning_case> warning_cases = {
      {{"par", "@parameters\nC 1\n"}, {"in.txt", "\n1 1\n-1 2\n"}},
      "WARNING: in.txt, line 2: all targets are +1 or -1, but the \"@parameters\" section has no "
      "\"pattern\""},
+    {"zero_one_targets_train_a_regression",
+     {{"in.txt", "@parameters\nC 1\n@examples\n0 1\n1 2\n0 3\n"}},
+     "WARNING: in.txt, line 3: the targets take only the values 0 and 1, but the "
+     "\"@parameters\" section has no \"pattern\""},
+    {"saved_machine_without_its_sections",
+     {{"train.svm", "dimension 1\nnumber 2\nb 0.5\nformat yxa\n1 1 0.5\n-1 -1 -0.5\n"}},
+     "WARNING: train.svm, line 1: the training set holds multipliers, as a saved machine does"},
     {"test_set_of_other_dimension",
      {{"train", pattern_set}, {"test", "@examples\n\n1 1 2\n"}},
      "WARNING: test, line 1: this set has dimension 2, the training set 1"},
