@@ -194,6 +194,12 @@ bool read_checked(checked_input& input, input_state& state, check_observer& obse
   input_line line = line_before(input.text, buffer.offset());
   observer.kernel_type_line(message, line);
   std::cout << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
+  const std::string text = message;
+  if (text.rfind("Attribute is no number", 0) == 0 && line.text.find(':') != std::string::npos) {
+    std::cout << "    hint: index:value items are read as sparse examples only after "
+                 "\"format sparse\" (LIBSVM files too)"
+              << std::endl;
+  }
   return false;
 }
 

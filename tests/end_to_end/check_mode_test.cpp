@@ -209,10 +209,12 @@ TEST_P(check_error, NamesFileAndLineAfterTheRunsMessage) {
     }
   }
   EXPECT_TRUE(found) << r.checked.output;
+  const bool hinted = r.checked.output.find("    hint: ") != std::string::npos;
+  EXPECT_EQ(hinted, c.name == "libsvm_line_read_as_dense") << r.checked.output;
   // What the check adds are its warnings and the place; the rest is the run's.
   std::string rest;
   for (const std::string& line : lines) {
-    if (line.rfind("    in ", 0) == 0 || line.find(", line ") != std::string::npos) continue;
+    if (line.rfind("    ", 0) == 0 || line.find(", line ") != std::string::npos) continue;
     rest += line + "\n";
   }
   EXPECT_EQ(rest, r.plain.output);
