@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -505,6 +506,102 @@ TEST(doc_examples, EveryLayoutReadsTheSameExamples) {
       EXPECT_EQ(rest, first) << args.back();
     }
   }
+}
+
+// The targets of a shipped test set, and a copy of it without them that a
+// run predicts: the predictions of the machine the report's run tests.
+struct targets_and_predictions {
+  std::vector<double> targets;
+  std::vector<double> predicted;
+};
+
+targets_and_predictions predict_test_set(const std::string& training, const std::string& test) {
+  targets_and_predictions r;
+  scratch_dir scratch;
+  if (scratch.path().empty()) return r;
+  const fs::path work = prepare_work_dir(scratch);
+  std::ofstream unlabelled(work / "unlabelled.txt");
+  unlabelled << "format x\n";
+  bool in_examples = false;
+  for (const std::string& line : split_lines(slurp(work / test))) {
+    if (line.rfind("number", 0) == 0) {
+      in_examples = true;
+      continue;
+    }
+    if (!in_examples || line.empty()) continue;
+    r.targets.push_back(std::stod(line.substr(0, line.find(' '))));
+    unlabelled << line.substr(line.find(' ') + 1) << "\n";
+  }
+  unlabelled.close();
+  if (run_marlin(work.string(), {training, "unlabelled.txt"}, "").status != 0) return r;
+  bool in_body = false;
+  for (const std::string& line : split_lines(slurp(work / "unlabelled.txt.pred"))) {
+    if (line.rfind("format", 0) == 0) {
+      in_body = true;
+      continue;
+    }
+    if (in_body) r.predicted.push_back(std::stod(line.substr(line.rfind(' ') + 1)));
+  }
+  return r;
+}
+
+// The figure the reference quotes after `label`, or NaN.
+double quoted_figure(const doc_example& ex, const std::string& label) {
+  for (const doc_command& c : ex.commands) {
+    for (const std::string& l : c.expected) {
+      if (l.rfind(label, 0) == 0) return std::stod(l.substr(label.size()));
+    }
+  }
+  return std::nan("");
+}
+
+// The predictions are written with 6 significant digits; the rates depend
+// on their signs only and must match to the last digit.
+TEST(doc_examples, ClassificationReportAgreesWithThePredictions) {
+  const targets_and_predictions tp = predict_test_set("breast_cancer.train", "breast_cancer.test");
+  ASSERT_EQ(tp.targets.size(), 190u);
+  ASSERT_EQ(tp.predicted.size(), tp.targets.size());
+  int true_pos = 0, true_neg = 0, positives = 0, predicted_pos = 0;
+  double loss = 0;
+  for (std::size_t k = 0; k < tp.targets.size(); ++k) {
+    const double t = tp.targets[k], p = tp.predicted[k];
+    positives += t > 0;
+    predicted_pos += p > 0;
+    true_pos += t > 0 && p > 0;
+    true_neg += t <= 0 && p <= 0;
+    // Linear loss with L 1 and no epsilon; a right sign costs nothing.
+    if ((t > 0) != (p > 0)) loss += std::fabs(p - t);
+  }
+  const double n = static_cast<double>(tp.targets.size());
+  const std::vector<doc_example> all = read_examples();
+  const doc_example* ex = find_example(all, "report_classification");
+  ASSERT_NE(ex, nullptr);
+  EXPECT_TRUE(quotes(*ex, "Test examples : 190"));
+  EXPECT_TRUE(quotes(*ex, "Accuracy  : " + console_number((true_pos + true_neg) / n)));
+  EXPECT_TRUE(quotes(*ex, "Precision : " + console_number(true_pos / double(predicted_pos))));
+  EXPECT_TRUE(quotes(*ex, "Recall    : " + console_number(true_pos / double(positives))));
+  EXPECT_NEAR(quoted_figure(*ex, "Average loss  : "), loss / n, 1e-5);
+}
+
+TEST(doc_examples, RegressionReportAgreesWithThePredictions) {
+  const targets_and_predictions tp = predict_test_set("boston.train", "boston.test");
+  ASSERT_EQ(tp.targets.size(), 169u);
+  ASSERT_EQ(tp.predicted.size(), tp.targets.size());
+  double absolute = 0, squared = 0, loss = 0;
+  for (std::size_t k = 0; k < tp.targets.size(); ++k) {
+    const double d = tp.targets[k] - tp.predicted[k];
+    absolute += std::fabs(d);
+    squared += d * d;
+    loss += std::max(0.0, std::fabs(d) - 0.5);  // epsilon 0.5 on both sides, L 1
+  }
+  const double n = static_cast<double>(tp.targets.size());
+  const std::vector<doc_example> all = read_examples();
+  const doc_example* ex = find_example(all, "report_regression");
+  ASSERT_NE(ex, nullptr);
+  EXPECT_TRUE(quotes(*ex, "Test examples : 169"));
+  EXPECT_NEAR(quoted_figure(*ex, "Mean absolute error : "), absolute / n, 1e-4 * absolute / n);
+  EXPECT_NEAR(quoted_figure(*ex, "Mean squared error  : "), squared / n, 1e-4 * squared / n);
+  EXPECT_NEAR(quoted_figure(*ex, "Average loss  : "), loss / n, 1e-4 * loss / n);
 }
 
 }  // namespace
