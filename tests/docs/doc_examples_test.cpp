@@ -311,7 +311,13 @@ TEST(doc_examples, ManualPageCommandsAreRunInTheReference) {
   for (const std::string& line : split_lines(slurp(docs_dir / "marlin.1"))) {
     if (line.rfind(".SH", 0) == 0) in_examples = line == ".SH EXAMPLES";
     if (!in_examples || line.rfind("marlin ", 0) != 0) continue;
-    EXPECT_EQ(run.count(line), 1u) << "marlin.1: " << line;
+    // The page writes the dashes of options as "\-".
+    std::string command;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      if (line.compare(k, 2, "\\-") == 0) ++k;
+      command += line[k];
+    }
+    EXPECT_EQ(run.count(command), 1u) << "marlin.1: " << line;
     ++commands;
   }
   EXPECT_GT(commands, 0);

@@ -1,4 +1,4 @@
-# cmake -DBUILD=... -DPREFIX=... -DMARLIN=... -DOCTAVE_DIR=... -DOCTAVE_FILES=a;b -P check_install.cmake
+# cmake -DBUILD=... -DSOURCE=... -DPREFIX=... -DMARLIN=... -DOCTAVE_DIR=... -DOCTAVE_FILES=a;b -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
@@ -17,6 +17,17 @@ if(NOT rc EQUAL 0)
 endif()
 if(NOT got STREQUAL expected OR NOT got MATCHES "usage: marlin")
   message(FATAL_ERROR "installed marlin -h printed:\n${got}\ninstead of:\n${expected}")
+endif()
+
+# The manual page beside it, as the source holds it.
+file(READ ${PREFIX}/share/man/man1/marlin.1 installed_page)
+file(READ ${SOURCE}/docs/marlin.1 source_page)
+if(NOT installed_page STREQUAL source_page)
+  message(FATAL_ERROR "share/man/man1/marlin.1 is not docs/marlin.1")
+endif()
+execute_process(COMMAND ${installed} --version OUTPUT_VARIABLE version)
+if(NOT version MATCHES "^marlin [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+  message(FATAL_ERROR "installed marlin --version printed: ${version}")
 endif()
 
 foreach(file ${OCTAVE_FILES})
