@@ -59,10 +59,10 @@ class row_cache {
   int next_stamp();
   void renumber_stamps();
 
-  int counter = 0;        // the last stamp handed out
-  int rows_count = 0;     // number of slots
-  std::int64_t budget = 0;  // bytes; 64 bits so that 2048 MB and more fit
-  int examples_size = 0;  // length of every row
+  int counter = 0;                              // the last stamp handed out
+  int rows_count = 0;                           // number of slots
+  std::int64_t budget = 0;                      // bytes; 64 bits so that 2048 MB and more fit
+  int examples_size = 0;                        // length of every row
   std::vector<std::unique_ptr<double[]>> rows;  // null until a slot is first used
   std::vector<int> last_used;                   // stamps, 0: no valid row
   std::vector<int> index;                       // rows_count + 1 example numbers

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "common/clock.h"
-#include "parameters/parameter_set.h"
 #include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 
 void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
