@@ -1,0 +1,335 @@
+// blob_label: a two-pass labelling over the padded copy. The first pass
+// gives every set voxel a provisional label, joining the labels of the
+// neighbours scanned before it in a union-find forest whose roots are the
+// smallest labels, so a cluster's root is the label of its first voxel in
+// column-major order. The second pass numbers the kept roots in that order.
+// This gives the same clusters, sizes and labels as growing each cluster
+// from its first voxel, with sequential memory access instead of random.
+
+#include "volume/blob_label.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "volume/volume_grid.h"
+
+namespace marlin::ext {
+
+namespace msg = blob_label_message;
+using volume_grid::direction;
+using volume_grid::padded_grid;
+
+int blob_connectivity_code(double k) noexcept {
+  if (k < 1.5) return 1;
+  if (k < 2.5) return 2;
+  if (k < 3.5) return 3;
+  if (k < 4.5) return 4;
+  return 5;
+}
+
+namespace {
+
+using label_t = std::uint32_t;
+
+// The neighbours of a voxel that the scan reaches before it, as shifts
+// within the current padded slice and within the previous one.
+struct backward_neighbours {
+  std::ptrdiff_t in_slice[4];
+  std::ptrdiff_t in_previous[9];
+  int n_slice = 0, n_previous = 0;
+};
+
+bool same(direction a, direction b) noexcept {
+  return a.dx == b.dx && a.dy == b.dy && a.dz == b.dz;
+}
+
+bool is_neighbour(direction e, const direction* used, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    const direction d = used[i], m{-d.dx, -d.dy, -d.dz};
+    if (same(e, d) || same(e, m)) return true;
+  }
+  return false;
+}
+
+// The backward half of the neighbourhood. With `after_left`, only those
+// that are not also neighbours of the voxel to the left: when that voxel
+// is set, it has already joined them.
+backward_neighbours backward_set(const padded_grid& g, const direction* used, std::size_t n,
+                                 bool after_left) noexcept {
+  backward_neighbours b;
+  for (std::size_t i = 0; i < n; ++i) {
+    direction e = used[i];
+    if (volume_grid::linear_offset(g, e) > 0) e = {-e.dx, -e.dy, -e.dz};
+    const direction from_left{e.dx + 1, e.dy, e.dz};
+    if (after_left &&
+        ((from_left.dx == 0 && from_left.dy == 0 && from_left.dz == 0) ||
+         is_neighbour(from_left, used, n)))
+      continue;
+    const std::ptrdiff_t shift = e.dx + e.dy * static_cast<std::ptrdiff_t>(g.px);
+    if (e.dz < 0) {
+      b.in_previous[b.n_previous++] = shift;
+    } else {
+      b.in_slice[b.n_slice++] = shift;
+    }
+  }
+  return b;
+}
+
+// Union-find over provisional labels; parent[l] <= l throughout.
+struct label_forest {
+  label_t* parent;
+  label_t* count;  // voxels per provisional label, then per root
+  label_t next = 0;
+
+  label_t root(label_t a) noexcept {
+    while (parent[a] != a) {
+      parent[a] = parent[parent[a]];
+      a = parent[a];
+    }
+    return a;
+  }
+  label_t join(label_t a, label_t b) noexcept {
+    a = root(a);
+    b = root(b);
+    if (a < b) {
+      parent[b] = a;
+      return a;
+    }
+    parent[a] = b;
+    return b;
+  }
+  label_t fresh() noexcept {
+    ++next;
+    parent[next] = next;
+    return next;
+  }
+};
+
+// Joins label q into the running label l (0: none yet).
+inline label_t take(label_forest& f, label_t l, label_t q) noexcept {
+  if (q == 0 || q == l) return l;
+  return l == 0 ? q : f.join(l, q);
+}
+
+// First pass over one slice: `bytes`, `cur` and `prev` point at the padded
+// slice's first element.
+void label_slice(const std::uint8_t* bytes, label_t* cur, const label_t* prev,
+                 const padded_grid& g, const backward_neighbours& full,
+                 const backward_neighbours& after_left, bool has_left,
+                 label_forest& f) noexcept {
+  for (std::size_t j = 0; j < g.y; ++j) {
+    const std::size_t start = g.ox + g.px * (j + g.oy);
+    const std::uint8_t* row = bytes + start;
+    label_t* lab = cur + start;
+    const label_t* up = prev + start;
+    label_t left = 0;
+    for (std::size_t i = 0; i < g.x; ++i) {
+      if (row[i] == 0) {
+        lab[i] = 0;
+        left = 0;
+        continue;
+      }
+      const backward_neighbours& b = left != 0 ? after_left : full;
+      label_t l = left;
+      for (int k = 0; k < b.n_slice; ++k)
+        l = take(f, l, lab[static_cast<std::ptrdiff_t>(i) + b.in_slice[k]]);
+      for (int k = 0; k < b.n_previous; ++k)
+        l = take(f, l, up[static_cast<std::ptrdiff_t>(i) + b.in_previous[k]]);
+      if (l == 0) l = f.fresh();
+      lab[i] = l;
+      ++f.count[l];
+      left = has_left ? l : 0;
+    }
+  }
+}
+
+// Sums counts into the roots, then numbers the roots of kept clusters in
+// label order: afterwards parent[l] is the final label of provisional l
+// (0 when dropped) and count[1..n] the kept sizes. Returns n.
+std::size_t number_clusters(label_forest& f, std::size_t min_size, std::size_t& labelled) noexcept {
+  label_t* parent = f.parent;
+  label_t* count = f.count;
+  for (label_t l = 1; l <= f.next; ++l) {
+    const label_t p = parent[l];
+    if (p != l) {
+      const label_t r = parent[p];  // p < l is already flat
+      parent[l] = r;
+      count[r] += count[l];
+    }
+  }
+  label_t n = 0;
+  labelled = 0;
+  for (label_t l = 1; l <= f.next; ++l) {
+    if (parent[l] != l) {
+      parent[l] = parent[parent[l]];  // the root's final label
+    } else if (count[l] >= min_size) {
+      ++n;
+      count[n] = count[l];
+      labelled += count[l];
+      parent[l] = n;
+    } else {
+      parent[l] = 0;
+    }
+  }
+  parent[0] = 0;
+  return n;
+}
+
+bool usable(const typed_array& a) noexcept {
+  return a.cls != class_id::unknown && (a.data != nullptr || a.numel() == 0);
+}
+
+struct cell_cursor {
+  double* data;
+  std::size_t rows;
+  std::size_t next;
+};
+
+// Second pass: cv from the padded labels through the final numbering, and
+// the rows of l and c in the same column-major scan.
+void write_labels(const label_t* padded, const label_t* final_label, const padded_grid& g,
+                  label_t* cv, double* l, std::size_t l_rows, cell_cursor* cells) noexcept {
+  std::size_t r = 0;
+  for (std::size_t k = 0; k < g.z; ++k) {
+    for (std::size_t j = 0; j < g.y; ++j) {
+      const label_t* src = padded + g.index(0, j, k);
+      label_t* dst = cv + g.x * (j + g.y * k);
+      if (l == nullptr && cells == nullptr) {
+        for (std::size_t i = 0; i < g.x; ++i) dst[i] = final_label[src[i]];
+        continue;
+      }
+      for (std::size_t i = 0; i < g.x; ++i) {
+        const label_t f = final_label[src[i]];
+        dst[i] = f;
+        if (f == 0) continue;
+        const double x = static_cast<double>(i + 1), y = static_cast<double>(j + 1),
+                     z = static_cast<double>(k + 1);
+        if (l != nullptr) {
+          l[r] = x;
+          l[l_rows + r] = y;
+          l[2 * l_rows + r] = z;
+          l[3 * l_rows + r] = static_cast<double>(f);
+          ++r;
+        }
+        if (cells != nullptr) {
+          cell_cursor& c = cells[f - 1];
+          c.data[c.next] = x;
+          c.data[c.rows + c.next] = y;
+          c.data[2 * c.rows + c.next] = z;
+          ++c.next;
+        }
+      }
+    }
+  }
+}
+
+// Working lists that outlive the padded copy.
+struct lists {
+  std::optional<work_buffer<label_t>> parent, count, labels;
+  std::size_t clusters = 0, labelled = 0;
+};
+
+// Padded copy, first pass and numbering. With `label_volume` the labels go
+// into a padded label volume, else into two padded slices used in turn.
+const char* first_pass(const typed_array& volume, const padded_grid& g, int code,
+                       std::size_t min_size, bool label_volume, work_allocator& memory,
+                       lists& out) {
+  direction used[volume_grid::max_directions];
+  static constexpr int entries[6] = {0, 3, 9, 13, 2, 2};
+  const std::size_t n = volume_grid::used_directions(g, entries[code], code == 5, used);
+  const backward_neighbours full = backward_set(g, used, n, false);
+  const backward_neighbours after_left = backward_set(g, used, n, true);
+  const std::size_t s = g.slice();
+
+  work_buffer<std::uint8_t> bytes(memory, g.total());
+  if (!bytes) return msg::allocating_copy;
+  const std::size_t set = volume_grid::copy_into_padded(volume.as<std::uint8_t>(), g, bytes.get());
+  // At most one provisional label per set voxel, and label 0 for none.
+  out.parent.emplace(memory, set + 1);
+  out.count.emplace(memory, set + 1);
+  if (!*out.parent || !*out.count) return msg::allocating_lists;
+  out.labels.emplace(memory, label_volume ? g.total() : 2 * s);
+  if (!*out.labels) return label_volume ? msg::allocating_labels : msg::allocating_lists;
+
+  label_forest f{out.parent->get(), out.count->get()};
+  label_t* labels = out.labels->get();
+  for (std::size_t k = 0; k < g.z; ++k) {
+    const std::size_t slice = k + g.oz;
+    label_t* cur = label_volume ? labels + slice * s : labels + (k % 2) * s;
+    const label_t* prev = label_volume ? cur - g.oz * s : labels + ((k + 1) % 2) * s;
+    label_slice(bytes.get() + slice * s, cur, prev, g, full, after_left, g.x > 1, f);
+  }
+  out.clusters = number_clusters(f, min_size, out.labelled);
+  return nullptr;
+}
+
+const char* create(array_factory& arrays, class_id cls, std::vector<std::size_t> dims,
+                   const char* message, typed_array& out) {
+  out = arrays.create(cls, dims);
+  return usable(out) ? nullptr : message;
+}
+
+// cs, cv, l and c with its matrices; `cursors` gets one entry per cluster
+// when c is wanted.
+const char* create_outputs(const padded_grid& g, const lists& w, int outputs,
+                           array_factory& arrays, cluster_cells* cells,
+                           work_buffer<cell_cursor>& cursors, blob_label_result& res) {
+  const std::size_t n = w.clusters;
+  if (const char* e = create(arrays, class_id::float64, {1, n}, msg::creating_cs, res.sizes))
+    return e;
+  double* cs = res.sizes.as<double>();
+  for (std::size_t j = 0; j < n; ++j) cs[j] = (*w.count)[j + 1];
+  if (outputs < 2) return nullptr;
+  if (const char* e =
+          create(arrays, class_id::uint32, {g.x, g.y, g.z}, msg::creating_cv, res.labels))
+    return e;
+  if (outputs < 3) return nullptr;
+  if (const char* e =
+          create(arrays, class_id::float64, {w.labelled, 4}, msg::creating_l, res.voxels))
+    return e;
+  if (outputs < 4) return nullptr;
+  if (!cursors) return msg::allocating_lists;
+  if (!cells->create(n)) return msg::creating_c;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t rows = (*w.count)[j + 1];
+    double* data = cells->create_item(j, rows);
+    if (data == nullptr) return msg::creating_cell;
+    cursors[j] = {data, rows, 0};
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+blob_label_result label_blobs(const typed_array& volume, int code, std::size_t min_size,
+                              int outputs, work_allocator& memory, array_factory& arrays,
+                              cluster_cells* cells) {
+  blob_label_result res;
+  padded_grid g;
+  if (volume.cls != class_id::logical || volume.ndims() > 3 || volume.data == nullptr ||
+      volume.numel() < 8 || code < 1 || code > 5) {
+    res.error = msg::bad_volume;
+    return res;
+  }
+  if (!volume_grid::make_padded_grid(volume.extent(0), volume.extent(1), volume.extent(2), g)) {
+    res.error = msg::allocating_copy;
+    return res;
+  }
+  if (min_size < 1) min_size = 1;
+  if (outputs == 4 && cells == nullptr) outputs = 3;
+
+  lists w;
+  if ((res.error = first_pass(volume, g, code, min_size, outputs >= 2, memory, w))) return res;
+  res.clusters = w.clusters;
+  work_buffer<cell_cursor> cursors(memory, outputs == 4 ? w.clusters : 0);
+  if ((res.error = create_outputs(g, w, outputs, arrays, cells, cursors, res))) return res;
+  if (outputs >= 2) {
+    write_labels(w.labels->get(), w.parent->get(), g, res.labels.as<label_t>(),
+                 outputs >= 3 ? res.voxels.as<double>() : nullptr, w.labelled,
+                 outputs == 4 ? cursors.get() : nullptr);
+  }
+  return res;
+}
+
+}  // namespace marlin::ext
