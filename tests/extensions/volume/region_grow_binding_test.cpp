@@ -44,7 +44,7 @@ TEST_F(RegionGrowBinding, ArgumentMessagesInOrder) {
   array_ptr k = make_scalar(1), k_pair = make_array(mxDOUBLE_CLASS, {1, 2}, {1, 1}),
             k_single = make_array(mxSINGLE_CLASS, {1, 1}, {1});
   array_ptr low = row3(0.5, 1, 1), high = row3(1, 3.5, 1), z_high = row3(1, 1, 3),
-            nan_start = row3(1, nan, 1), inf_start = row3(inf, 1, 1), flat_z = row3(4.9, 2, 1),
+            nan_start = row3(1, nan, 1), inf_start = row3(inf, 1, 1), flat_z = row3(3.9, 2, 1),
             flat_z2 = row3(4, 2, 2);
   array_ptr k_high = make_scalar(7.5), k_low = make_scalar(0.5), k_nan = make_scalar(nan),
             k_inf = make_scalar(inf), k7 = make_scalar(7);
