@@ -71,20 +71,25 @@ class heap_outputs final : public array_factory {
   std::vector<std::unique_ptr<void, release>> blocks_;
 };
 
-struct ignore_cells final : cluster_cells {
-  bool create(std::size_t) noexcept override { return false; }
-  double* create_item(std::size_t, std::size_t) noexcept override { return nullptr; }
-};
-
-double seconds_of(const std::function<void()>& run, int repeats) {
+// The fastest of `repeats` calls of run(arrays), each with fresh outputs;
+// the outputs of the previous call are released before the clock starts.
+double seconds_of(const std::function<void(array_factory&)>& run, int repeats,
+                  std::unique_ptr<heap_outputs>& last) {
   double best = 1e30;
   for (int r = 0; r < repeats; ++r) {
+    last.reset();
+    auto arrays = std::make_unique<heap_outputs>();
     const auto t0 = std::chrono::steady_clock::now();
-    run();
+    run(*arrays);
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    last = std::move(arrays);
   }
   return best;
+}
+
+void write_view(const std::string& path, const typed_array& v) {
+  write_file(path, v.data, v.numel() * element_size(v.cls));
 }
 
 std::size_t arg(char** argv, int i) { return std::strtoull(argv[i], nullptr, 10); }
@@ -105,18 +110,15 @@ int blob(char** argv) {
   std::vector<unsigned char> v = read_file(argv[2], x * y * z);
   const typed_array volume{class_id::logical, {x, y, z}, v.data()};
   heap_allocator memory;
-  std::vector<unsigned char> result;
+  std::unique_ptr<heap_outputs> last;
+  blob_label_result r;
   const double t = seconds_of(
-      [&] {
-        heap_outputs arrays;
-        const blob_label_result r = label_blobs(volume, code, 1, outputs, memory, arrays, nullptr);
+      [&](array_factory& arrays) {
+        r = label_blobs(volume, code, 1, outputs, memory, arrays, nullptr);
         check(r.error);
-        const typed_array& out = outputs >= 2 ? r.labels : r.sizes;
-        const auto* p = static_cast<const unsigned char*>(out.data);
-        result.assign(p, p + out.numel() * element_size(out.cls));
       },
-      static_cast<int>(arg(argv, 9)));
-  write_file(argv[8], result.data(), result.size());
+      static_cast<int>(arg(argv, 9)), last);
+  write_view(argv[8], outputs >= 2 ? r.labels : r.sizes);
   std::printf("%.6f\n", t);
   return 0;
 }
@@ -128,17 +130,15 @@ int grow(char** argv) {
   std::vector<unsigned char> v = read_file(argv[2], x * y * z);
   const typed_array volume{class_id::logical, {x, y, z}, v.data()};
   heap_allocator memory;
-  std::vector<unsigned char> result;
+  std::unique_ptr<heap_outputs> last;
+  region_grow_result r;
   const double t = seconds_of(
-      [&] {
-        heap_outputs arrays;
-        const region_grow_result r = grow_region(volume, start, flag, memory, arrays);
+      [&](array_factory& arrays) {
+        r = grow_region(volume, start, flag, memory, arrays);
         check(r.error);
-        const auto* p = r.filled.as<const unsigned char>();
-        result.assign(p, p + r.filled.numel());
       },
-      static_cast<int>(arg(argv, 11)));
-  write_file(argv[10], result.data(), result.size());
+      static_cast<int>(arg(argv, 11)), last);
+  write_view(argv[10], r.filled);
   std::printf("%.6f\n", t);
   return 0;
 }
@@ -147,17 +147,15 @@ int scale(char** argv) {
   const std::size_t x = arg(argv, 3), y = arg(argv, 4);
   std::vector<unsigned char> m = read_file(argv[2], x * y * sizeof(double));
   const typed_array map{class_id::float64, {x, y}, m.data()};
-  std::vector<unsigned char> result;
+  std::unique_ptr<heap_outputs> last;
+  band_scale_result r;
   const double t = seconds_of(
-      [&] {
-        heap_outputs arrays;
-        const band_scale_result r = scale_map(map, real(argv, 5), real(argv, 6), 3, arrays);
+      [&](array_factory& arrays) {
+        r = scale_map(map, real(argv, 5), real(argv, 6), 3, arrays);
         check(r.error);
-        const auto* p = r.output.as<const unsigned char>();
-        result.assign(p, p + r.output.numel() * sizeof(double));
       },
-      static_cast<int>(arg(argv, 8)));
-  write_file(argv[7], result.data(), result.size());
+      static_cast<int>(arg(argv, 8)), last);
+  write_view(argv[7], r.output);
   std::printf("%.6f\n", t);
   return 0;
 }
@@ -169,17 +167,15 @@ int palette(char** argv) {
   const typed_array map{class_id::float64, {x, y}, m.data()};
   const typed_array lut{class_id::float64, {c, 3}, l.data()};
   heap_allocator memory;
-  std::vector<unsigned char> result;
+  std::unique_ptr<heap_outputs> last;
+  band_palette_result r;
   const double t = seconds_of(
-      [&] {
-        heap_outputs arrays;
-        const band_palette_result r = colour_map(map, lut, memory, arrays);
+      [&](array_factory& arrays) {
+        r = colour_map(map, lut, memory, arrays);
         check(r.error);
-        const auto* p = r.output.as<const unsigned char>();
-        result.assign(p, p + r.output.numel());
       },
-      static_cast<int>(arg(argv, 8)));
-  write_file(argv[7], result.data(), result.size());
+      static_cast<int>(arg(argv, 8)), last);
+  write_view(argv[7], r.output);
   std::printf("%.6f\n", t);
   return 0;
 }
@@ -198,19 +194,16 @@ int composite(char** argv) {
   }
   const std::uint8_t background[3] = {12, 140, 250};
   heap_allocator memory;
-  std::vector<unsigned char> result;
+  std::unique_ptr<heap_outputs> last;
+  layer_composite_result r;
   const double t = seconds_of(
-      [&] {
-        heap_outputs arrays;
-        const layer_composite_result r = composite_layers(static_cast<double>(w),
-                                                          static_cast<double>(h), background,
-                                                          layers, memory, arrays);
+      [&](array_factory& arrays) {
+        r = composite_layers(static_cast<double>(w), static_cast<double>(h), background, layers,
+                             memory, arrays);
         check(r.error);
-        const auto* p = r.output.as<const unsigned char>();
-        result.assign(p, p + r.output.numel());
       },
-      static_cast<int>(arg(argv, 6 + n)));
-  write_file(argv[5 + n], result.data(), result.size());
+      static_cast<int>(arg(argv, 6 + n)), last);
+  write_view(argv[5 + n], r.output);
   std::printf("%.6f\n", t);
   return 0;
 }

@@ -1,14 +1,17 @@
-// blob_label: a two-pass labelling over the padded copy. The first pass
-// gives every set voxel a provisional label, joining the labels of the
-// neighbours scanned before it in a union-find forest whose roots are the
-// smallest labels, so a cluster's root is the label of its first voxel in
-// column-major order. The second pass numbers the kept roots in that order.
-// This gives the same clusters, sizes and labels as growing each cluster
-// from its first voxel, with sequential memory access instead of random.
+// blob_label: a two-pass labelling. The first pass gives every set voxel a
+// provisional label, joining the labels of the neighbours scanned before it
+// in a union-find forest whose roots are the smallest labels, so a
+// cluster's root is the label of its first voxel in column-major order.
+// The second pass numbers the kept roots in that order. This gives the same
+// clusters, sizes and labels as growing each cluster from its first voxel,
+// with sequential memory access instead of random, and two padded slices of
+// labels instead of a padded volume: the zero border still spares every
+// bounds test.
 
 #include "volume/blob_label.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -106,21 +109,26 @@ struct label_forest {
   }
 };
 
-// Joins label q into the running label l (0: none yet).
+// Joins label q into the running label l (0: none yet). Only a join
+// branches: an unset neighbour or a first label is taken without a jump,
+// so the scan does not pay for the randomness of the volume.
 inline label_t take(label_forest& f, label_t l, label_t q) noexcept {
-  if (q == 0 || q == l) return l;
-  return l == 0 ? q : f.join(l, q);
+  const bool joins = (q != 0) & (l != 0) & (q != l);
+  l = l == 0 ? q : l;
+  if (__builtin_expect(joins, 0)) l = f.join(l, q);
+  return l;
 }
 
-// First pass over one slice: `bytes`, `cur` and `prev` point at the padded
-// slice's first element.
-void label_slice(const std::uint8_t* bytes, label_t* cur, const label_t* prev,
+// First pass over slice k: the volume's rows are read where they are;
+// labels go into the padded slice `cur`, next to the previous one in
+// `prev`, and, when `cv` is given, each row's labels into cv as well.
+void label_slice(const std::uint8_t* volume, std::size_t k, label_t* cur, const label_t* prev,
                  const padded_grid& g, const backward_neighbours& full,
-                 const backward_neighbours& after_left, bool has_left,
-                 label_forest& f) noexcept {
+                 const backward_neighbours& after_left, label_forest& f, label_t* cv) noexcept {
+  const bool has_left = g.x > 1;
   for (std::size_t j = 0; j < g.y; ++j) {
     const std::size_t start = g.ox + g.px * (j + g.oy);
-    const std::uint8_t* row = bytes + start;
+    const std::uint8_t* row = volume + g.x * (j + g.y * k);
     label_t* lab = cur + start;
     const label_t* up = prev + start;
     label_t left = 0;
@@ -132,15 +140,16 @@ void label_slice(const std::uint8_t* bytes, label_t* cur, const label_t* prev,
       }
       const backward_neighbours& b = left != 0 ? after_left : full;
       label_t l = left;
-      for (int k = 0; k < b.n_slice; ++k)
-        l = take(f, l, lab[static_cast<std::ptrdiff_t>(i) + b.in_slice[k]]);
-      for (int k = 0; k < b.n_previous; ++k)
-        l = take(f, l, up[static_cast<std::ptrdiff_t>(i) + b.in_previous[k]]);
+      for (int n = 0; n < b.n_slice; ++n)
+        l = take(f, l, lab[static_cast<std::ptrdiff_t>(i) + b.in_slice[n]]);
+      for (int n = 0; n < b.n_previous; ++n)
+        l = take(f, l, up[static_cast<std::ptrdiff_t>(i) + b.in_previous[n]]);
       if (l == 0) l = f.fresh();
       lab[i] = l;
       ++f.count[l];
       left = has_left ? l : 0;
     }
+    if (cv != nullptr) std::memcpy(cv + g.x * (j + g.y * k), lab, g.x * sizeof(label_t));
   }
 }
 
@@ -186,22 +195,21 @@ struct cell_cursor {
   std::size_t next;
 };
 
-// Second pass: cv from the padded labels through the final numbering, and
-// the rows of l and c in the same column-major scan.
-void write_labels(const label_t* padded, const label_t* final_label, const padded_grid& g,
-                  label_t* cv, double* l, std::size_t l_rows, cell_cursor* cells) noexcept {
-  std::size_t r = 0;
+// Second pass, in place: cv from provisional to final labels, and the rows
+// of l and c in the same column-major scan.
+void write_labels(const label_t* final_label, const padded_grid& g, label_t* cv, double* l,
+                  std::size_t l_rows, cell_cursor* cells) noexcept {
+  const std::size_t n = g.voxels();
+  if (l == nullptr && cells == nullptr) {
+    for (std::size_t p = 0; p < n; ++p) cv[p] = final_label[cv[p]];
+    return;
+  }
+  std::size_t r = 0, p = 0;
   for (std::size_t k = 0; k < g.z; ++k) {
     for (std::size_t j = 0; j < g.y; ++j) {
-      const label_t* src = padded + g.index(0, j, k);
-      label_t* dst = cv + g.x * (j + g.y * k);
-      if (l == nullptr && cells == nullptr) {
-        for (std::size_t i = 0; i < g.x; ++i) dst[i] = final_label[src[i]];
-        continue;
-      }
-      for (std::size_t i = 0; i < g.x; ++i) {
-        const label_t f = final_label[src[i]];
-        dst[i] = f;
+      for (std::size_t i = 0; i < g.x; ++i, ++p) {
+        const label_t f = final_label[cv[p]];
+        cv[p] = f;
         if (f == 0) continue;
         const double x = static_cast<double>(i + 1), y = static_cast<double>(j + 1),
                      z = static_cast<double>(k + 1);
@@ -224,41 +232,44 @@ void write_labels(const label_t* padded, const label_t* final_label, const padde
   }
 }
 
-// Working lists that outlive the padded copy.
+// Set voxels of a byte volume.
+std::size_t count_set(const std::uint8_t* v, std::size_t n) noexcept {
+  std::size_t set = 0;
+  for (std::size_t i = 0; i < n; ++i) set += v[i] != 0;
+  return set;
+}
+
+// Working lists that outlive the first pass.
 struct lists {
-  std::optional<work_buffer<label_t>> parent, count, labels;
+  std::optional<work_buffer<label_t>> parent, count;
   std::size_t clusters = 0, labelled = 0;
 };
 
-// Padded copy, first pass and numbering. With `label_volume` the labels go
-// into a padded label volume, else into two padded slices used in turn.
+// First pass and numbering. The labels of two padded slices are kept, used
+// in turn; with `cv` every voxel's provisional label also goes there.
 const char* first_pass(const typed_array& volume, const padded_grid& g, int code,
-                       std::size_t min_size, bool label_volume, work_allocator& memory,
-                       lists& out) {
+                       std::size_t min_size, label_t* cv, work_allocator& memory, lists& out) {
   direction used[volume_grid::max_directions];
   static constexpr int entries[6] = {0, 3, 9, 13, 2, 2};
   const std::size_t n = volume_grid::used_directions(g, entries[code], code == 5, used);
   const backward_neighbours full = backward_set(g, used, n, false);
   const backward_neighbours after_left = backward_set(g, used, n, true);
   const std::size_t s = g.slice();
+  const auto* v = volume.as<const std::uint8_t>();
 
-  work_buffer<std::uint8_t> bytes(memory, g.total());
-  if (!bytes) return msg::allocating_copy;
-  const std::size_t set = volume_grid::copy_into_padded(volume.as<std::uint8_t>(), g, bytes.get());
   // At most one provisional label per set voxel, and label 0 for none.
+  const std::size_t set = count_set(v, g.voxels());
   out.parent.emplace(memory, set + 1);
   out.count.emplace(memory, set + 1);
   if (!*out.parent || !*out.count) return msg::allocating_lists;
-  out.labels.emplace(memory, label_volume ? g.total() : 2 * s);
-  if (!*out.labels) return label_volume ? msg::allocating_labels : msg::allocating_lists;
+  work_buffer<label_t> slices(memory, 2 * s);
+  if (!slices) return cv != nullptr ? msg::allocating_labels : msg::allocating_copy;
 
   label_forest f{out.parent->get(), out.count->get()};
-  label_t* labels = out.labels->get();
   for (std::size_t k = 0; k < g.z; ++k) {
-    const std::size_t slice = k + g.oz;
-    label_t* cur = label_volume ? labels + slice * s : labels + (k % 2) * s;
-    const label_t* prev = label_volume ? cur - g.oz * s : labels + ((k + 1) % 2) * s;
-    label_slice(bytes.get() + slice * s, cur, prev, g, full, after_left, g.x > 1, f);
+    label_t* cur = slices.get() + (k % 2) * s;
+    const label_t* prev = slices.get() + ((k + 1) % 2) * s;
+    label_slice(v, k, cur, prev, g, full, after_left, f, cv);
   }
   out.clusters = number_clusters(f, min_size, out.labelled);
   return nullptr;
@@ -270,20 +281,16 @@ const char* create(array_factory& arrays, class_id cls, std::vector<std::size_t>
   return usable(out) ? nullptr : message;
 }
 
-// cs, cv, l and c with its matrices; `cursors` gets one entry per cluster
-// when c is wanted.
-const char* create_outputs(const padded_grid& g, const lists& w, int outputs,
-                           array_factory& arrays, cluster_cells* cells,
-                           work_buffer<cell_cursor>& cursors, blob_label_result& res) {
+// cs, l and c with its matrices; `cursors` gets one entry per cluster when
+// c is wanted.
+const char* create_outputs(const lists& w, int outputs, array_factory& arrays,
+                           cluster_cells* cells, work_buffer<cell_cursor>& cursors,
+                           blob_label_result& res) {
   const std::size_t n = w.clusters;
   if (const char* e = create(arrays, class_id::float64, {1, n}, msg::creating_cs, res.sizes))
     return e;
   double* cs = res.sizes.as<double>();
   for (std::size_t j = 0; j < n; ++j) cs[j] = (*w.count)[j + 1];
-  if (outputs < 2) return nullptr;
-  if (const char* e =
-          create(arrays, class_id::uint32, {g.x, g.y, g.z}, msg::creating_cv, res.labels))
-    return e;
   if (outputs < 3) return nullptr;
   if (const char* e =
           create(arrays, class_id::float64, {w.labelled, 4}, msg::creating_l, res.voxels))
@@ -313,19 +320,26 @@ blob_label_result label_blobs(const typed_array& volume, int code, std::size_t m
     return res;
   }
   if (!volume_grid::make_padded_grid(volume.extent(0), volume.extent(1), volume.extent(2), g)) {
-    res.error = msg::allocating_copy;
+    res.error = msg::allocating_lists;  // beyond 32-bit voxel indices
     return res;
   }
   if (min_size < 1) min_size = 1;
   if (outputs == 4 && cells == nullptr) outputs = 3;
 
+  // The label volume is the output itself: provisional labels are written
+  // into it during the scan and turned into final ones afterwards.
+  if (outputs >= 2 &&
+      (res.error = create(arrays, class_id::uint32, {g.x, g.y, g.z}, msg::creating_cv, res.labels)))
+    return res;
   lists w;
-  if ((res.error = first_pass(volume, g, code, min_size, outputs >= 2, memory, w))) return res;
+  if ((res.error = first_pass(volume, g, code, min_size,
+                              outputs >= 2 ? res.labels.as<label_t>() : nullptr, memory, w)))
+    return res;
   res.clusters = w.clusters;
   work_buffer<cell_cursor> cursors(memory, outputs == 4 ? w.clusters : 0);
-  if ((res.error = create_outputs(g, w, outputs, arrays, cells, cursors, res))) return res;
+  if ((res.error = create_outputs(w, outputs, arrays, cells, cursors, res))) return res;
   if (outputs >= 2) {
-    write_labels(w.labels->get(), w.parent->get(), g, res.labels.as<label_t>(),
+    write_labels(w.parent->get(), g, res.labels.as<label_t>(),
                  outputs >= 3 ? res.voxels.as<double>() : nullptr, w.labelled,
                  outputs == 4 ? cursors.get() : nullptr);
   }

@@ -56,13 +56,13 @@ struct blob_label_result {
 // voxels are dropped; the kept ones are labelled 1..n in the column-major
 // order of their first voxel. `outputs` (0 to 4) says how many of cs, cv,
 // l, c are wanted; below 2 no label volume is built at all. Coordinates are
-// 1-based. The outputs come from `arrays` in the order cs, cv, l, and c from
-// `cells` (needed only for 4 outputs).
+// 1-based. The outputs come from `arrays` in the order cv (2+ outputs),
+// cs, l, and c from `cells` (needed only for 4 outputs).
 //
-// Working memory, from `memory`: the padded copy of the volume, the
-// union-find lists (one entry per set voxel at most, so every cluster fits)
-// and, for 2+ outputs, the padded label volume; with one output only two
-// padded slices of labels.
+// Working memory, from `memory`: the union-find lists (one entry per set
+// voxel at most, so every cluster fits) and the labels of two padded slices
+// ("Error allocating clustered volume." when cv is wanted, "Error
+// allocating temporary memory" otherwise). The label volume is cv itself.
 blob_label_result label_blobs(const typed_array& volume, int connectivity, std::size_t min_size,
                               int outputs, work_allocator& memory, array_factory& arrays,
                               cluster_cells* cells);

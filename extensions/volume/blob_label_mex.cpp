@@ -100,6 +100,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     vb::fail(arrays, r.error);
     return;
   }
-  for (int i = 0; i < wanted && i < 3; ++i) plhs[i] = outputs[static_cast<std::size_t>(i)];
+  // Created in the order cv, cs, l (cs alone for one output).
+  if (wanted == 1) {
+    plhs[0] = outputs[0];
+    return;
+  }
+  plhs[0] = outputs[1];
+  plhs[1] = outputs[0];
+  if (wanted >= 3) plhs[2] = outputs[2];
   if (wanted == 4) plhs[3] = cells.cell();
 }

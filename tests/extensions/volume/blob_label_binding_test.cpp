@@ -164,16 +164,19 @@ TEST_F(BlobLabelBinding, EveryFailureReportsItsMessageWithoutLeaks) {
   array_ptr v = probe_volume();
   const std::set<std::string> four = messages_under_faults("blob_label", {v.get()}, 4);
   for (const char* m :
-       {"Error allocating temporary memory", "Error allocating next cluster voxel list.",
-        "Error allocating clustered volume.", "Error creating output argument cs.",
-        "Error creating output argument cv.", "Error creating output argument l.",
-        "Error creating output argument c.",
+       {"Error allocating next cluster voxel list.", "Error allocating clustered volume.",
+        "Error creating output argument cs.", "Error creating output argument cv.",
+        "Error creating output argument l.", "Error creating output argument c.",
         "Error creating output cell contents in argument c."}) {
     EXPECT_TRUE(four.count(m)) << m;
   }
+  // With one output the label slices are temporary memory. (An input whose
+  // data cannot be reached is refused as an argument.)
   const std::set<std::string> one = messages_under_faults("blob_label", {v.get()}, 1);
-  EXPECT_FALSE(one.count("Error allocating clustered volume."));
-  EXPECT_TRUE(one.count("Error allocating next cluster voxel list."));
+  EXPECT_EQ(one, (std::set<std::string>{"Error allocating temporary memory",
+                                        "Error allocating next cluster voxel list.",
+                                        "Error creating output argument cs.",
+                                        "Invalid argument type or dimension."}));
   const std::set<std::string> by_error = messages_under_faults("blob_label", {v.get()}, 4, true);
   EXPECT_EQ(by_error, (std::set<std::string>{"Out of memory."}));
 }

@@ -273,8 +273,8 @@ TEST(BlobLabelCore, CheckerboardKeepsEveryCluster) {
   }
 }
 
-// With one output the label volume is never obtained: no block as large as
-// a 32-bit padded volume.
+// With one output no label volume is made: one output array, and no block
+// as large as a 32-bit padded volume.
 TEST(BlobLabelCore, OneOutputBuildsNoLabelVolume) {
   struct sizes_allocator final : work_allocator {
     heap_allocator heap;
@@ -294,36 +294,39 @@ TEST(BlobLabelCore, OneOutputBuildsNoLabelVolume) {
   ASSERT_EQ(label_blobs(volume.view, 3, 1, 1, one, a1, nullptr).error, nullptr);
   ASSERT_EQ(label_blobs(volume.view, 3, 1, 2, two, a2, nullptr).error, nullptr);
   EXPECT_LT(one.largest, padded_labels);
-  EXPECT_GE(two.largest, padded_labels);
+  EXPECT_LT(two.largest, padded_labels);
+  EXPECT_EQ(a1.made.size(), 1u);
+  ASSERT_EQ(a2.made.size(), 2u);
+  EXPECT_EQ(a2.made[0]->view.cls, class_id::uint32);
 }
 
 TEST(BlobLabelCore, EveryFailureHasItsMessageAndFreesEverything) {
   std::mt19937 gen(4);
   const std::vector<std::uint8_t> v = random_mask(6 * 5 * 4, 0.4, gen);
   owned_array volume = logical_volume({6, 5, 4}, v);
-  // Allocations in order: padded copy, the two lists, the label volume, the
-  // cell cursors.
-  const char* const allocation_messages[] = {msg::allocating_copy, msg::allocating_lists,
-                                             msg::allocating_lists, msg::allocating_labels,
-                                             msg::allocating_lists};
-  for (int i = 0; i < 5; ++i) {
+  // Allocations in order: the two lists, the label slices, the cell cursors.
+  const char* const with_labels[] = {msg::allocating_lists, msg::allocating_lists,
+                                     msg::allocating_labels, msg::allocating_lists};
+  const char* const sizes_only[] = {msg::allocating_lists, msg::allocating_lists,
+                                    msg::allocating_copy};
+  for (int i = 0; i < 4; ++i) {
     counting_allocator memory;
     memory.fail_at = i + 1;
     test_factory arrays;
     recording_cells cells;
-    EXPECT_EQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error,
-              allocation_messages[i])
+    EXPECT_EQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error, with_labels[i])
         << "allocation " << i + 1;
     EXPECT_EQ(memory.live, 0);
   }
-  {
+  for (int i = 0; i < 3; ++i) {
     counting_allocator memory;
-    memory.fail_at = 4;  // with one output, the two label slices
+    memory.fail_at = i + 1;
     test_factory arrays;
-    EXPECT_EQ(label_blobs(volume.view, 2, 1, 1, memory, arrays, nullptr).error,
-              msg::allocating_lists);
+    EXPECT_EQ(label_blobs(volume.view, 2, 1, 1, memory, arrays, nullptr).error, sizes_only[i]);
+    EXPECT_EQ(memory.live, 0);
   }
-  const char* const creation_messages[] = {msg::creating_cs, msg::creating_cv, msg::creating_l};
+  // Creations in order: cv (the label volume, before the scan), cs, l.
+  const char* const creation_messages[] = {msg::creating_cv, msg::creating_cs, msg::creating_l};
   for (int i = 0; i < 3; ++i) {
     counting_allocator memory;
     test_factory arrays;
