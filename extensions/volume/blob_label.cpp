@@ -10,6 +10,7 @@
 
 #include "volume/blob_label.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -36,18 +37,27 @@ namespace {
 using label_t = std::uint32_t;
 
 // The neighbours of a voxel that the scan reaches before it, as shifts
-// within the current padded slice and within the previous one.
+// within its padded slice and a flag for those in the previous slice, in
+// the order they are looked at. Once a set neighbour has been joined, the
+// neighbours adjacent to it need no look: both were scanned before the
+// voxel, so the later of the two has joined them already. cover[k] holds
+// the neighbours that neighbour k makes needless (itself included).
 struct backward_neighbours {
-  std::ptrdiff_t in_slice[4];
-  std::ptrdiff_t in_previous[9];
-  int n_slice = 0, n_previous = 0;
+  int n = 0;
+  int left = -1;  // the voxel to the left, when it is a neighbour
+  std::ptrdiff_t shift[13] = {};
+  bool previous[13] = {};
+  unsigned cover[13] = {};
+  unsigned all = 0;
 };
 
 bool same(direction a, direction b) noexcept {
   return a.dx == b.dx && a.dy == b.dy && a.dz == b.dz;
 }
 
-bool is_neighbour(direction e, const direction* used, std::size_t n) noexcept {
+// Whether voxels at relative positions a and b are neighbours.
+bool adjacent(direction a, direction b, const direction* used, std::size_t n) noexcept {
+  const direction e{a.dx - b.dx, a.dy - b.dy, a.dz - b.dz};
   for (std::size_t i = 0; i < n; ++i) {
     const direction d = used[i], m{-d.dx, -d.dy, -d.dz};
     if (same(e, d) || same(e, m)) return true;
@@ -55,26 +65,31 @@ bool is_neighbour(direction e, const direction* used, std::size_t n) noexcept {
   return false;
 }
 
-// The backward half of the neighbourhood. With `after_left`, only those
-// that are not also neighbours of the voxel to the left: when that voxel
-// is set, it has already joined them.
-backward_neighbours backward_set(const padded_grid& g, const direction* used, std::size_t n,
-                                 bool after_left) noexcept {
-  backward_neighbours b;
+// Those covering the most neighbours come first: under 26 neighbours the
+// voxel behind covers them all.
+backward_neighbours backward_set(const padded_grid& g, const direction* used,
+                                 std::size_t n) noexcept {
+  direction e[13];
+  int cover_size[13] = {};
   for (std::size_t i = 0; i < n; ++i) {
-    direction e = used[i];
-    if (volume_grid::linear_offset(g, e) > 0) e = {-e.dx, -e.dy, -e.dz};
-    const direction from_left{e.dx + 1, e.dy, e.dz};
-    if (after_left &&
-        ((from_left.dx == 0 && from_left.dy == 0 && from_left.dz == 0) ||
-         is_neighbour(from_left, used, n)))
-      continue;
-    const std::ptrdiff_t shift = e.dx + e.dy * static_cast<std::ptrdiff_t>(g.px);
-    if (e.dz < 0) {
-      b.in_previous[b.n_previous++] = shift;
-    } else {
-      b.in_slice[b.n_slice++] = shift;
-    }
+    e[i] = used[i];
+    if (volume_grid::linear_offset(g, e[i]) > 0) e[i] = {-e[i].dx, -e[i].dy, -e[i].dz};
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) cover_size[i] += i == j || adjacent(e[i], e[j], used, n);
+  int order[13];
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order, order + n, [&](int a, int b) { return cover_size[a] > cover_size[b]; });
+  backward_neighbours b;
+  b.n = static_cast<int>(n);
+  for (int k = 0; k < b.n; ++k) {
+    const direction d = e[order[k]];
+    b.shift[k] = d.dx + d.dy * static_cast<std::ptrdiff_t>(g.px);
+    b.previous[k] = d.dz < 0;
+    if (same(d, {-1, 0, 0})) b.left = k;
+    b.all |= 1u << k;
+    for (int m = 0; m < b.n; ++m)
+      if (m == k || adjacent(d, e[order[m]], used, n)) b.cover[k] |= 1u << m;
   }
   return b;
 }
@@ -123,14 +138,16 @@ inline label_t take(label_forest& f, label_t l, label_t q) noexcept {
 // labels go into the padded slice `cur`, next to the previous one in
 // `prev`, and, when `cv` is given, each row's labels into cv as well.
 void label_slice(const std::uint8_t* volume, std::size_t k, label_t* cur, const label_t* prev,
-                 const padded_grid& g, const backward_neighbours& full,
-                 const backward_neighbours& after_left, label_forest& f, label_t* cv) noexcept {
-  const bool has_left = g.x > 1;
+                 const padded_grid& g, const backward_neighbours& b, label_forest& f,
+                 label_t* cv) noexcept {
+  std::ptrdiff_t shift[13];
+  for (int n = 0; n < b.n; ++n) shift[n] = b.shift[n] + (b.previous[n] ? prev - cur : 0);
+  const unsigned skip_left = b.left >= 0 ? b.cover[b.left] : 0;
+  const unsigned not_left = b.left >= 0 ? ~(1u << b.left) : ~0u;
   for (std::size_t j = 0; j < g.y; ++j) {
     const std::size_t start = g.ox + g.px * (j + g.oy);
     const std::uint8_t* row = volume + g.x * (j + g.y * k);
     label_t* lab = cur + start;
-    const label_t* up = prev + start;
     label_t left = 0;
     for (std::size_t i = 0; i < g.x; ++i) {
       if (row[i] == 0) {
@@ -138,16 +155,18 @@ void label_slice(const std::uint8_t* volume, std::size_t k, label_t* cur, const 
         left = 0;
         continue;
       }
-      const backward_neighbours& b = left != 0 ? after_left : full;
       label_t l = left;
-      for (int n = 0; n < b.n_slice; ++n)
-        l = take(f, l, lab[static_cast<std::ptrdiff_t>(i) + b.in_slice[n]]);
-      for (int n = 0; n < b.n_previous; ++n)
-        l = take(f, l, up[static_cast<std::ptrdiff_t>(i) + b.in_previous[n]]);
+      unsigned todo = b.all & (left != 0 ? ~skip_left : not_left);
+      while (todo != 0) {
+        const int n = __builtin_ctz(todo);
+        const label_t q = lab[static_cast<std::ptrdiff_t>(i) + shift[n]];
+        todo &= q != 0 ? ~b.cover[n] : ~(1u << n);
+        l = take(f, l, q);
+      }
       if (l == 0) l = f.fresh();
       lab[i] = l;
       ++f.count[l];
-      left = has_left ? l : 0;
+      left = l;
     }
     if (cv != nullptr) std::memcpy(cv + g.x * (j + g.y * k), lab, g.x * sizeof(label_t));
   }
@@ -252,8 +271,7 @@ const char* first_pass(const typed_array& volume, const padded_grid& g, int code
   direction used[volume_grid::max_directions];
   static constexpr int entries[6] = {0, 3, 9, 13, 2, 2};
   const std::size_t n = volume_grid::used_directions(g, entries[code], code == 5, used);
-  const backward_neighbours full = backward_set(g, used, n, false);
-  const backward_neighbours after_left = backward_set(g, used, n, true);
+  const backward_neighbours b = backward_set(g, used, n);
   const std::size_t s = g.slice();
   const auto* v = volume.as<const std::uint8_t>();
 
@@ -269,7 +287,7 @@ const char* first_pass(const typed_array& volume, const padded_grid& g, int code
   for (std::size_t k = 0; k < g.z; ++k) {
     label_t* cur = slices.get() + (k % 2) * s;
     const label_t* prev = slices.get() + ((k + 1) % 2) * s;
-    label_slice(v, k, cur, prev, g, full, after_left, f, cv);
+    label_slice(v, k, cur, prev, g, b, f, cv);
   }
   out.clusters = number_clusters(f, min_size, out.labelled);
   return nullptr;
