@@ -55,9 +55,56 @@ class front_list {
 
 }  // namespace
 
+slice_loader::slice_loader(const std::uint8_t* volume, const volume_grid::padded_grid& g,
+                           std::uint8_t* padded, std::size_t p) noexcept
+    : volume_(volume), g_(g), padded_(padded) {
+  first_ = last_ = p / g.slice();
+  copy_slice(first_);
+  low_ = high_ = first_ * g.slice();
+  high_ += g.slice();
+  extend_down();
+  extend_up();
+}
+
+void slice_loader::copy_slice(std::size_t z) noexcept {
+  if (z < g_.oz || z >= g_.oz + g_.z) return;  // a pad slice: zeros
+  const std::size_t k = z - g_.oz;
+  for (std::size_t j = 0; j < g_.y; ++j) {
+    volume_grid::copy_row(volume_ + g_.x * (j + g_.y * k), padded_ + g_.index(0, j, k), g_.x);
+  }
+}
+
+// Once the slice below `first_` is copied, a voxel of `first_` has all its
+// neighbours; a voxel below that needs the next slice down.
+void slice_loader::extend_down() noexcept {
+  if (first_ == 0) {
+    low_ = 0;
+    return;
+  }
+  copy_slice(--first_);
+  low_ = (first_ + 1) * g_.slice();
+}
+
+void slice_loader::extend_up() noexcept {
+  if (last_ + 1 >= g_.pz) {
+    high_ = g_.total();
+    return;
+  }
+  copy_slice(++last_);
+  high_ = last_ * g_.slice();
+}
+
+void slice_loader::load_all() noexcept {
+  while (first_ > 0) extend_down();
+  while (last_ + 1 < g_.pz) extend_up();
+  low_ = 0;
+  high_ = g_.total();
+}
+
 fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::size_t n_seeds,
                         const std::ptrdiff_t* offsets, std::size_t n_offsets,
-                        std::size_t front_capacity, work_allocator& memory) noexcept {
+                        std::size_t front_capacity, work_allocator& memory,
+                        slice_loader* loader) noexcept {
   fill_result r;
   front_list cur(memory), next(memory);
   const std::size_t room = std::max<std::size_t>(front_capacity, 1);
@@ -74,17 +121,16 @@ fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::s
       const std::uint32_t p = cur.data_[f];
       lowest = std::min(lowest, p);
       highest = std::max(highest, p);
+      if (loader != nullptr) loader->reach(p);
       std::uint32_t* out = next.data_;
       std::size_t n = next.size_;
-      // Without branches: an unset or filled neighbour is written back as
-      // it was and its entry is overwritten by the next one.
+      // Each voxel joins once, so in a large fill this is rarely taken.
       for (std::size_t k = n_offsets; k-- > 0;) {
         const auto q = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(p) + offsets[k]);
-        const std::uint8_t b = padded[q];
-        const std::uint8_t joins = b == 1;
-        padded[q] = static_cast<std::uint8_t>(b + joins);
-        out[n] = q;
-        n += joins;
+        if (padded[q] == 1) {
+          padded[q] = 2;
+          out[n++] = q;
+        }
       }
       next.size_ = n;
     }
@@ -147,9 +193,7 @@ void mark_filled(const std::uint8_t* padded, const padded_grid& g, std::size_t l
   const std::size_t first = lowest / s - g.oz, last = highest / s - g.oz;
   for (std::size_t k = first; k <= last; ++k) {
     for (std::size_t j = 0; j < g.y; ++j) {
-      const std::uint8_t* src = padded + g.index(0, j, k);
-      std::uint8_t* dst = out + g.x * (j + g.y * k);
-      for (std::size_t i = 0; i < g.x; ++i) dst[i] = src[i] == 2;
+      volume_grid::mark_equal(padded + g.index(0, j, k), 2, out + g.x * (j + g.y * k), g.x);
     }
   }
 }
@@ -187,8 +231,9 @@ region_grow_result grow_region(const typed_array& volume, const double start[3],
     res.error = msg::allocating_copy;
     return res;
   }
-  volume_grid::copy_into_padded(v, g, padded.get());
   const bool column = flag == 5 || flag == 7;
+  region_grow_parts::slice_loader loader(v, g, padded.get(), g.index(s[0], s[1], s[2]));
+  if (column) loader.load_all();
   work_buffer<std::uint32_t> seeds(memory, column ? g.z : 1);
   if (!seeds) {
     res.error = msg::allocating_fronts;
@@ -204,7 +249,8 @@ region_grow_result grow_region(const typed_array& volume, const double start[3],
   std::ptrdiff_t offsets[2 * volume_grid::max_directions];
   const std::size_t n_offsets = fill_offsets(g, flag, offsets);
   const region_grow_parts::fill_result f = region_grow_parts::fill_levels(
-      padded.get(), seeds.get(), n_seeds, offsets, n_offsets, first_front_capacity(g), memory);
+      padded.get(), seeds.get(), n_seeds, offsets, n_offsets, first_front_capacity(g), memory,
+      &loader);
   if (!f.ok) {
     res.error = msg::allocating_fronts;
     return res;

@@ -9,6 +9,7 @@
 
 #include "common/typed_array.h"
 #include "common/work_allocator.h"
+#include "volume/volume_grid.h"
 
 namespace marlin::ext {
 
@@ -44,6 +45,35 @@ region_grow_result grow_region(const typed_array& volume, const double start[3],
 
 namespace region_grow_parts {
 
+// Copies a volume into its zeroed padded copy slice by slice, as a fill
+// reaches them, so that a small region costs no copy of the whole volume.
+// Keeps the padded slices [first, last] copied (pad slices are zeros).
+class slice_loader {
+ public:
+  // Copies the padded slice holding padded index p and the slices on both
+  // sides of it.
+  slice_loader(const std::uint8_t* volume, const volume_grid::padded_grid& g,
+               std::uint8_t* padded, std::size_t p) noexcept;
+  // Every slice.
+  void load_all() noexcept;
+  // Keeps the slices on both sides of p's slice copied; p lies in one
+  // that is.
+  void reach(std::uint32_t p) noexcept {
+    if (p < low_) extend_down();
+    if (p >= high_) extend_up();
+  }
+
+ private:
+  void copy_slice(std::size_t z) noexcept;
+  void extend_down() noexcept;
+  void extend_up() noexcept;
+  const std::uint8_t* volume_;
+  const volume_grid::padded_grid& g_;
+  std::uint8_t* padded_;
+  std::size_t first_ = 0, last_ = 0;  // copied padded slices
+  std::size_t low_ = 0, high_ = 0;    // p outside [low_, high_) needs another slice
+};
+
 struct fill_result {
   bool ok = false;               // false: a front could not be obtained or grown
   std::size_t filled = 0;        // voxels marked 2, seeds included
@@ -55,10 +85,12 @@ struct fill_result {
 // holds 1 is marked 2 and joins the next front. Fronts start with room
 // for `front_capacity` entries and double when a level needs more. The
 // offsets must keep every reachable voxel inside the volume (a zero
-// border).
+// border) and within one slice. With a `loader`, slices are copied as the
+// fill reaches them; without, the copy must be complete.
 fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::size_t n_seeds,
                         const std::ptrdiff_t* offsets, std::size_t n_offsets,
-                        std::size_t front_capacity, work_allocator& memory) noexcept;
+                        std::size_t front_capacity, work_allocator& memory,
+                        slice_loader* loader = nullptr) noexcept;
 
 }  // namespace region_grow_parts
 

@@ -43,8 +43,6 @@ std::ptrdiff_t linear_offset(const padded_grid& g, direction d) noexcept {
          d.dz * static_cast<std::ptrdiff_t>(g.slice());
 }
 
-namespace {
-
 // dst[i] = (src[i] != 0); returns the number of ones.
 std::size_t copy_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) noexcept {
   std::size_t set = 0, i = 0;
@@ -71,7 +69,21 @@ std::size_t copy_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) 
   return set;
 }
 
-}  // namespace
+void mark_equal(const std::uint8_t* src, std::uint8_t value, std::uint8_t* dst,
+                std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+  const bytes16 want = bytes16{} + value;
+  for (; i + 16 <= n; i += 16) {
+    bytes16 v;
+    std::memcpy(&v, src + i, 16);
+    const bytes16 hit = reinterpret_cast<bytes16>(v == want) & 1;
+    std::memcpy(dst + i, &hit, 16);
+  }
+#endif
+  for (; i < n; ++i) dst[i] = src[i] == value;
+}
 
 std::size_t copy_into_padded(const std::uint8_t* volume, const padded_grid& g,
                              std::uint8_t* padded) noexcept {

@@ -49,6 +49,13 @@ std::size_t used_directions(const padded_grid& g, int entries, bool in_slice_dia
 
 std::ptrdiff_t linear_offset(const padded_grid& g, direction d) noexcept;
 
+// dst[i] = (src[i] != 0) for i < n; returns the number of ones.
+std::size_t copy_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) noexcept;
+
+// dst[i] = (src[i] == value) for i < n.
+void mark_equal(const std::uint8_t* src, std::uint8_t value, std::uint8_t* dst,
+                std::size_t n) noexcept;
+
 // Writes (v != 0) of every voxel into its place in the zeroed layout and
 // returns the number of set voxels.
 std::size_t copy_into_padded(const std::uint8_t* volume, const padded_grid& g,
