@@ -101,10 +101,27 @@ void slice_loader::load_all() noexcept {
   high_ = g_.total();
 }
 
+namespace {
+
+// Marks padded voxel p in the output, or gives up once the fill (`filled`
+// voxels so far) is past the budget.
+void mark_one(fill_marks& m, std::uint32_t p, std::size_t filled) noexcept {
+  if (filled > m.budget) {
+    m.complete = false;
+    return;
+  }
+  const volume_grid::padded_grid& g = *m.grid;
+  const std::size_t slice = g.slice(), z = p / slice, rest = p % slice;
+  const std::size_t y = rest / g.px, x = rest % g.px;
+  m.out[(x - g.ox) + g.x * ((y - g.oy) + g.y * (z - g.oz))] = 1;
+}
+
+}  // namespace
+
 fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::size_t n_seeds,
                         const std::ptrdiff_t* offsets, std::size_t n_offsets,
                         std::size_t front_capacity, work_allocator& memory,
-                        slice_loader* loader) noexcept {
+                        slice_loader* loader, fill_marks* marks) noexcept {
   fill_result r;
   front_list cur(memory), next(memory);
   const std::size_t room = std::max<std::size_t>(front_capacity, 1);
@@ -122,6 +139,7 @@ fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::s
       lowest = std::min(lowest, p);
       highest = std::max(highest, p);
       if (loader != nullptr) loader->reach(p);
+      if (marks != nullptr && marks->complete) mark_one(*marks, p, r.filled);
       std::uint32_t* out = next.data_;
       std::size_t n = next.size_;
       // Each voxel joins once, so in a large fill this is rarely taken.
@@ -248,14 +266,17 @@ region_grow_result grow_region(const typed_array& volume, const double start[3],
   }
   std::ptrdiff_t offsets[2 * volume_grid::max_directions];
   const std::size_t n_offsets = fill_offsets(g, flag, offsets);
+  // A small fill marks its voxels one by one; a large one by a scan of the
+  // slices it reached.
+  region_grow_parts::fill_marks marks{res.filled.as<std::uint8_t>(), &g, g.voxels() / 64, true};
   const region_grow_parts::fill_result f = region_grow_parts::fill_levels(
       padded.get(), seeds.get(), n_seeds, offsets, n_offsets, first_front_capacity(g), memory,
-      &loader);
+      &loader, &marks);
   if (!f.ok) {
     res.error = msg::allocating_fronts;
     return res;
   }
-  mark_filled(padded.get(), g, f.lowest, f.highest, res.filled.as<std::uint8_t>());
+  if (!marks.complete) mark_filled(padded.get(), g, f.lowest, f.highest, res.filled.as<std::uint8_t>());
   res.count = f.filled;
   return res;
 }

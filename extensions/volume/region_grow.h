@@ -74,6 +74,16 @@ class slice_loader {
   std::size_t low_ = 0, high_ = 0;    // p outside [low_, high_) needs another slice
 };
 
+// Output marks written voxel by voxel during a fill, while the fill stays
+// small; past `budget` voxels the fill gives up and `complete` is false
+// (the caller then marks by scanning the padded copy).
+struct fill_marks {
+  std::uint8_t* out = nullptr;  // the volume's X x Y x Z bytes
+  const volume_grid::padded_grid* grid = nullptr;
+  std::size_t budget = 0;
+  bool complete = true;
+};
+
 struct fill_result {
   bool ok = false;               // false: a front could not be obtained or grown
   std::size_t filled = 0;        // voxels marked 2, seeds included
@@ -90,7 +100,7 @@ struct fill_result {
 fill_result fill_levels(std::uint8_t* padded, const std::uint32_t* seeds, std::size_t n_seeds,
                         const std::ptrdiff_t* offsets, std::size_t n_offsets,
                         std::size_t front_capacity, work_allocator& memory,
-                        slice_loader* loader = nullptr) noexcept;
+                        slice_loader* loader = nullptr, fill_marks* marks = nullptr) noexcept;
 
 }  // namespace region_grow_parts
 
