@@ -70,8 +70,13 @@ def blob_cases(program, work, rng):
                    "scipy.ndimage.label", bool(np.array_equal(got, lab)))
             ours = run_ours(program, "blob", path, 256, 256, 256, code, 1, out, REPEATS)
             sizes = np.fromfile(out, dtype=np.float64)
+            same = bool(np.array_equal(sizes, np.bincount(lab.ravel())[1:]))
             report(f"blob_label 256^3 density {density} code {code}, sizes only", ours, theirs,
-                   "scipy.ndimage.label", bool(np.array_equal(sizes, np.bincount(lab.ravel())[1:])))
+                   "scipy.ndimage.label", same)
+            # What a scipy user runs to get the sizes.
+            with_counts, _ = best_of(lambda: np.bincount(ndi.label(v, structure=s)[0].ravel())[1:])
+            report(f"blob_label 256^3 density {density} code {code}, sizes only", ours, with_counts,
+                   "scipy.ndimage.label + numpy.bincount", same)
 
 
 def grow_cases(program, work, rng):
