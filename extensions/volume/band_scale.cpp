@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace marlin::ext {
@@ -30,7 +31,25 @@ namespace {
 template <int Tails>
 void scale(const double* in, double* out, std::size_t n, band_thresholds t) noexcept {
   const double lower = t.lower, range = t.range;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  // Two elements at a time, by the same operations in the same order.
+  typedef double doubles2 __attribute__((vector_size(16)));
+  const doubles2 lo = doubles2{} + lower, r = doubles2{} + range, one = doubles2{} + 1.0,
+                 zero = {};
+  for (; i + 2 <= n; i += 2) {
+    doubles2 v;
+    std::memcpy(&v, in + i, sizeof v);
+    const auto finite = (v - v) == zero;  // false for infinities and NaN
+    const auto positive = Tails == 1 ? v == v || v != v : Tails == 2 ? v != v && v == v : v > zero;
+    const doubles2 x = (positive ? v - lo : v + lo) / r;
+    const doubles2 up = v >= lo ? (x < one ? x : one) : zero;
+    const doubles2 down = v <= -lo ? (x > -one ? x : -one) : zero;
+    const doubles2 o = finite ? (positive ? up : down) : zero;
+    std::memcpy(out + i, &o, sizeof o);
+  }
+#endif
+  for (; i < n; ++i) {
     const double v = in[i];
     const bool positive = Tails == 1 || (Tails == 3 && v > 0);
     const double x = (positive ? v - lower : v + lower) / range;
