@@ -314,7 +314,7 @@ TEST(BlobLabelCore, EveryFailureHasItsMessageAndFreesEverything) {
     memory.fail_at = i + 1;
     test_factory arrays;
     recording_cells cells;
-    EXPECT_EQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error, with_labels[i])
+    EXPECT_STREQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error, with_labels[i])
         << "allocation " << i + 1;
     EXPECT_EQ(memory.live, 0);
   }
@@ -322,7 +322,7 @@ TEST(BlobLabelCore, EveryFailureHasItsMessageAndFreesEverything) {
     counting_allocator memory;
     memory.fail_at = i + 1;
     test_factory arrays;
-    EXPECT_EQ(label_blobs(volume.view, 2, 1, 1, memory, arrays, nullptr).error, sizes_only[i]);
+    EXPECT_STREQ(label_blobs(volume.view, 2, 1, 1, memory, arrays, nullptr).error, sizes_only[i]);
     EXPECT_EQ(memory.live, 0);
   }
   // Creations in order: cv (the label volume, before the scan), cs, l.
@@ -332,7 +332,7 @@ TEST(BlobLabelCore, EveryFailureHasItsMessageAndFreesEverything) {
     test_factory arrays;
     arrays.fail_at = i + 1;
     recording_cells cells;
-    EXPECT_EQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error,
+    EXPECT_STREQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error,
               creation_messages[i]);
     EXPECT_EQ(memory.live, 0);
   }
@@ -340,7 +340,7 @@ TEST(BlobLabelCore, EveryFailureHasItsMessageAndFreesEverything) {
   test_factory arrays;
   recording_cells cells;
   cells.fail_item = 0;
-  EXPECT_EQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error, msg::creating_cell);
+  EXPECT_STREQ(label_blobs(volume.view, 2, 1, 4, memory, arrays, &cells).error, msg::creating_cell);
   EXPECT_EQ(memory.live, 0);
 }
 

@@ -198,7 +198,7 @@ TEST(RegionGrowCore, ArgumentMessagesInOrder) {
   for (const row& r : rows) {
     counting_allocator memory;
     test_factory arrays;
-    EXPECT_EQ(grow_region(r.volume->view, r.start, r.flag, memory, arrays).error, r.message)
+    EXPECT_STREQ(grow_region(r.volume->view, r.start, r.flag, memory, arrays).error, r.message)
         << r.start[0] << " " << r.start[1] << " " << r.start[2] << " flag " << r.flag;
   }
 }
@@ -261,13 +261,13 @@ TEST(RegionGrowCore, EveryFailureHasItsMessageAndFreesEverything) {
     counting_allocator memory;
     memory.fail_at = i + 1;
     test_factory arrays;
-    EXPECT_EQ(grow_region(v.view, start, 5, memory, arrays).error, messages[i]) << i + 1;
+    EXPECT_STREQ(grow_region(v.view, start, 5, memory, arrays).error, messages[i]) << i + 1;
     EXPECT_EQ(memory.live, 0);
   }
   counting_allocator memory;
   test_factory arrays;
   arrays.fail_at = 1;
-  EXPECT_EQ(grow_region(v.view, start, 1, memory, arrays).error, msg::creating_output);
+  EXPECT_STREQ(grow_region(v.view, start, 1, memory, arrays).error, msg::creating_output);
 }
 
 }  // namespace
