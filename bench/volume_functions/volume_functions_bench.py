@@ -34,6 +34,21 @@ def best_of(fn, repeats=REPEATS):
     return best, result
 
 
+ROUNDS = 3
+
+
+def side_by_side(ours, theirs):
+    """Fastest times of both over ROUNDS alternating rounds (each round
+    REPEATS runs of each), so that a busy machine slows both alike; returns
+    (our time, their time, their last result)."""
+    best_ours, best_theirs, result = float("inf"), float("inf"), None
+    for _ in range(ROUNDS):
+        best_ours = min(best_ours, ours())
+        t, result = best_of(theirs)
+        best_theirs = min(best_theirs, t)
+    return best_ours, best_theirs, result
+
+
 def run_ours(program, *args):
     out = subprocess.run([program] + [str(a) for a in args], check=True, capture_output=True, text=True)
     return float(out.stdout.strip())
@@ -63,12 +78,15 @@ def blob_cases(program, work, rng):
         out = os.path.join(work, "out.raw")
         for code in (1, 3):
             s = ndi.generate_binary_structure(3, code)
-            theirs, (lab, n) = best_of(lambda: ndi.label(v, structure=s))
-            ours = run_ours(program, "blob", path, 256, 256, 256, code, 2, out, REPEATS)
+            ours, theirs, (lab, n) = side_by_side(
+                lambda: run_ours(program, "blob", path, 256, 256, 256, code, 2, out, REPEATS),
+                lambda: ndi.label(v, structure=s))
             got = np.fromfile(out, dtype=np.uint32).reshape(v.shape)
             report(f"blob_label 256^3 density {density} code {code}, sizes and labels", ours, theirs,
                    "scipy.ndimage.label", bool(np.array_equal(got, lab)))
-            ours = run_ours(program, "blob", path, 256, 256, 256, code, 1, out, REPEATS)
+            ours, theirs, _ = side_by_side(
+                lambda: run_ours(program, "blob", path, 256, 256, 256, code, 1, out, REPEATS),
+                lambda: ndi.label(v, structure=s))
             sizes = np.fromfile(out, dtype=np.float64)
             same = bool(np.array_equal(sizes, np.bincount(lab.ravel())[1:]))
             report(f"blob_label 256^3 density {density} code {code}, sizes only", ours, theirs,
@@ -87,8 +105,10 @@ def grow_cases(program, work, rng):
             lab, _ = ndi.label(v, structure=ndi.generate_binary_structure(3, code))
             largest = int(np.argmax(np.bincount(lab.ravel())[1:])) + 1
             z, y, x = np.unravel_index(int(np.argmax(lab.ravel() == largest)), v.shape)
-            theirs, expected = best_of(lambda: seg.flood(v, (z, y, x), connectivity=code))
-            ours = run_ours(program, "grow", path, 256, 256, 256, x + 1, y + 1, z + 1, flag, out, REPEATS)
+            ours, theirs, expected = side_by_side(
+                lambda: run_ours(program, "grow", path, 256, 256, 256, x + 1, y + 1, z + 1, flag, out,
+                                 REPEATS),
+                lambda: seg.flood(v, (z, y, x), connectivity=code))
             got = np.fromfile(out, dtype=np.uint8).reshape(v.shape).astype(bool)
             report(f"region_grow 256^3 density {density} flag {flag} "
                    f"(region of {int(expected.sum())} voxels)", ours, theirs,
@@ -119,8 +139,9 @@ def scale_cases(program, work, rng):
     m = make_map(rng)
     path = write(work, "map.raw", m)
     out = os.path.join(work, "out.raw")
-    theirs, expected = best_of(lambda: scale_expression(m, 2.0, 5.0))
-    ours = run_ours(program, "scale", path, 4096, 4096, 2.0, 5.0, out, REPEATS)
+    ours, theirs, expected = side_by_side(
+        lambda: run_ours(program, "scale", path, 4096, 4096, 2.0, 5.0, out, REPEATS),
+        lambda: scale_expression(m, 2.0, 5.0))
     got = np.fromfile(out, dtype=np.float64).reshape(m.shape)
     report("band_scale 4096x4096, both tails", ours, theirs, "numpy clip/where",
            bool(np.array_equal(got, expected)))
@@ -141,8 +162,9 @@ def palette_cases(program, work, rng):
     table = np.vstack([lut.T.astype(np.uint8), [0, 0, 0]])
     mpath, lpath = write(work, "map.raw", m), write(work, "lut.raw", lut)
     out = os.path.join(work, "out.raw")
-    theirs, expected = best_of(lambda: palette_expression(m, table, n))
-    ours = run_ours(program, "palette", mpath, 4096, 4096, lpath, 2 * n, out, REPEATS)
+    ours, theirs, expected = side_by_side(
+        lambda: run_ours(program, "palette", mpath, 4096, 4096, lpath, 2 * n, out, REPEATS),
+        lambda: palette_expression(m, table, n))
     got = np.fromfile(out, dtype=np.uint8).reshape((3,) + m.shape)
     report("band_palette 4096x4096, 120 colours per tail", ours, theirs, "numpy table indexing",
            bool(np.array_equal(got, np.moveaxis(expected, -1, 0))))
@@ -177,8 +199,9 @@ def composite_cases(program, work, rng):
     h = w = 2048
     layers, paths = composite_layers(h, w, 8, rng, work)
     out = os.path.join(work, "out.raw")
-    theirs, expected = best_of(lambda: blend_float32(layers, (12, 140, 250), (w, h)))
-    ours = run_ours(program, "composite", w, h, len(paths), *paths, out, REPEATS)
+    ours, theirs, expected = side_by_side(
+        lambda: run_ours(program, "composite", w, h, len(paths), *paths, out, REPEATS),
+        lambda: blend_float32(layers, (12, 140, 250), (w, h)))
     got = np.fromfile(out, dtype=np.uint8).reshape(expected.shape)
     report("layer_composite 2048x2048, 8 RGB layers, per-pixel alpha", ours, theirs,
            "numpy float32", bool(np.array_equal(got, expected)))
@@ -264,7 +287,7 @@ def main():
     parts = sys.argv[3:] or ["blob", "grow", "scale", "palette", "composite", "overhead"]
     rng = np.random.default_rng(20261222)
     print(f"numpy {np.__version__}, scipy {scipy.__version__}, scikit-image {skimage.__version__}; "
-          f"fastest of {REPEATS} runs each", flush=True)
+          f"fastest of {ROUNDS} alternating rounds of {REPEATS} runs each", flush=True)
     with tempfile.TemporaryDirectory() as work:
         for part, fn in (("blob", blob_cases), ("grow", grow_cases), ("scale", scale_cases),
                          ("palette", palette_cases), ("composite", composite_cases)):
