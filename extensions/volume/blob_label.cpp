@@ -301,8 +301,8 @@ const char* create(array_factory& arrays, class_id cls, std::vector<std::size_t>
 
 // cs, l and c with its matrices; `cursors` gets one entry per cluster when
 // c is wanted.
-const char* create_outputs(const lists& w, int outputs, array_factory& arrays,
-                           cluster_cells* cells, work_buffer<cell_cursor>& cursors,
+const char* create_outputs(const lists& w, int outputs, array_factory& arrays, cluster_cells* cells,
+                           std::optional<work_buffer<cell_cursor>>& cursors,
                            blob_label_result& res) {
   const std::size_t n = w.clusters;
   if (const char* e = create(arrays, class_id::float64, {1, n}, msg::creating_cs, res.sizes))
@@ -314,13 +314,13 @@ const char* create_outputs(const lists& w, int outputs, array_factory& arrays,
           create(arrays, class_id::float64, {w.labelled, 4}, msg::creating_l, res.voxels))
     return e;
   if (outputs < 4) return nullptr;
-  if (!cursors) return msg::allocating_lists;
+  if (!cursors || !*cursors) return msg::allocating_lists;
   if (!cells->create(n)) return msg::creating_c;
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t rows = (*w.count)[j + 1];
     double* data = cells->create_item(j, rows);
     if (data == nullptr) return msg::creating_cell;
-    cursors[j] = {data, rows, 0};
+    (*cursors)[j] = {data, rows, 0};
   }
   return nullptr;
 }
@@ -354,12 +354,14 @@ blob_label_result label_blobs(const typed_array& volume, int code, std::size_t m
                               outputs >= 2 ? res.labels.as<label_t>() : nullptr, memory, w)))
     return res;
   res.clusters = w.clusters;
-  work_buffer<cell_cursor> cursors(memory, outputs == 4 ? w.clusters : 0);
+  // Cursors only when c is wanted: a block nobody uses could only fail.
+  std::optional<work_buffer<cell_cursor>> cursors;
+  if (outputs == 4) cursors.emplace(memory, w.clusters);
   if ((res.error = create_outputs(w, outputs, arrays, cells, cursors, res))) return res;
   if (outputs >= 2) {
     write_labels(w.parent->get(), g, res.labels.as<label_t>(),
                  outputs >= 3 ? res.voxels.as<double>() : nullptr, w.labelled,
-                 outputs == 4 ? cursors.get() : nullptr);
+                 outputs == 4 ? cursors->get() : nullptr);
   }
   return res;
 }
