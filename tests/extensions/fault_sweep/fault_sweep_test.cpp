@@ -132,6 +132,28 @@ array_ptr small_matrix(mwSize r, mwSize c) {
   return make_array(mxDOUBLE_CLASS, {r, c}, v);
 }
 
+// A 4x4x2 logical volume with a few blobs.
+array_ptr blobs() {
+  std::vector<double> v(32, 0);
+  for (int i : {0, 1, 4, 5, 10, 15, 16, 17, 27, 31}) v[i] = 1;
+  return make_array(mxLOGICAL_CLASS, {4, 4, 2}, v);
+}
+
+// A 3x2 scene on a grey background with one grey layer of half opacity.
+array_ptr scene() {
+  const char* scene_fields[] = {"Width", "Height", "Background", "Layer"};
+  array_ptr s(mxCreateStructMatrix(1, 1, 4, scene_fields));
+  mxSetField(s.get(), 0, "Width", mxCreateDoubleScalar(3));
+  mxSetField(s.get(), 0, "Height", mxCreateDoubleScalar(2));
+  mxSetField(s.get(), 0, "Background", make_array(mxUINT8_CLASS, {1, 3}, {10, 20, 30}).release());
+  const char* layer_fields[] = {"Pixel", "Alpha"};
+  mxArray* layer = mxCreateStructMatrix(1, 1, 2, layer_fields);
+  mxSetField(layer, 0, "Pixel", make_array(mxUINT8_CLASS, {2, 3}, {1, 2, 3, 4, 5, 6}).release());
+  mxSetField(layer, 0, "Alpha", mxCreateDoubleScalar(0.5));
+  mxSetField(s.get(), 0, "Layer", layer);
+  return s;
+}
+
 const std::set<std::string> numeric_messages = {"Error creating output argument.",
                                                 "Invalid data pointer in output argument.",
                                                 "Error allocating 1x1 output argument.",
@@ -197,6 +219,33 @@ std::vector<sweep_case> cases() {
        numeric_messages},
       {"rank_concordance", "rank_concordance",
        [] { return list(small_matrix(5, 2), make_scalar(1)); }, 1, numeric_messages},
+      {"blob_label",
+       "blob_label",
+       [] { return list(blobs(), make_scalar(1), make_scalar(1)); },
+       4,
+       {}},
+      {"blob_label_sizes", "blob_label", [] { return list(blobs(), make_scalar(3)); }, 1, {}},
+      {"region_grow",
+       "region_grow",
+       [] {
+         return list(blobs(), make_array(mxDOUBLE_CLASS, {1, 3}, {1, 1, 1}), make_scalar(1));
+       },
+       2,
+       {}},
+      {"band_scale",
+       "band_scale",
+       [] { return list(small_matrix(4, 4), make_scalar(1), make_scalar(3)); },
+       1,
+       {}},
+      {"band_palette",
+       "band_palette",
+       [] {
+         return list(small_matrix(3, 3),
+                     make_array(mxDOUBLE_CLASS, {4, 3}, std::vector<double>(12, 200)));
+       },
+       1,
+       {}},
+      {"layer_composite", "layer_composite", [] { return list(scene()); }, 1, {}},
   };
 }
 
@@ -213,7 +262,7 @@ marlin::host::fault_plan plan_for(fault_kind kind, std::size_t k, bool by_error)
 
 bool own_message(const sweep_case& c, const std::string& m) {
   if (!c.messages.empty()) return c.messages.count(m) > 0;
-  return m.rfind("Error ", 0) == 0 || m.rfind("Cannot ", 0) == 0;
+  return m.rfind("Error ", 0) == 0 || m.rfind("Cannot ", 0) == 0 || m == "Error allocating memory.";
 }
 
 void PrintTo(const sweep_case& c, std::ostream* out) { *out << c.name; }
@@ -254,12 +303,16 @@ TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
           // host function); a failed creation or allocation never is.
           if (kind == fault_kind::creation ||
               (kind == fault_kind::allocation && !c.survives_allocation))
-            EXPECT_FALSE(injected) << "k=" << k << ": a failed host call went unnoticed";
+            EXPECT_FALSE(injected) << "k=" << k << " (" << static_cast<int>(kind) << by_error
+                                   << "): a failed host call went unnoticed";
           if (!injected) break;
           continue;
         }
         ++failures;
-        EXPECT_TRUE(injected) << "k=" << k << " failed without a fault: " << r.message;
+        if (!injected) {
+          ADD_FAILURE() << "k=" << k << " failed without a fault: " << r.message;
+          break;
+        }
         // Only our host fails a data access, also on an input, where a
         // binding may see it as a bad argument: any message will do there.
         if (kind == fault_kind::data_access)
