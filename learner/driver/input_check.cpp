@@ -436,7 +436,6 @@ int check_inputs(int argc, char** argv, int first) {
   check_observer observer;
   if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
   const given_sections given{state.parameters != nullptr, state.the_kernel != nullptr};
-  const bool parameters_given = given.parameters;
   if (complete_input(state) != 0) {
     std::cout << "*** ERROR: no training set of at least 2 examples: a run would end here"
               << std::endl;
@@ -452,6 +451,6 @@ int check_inputs(int argc, char** argv, int first) {
     std::cout << problem << std::endl;
     return 1;
   }
-  print_summary(state, parameters_given);
+  print_summary(state, given.parameters);
   return 0;
 }
