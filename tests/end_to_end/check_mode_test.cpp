@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -376,6 +377,101 @@ TEST(check_mode, VersionAndOptionsOnlyFirst) {
   const marlin_outcome later = run_marlin(dir.path(), {"--check", "--report"}, "");
   EXPECT_EQ(later.status, 1);
   EXPECT_EQ(later.output, "ERROR: Could not read file \"--report\", exiting.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The figures the report adds: after each test line, the count and the
+// figures, up to the next line of the run's own.
+bool is_report_line(const std::string& line) {
+  for (const char* label : {"Test examples : ", "Average loss  : ", "Accuracy  : ", "Precision : ",
+                            "Recall    : ", "Mean absolute error : ", "Mean squared error  : "}) {
+    if (line.rfind(label, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string without_report_and_times(const std::string& output, bool& after_each_test) {
+  std::string kept;
+  bool in_tests = false;
+  after_each_test = true;
+  const std::vector<std::string> lines = lines_of(output);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line == "Starting tests") in_tests = true;
+    if (line.rfind("Testing examples from file ", 0) == 0) {
+      after_each_test = after_each_test && k + 1 < lines.size() &&
+                        lines[k + 1].rfind("Test examples : ", 0) == 0;
+    }
+    if (in_tests && is_report_line(line)) continue;
+    // The time table differs from run to run.
+    if (line.find(" : ") != std::string::npos && line.back() == 's') continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+// A report run prints and writes what the plain run does, with the figures
+// of every test after its line.
+TEST(report_mode, AddsOnlyTheFiguresOfEachTest) {
+  const std::string pattern_train = "@parameters\npattern\nC 1\n" + pattern_set + "-1 -2\n";
+  const std::string regression_train =
+      "@parameters\nregression\nC 1\nepsilon 0.1\n@examples\n1 1\n2 2\n3 3.5\n4 3.9\n";
+  const std::vector<std::vector<text_file>> runs = {
+      {{"train", pattern_train},
+       {"a", "@examples\n1 3\n-1 -3\n1 -0.5\n"},
+       {"p", "@examples\nformat x\n0.5\n"},
+       {"b", "@examples\n-1 1\n"}},
+      {{"train", regression_train}, {"a", "@examples\n2.5 2\n5 4\n"}},
+  };
+  for (const std::vector<text_file>& files : runs) {
+    std::vector<std::string> args;
+    for (const text_file& f : files) args.push_back(f.name);
+    std::vector<std::string> outputs, written;
+    for (const bool report : {false, true}) {
+      work_dir dir;
+      for (const text_file& f : files) std::ofstream(fs::path(dir.path()) / f.name) << f.text;
+      std::vector<std::string> full = args;
+      if (report) full.insert(full.begin(), "--report");
+      const marlin_outcome got = run_marlin(dir.path(), full, "");
+      ASSERT_EQ(got.status, 0) << got.output;
+      bool after_each_test = false;
+      outputs.push_back(without_report_and_times(got.output, after_each_test));
+      if (report) EXPECT_TRUE(after_each_test) << got.output;
+      std::string files_written;
+      for (const char* name : {"train.svm", "p.pred", "accuracy.dat", "wtest.dat"}) {
+        std::ifstream in(fs::path(dir.path()) / name, std::ios::binary);
+        files_written += std::string(name) + ":" +
+                         std::string(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()) + "\n";
+      }
+      written.push_back(files_written);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(written[1], written[0]);
+    EXPECT_NE(outputs[0].find("Testing examples from file a"), std::string::npos);
+  }
+}
+
+// Three test examples by hand: the dot kernel on the standardised line
+// gives f(x) = x in input units (see the quick start of the reference), so
+// x = 3, -3, -0.5 predict 3, -3, -0.5: two right, one positive missed.
+TEST(report_mode, ClassificationFiguresByHand) {
+  work_dir dir;
+  std::ofstream(fs::path(dir.path()) / "train") << "@parameters\npattern\nC 10\n@examples\n"
+                                                   "1 1\n1 2\n-1 -1\n-1 -2\n";
+  std::ofstream(fs::path(dir.path()) / "test") << "@examples\n1 3\n-1 -3\n1 -0.5\n";
+  const marlin_outcome got = run_marlin(dir.path(), {"--report", "train", "test"}, "");
+  ASSERT_EQ(got.status, 0) << got.output;
+  std::ostringstream want;
+  want.precision(8);
+  // Loss of the missed one: |prediction - target| = 1.5, over 3 examples.
+  want << "Testing examples from file test\nTest examples : 3\nAverage loss  : " << 1.5 / 3
+       << "\nAccuracy  : " << 2.0 / 3 << "\nPrecision : " << 1.0 << "\nRecall    : " << 0.5
+       << "\n";
+  EXPECT_NE(got.output.find(want.str()), std::string::npos) << got.output;
 }
 
 }  // namespace
