@@ -439,7 +439,9 @@ TEST(report_mode, AddsOnlyTheFiguresOfEachTest) {
       ASSERT_EQ(got.status, 0) << got.output;
       bool after_each_test = false;
       outputs.push_back(without_report_and_times(got.output, after_each_test));
-      if (report) EXPECT_TRUE(after_each_test) << got.output;
+      if (report) {
+        EXPECT_TRUE(after_each_test) << got.output;
+      }
       std::string files_written;
       for (const char* name : {"train.svm", "p.pred", "accuracy.dat", "wtest.dat"}) {
         std::ifstream in(fs::path(dir.path()) / name, std::ios::binary);
