@@ -31,10 +31,3 @@ void kept_rows::set_valid(int i, int from, int to) {
   valid_from[row_of[i]] = from;
   valid_to[row_of[i]] = to;
 }
-
-const double* kept_rows::row(int i, int* from, int* to) const {
-  if (i < 0 || i >= positions() || row_of[i] < 0) return nullptr;
-  *from = valid_from[row_of[i]];
-  *to = valid_to[row_of[i]];
-  return values[row_of[i]].get();
-}

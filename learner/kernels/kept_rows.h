@@ -21,7 +21,12 @@ class kept_rows {
   double* add_row(int i, std::int64_t byte_limit);
   void set_valid(int i, int from, int to);
   // Row of example i with its valid columns from .. to - 1, or null.
-  const double* row(int i, int* from, int* to) const;
+  const double* row(int i, int* from, int* to) const {
+    if (i < 0 || i >= positions() || row_of[i] < 0) return nullptr;
+    *from = valid_from[row_of[i]];
+    *to = valid_to[row_of[i]];
+    return values[row_of[i]].get();
+  }
   double* row(int i, int* from, int* to) {
     return const_cast<double*>(static_cast<const kept_rows&>(*this).row(i, from, to));
   }

@@ -122,68 +122,78 @@ void kernel_cache::row_values(const example_set& set, int i, int from, int to, d
 }
 
 // The cheapest look-ups first: the row's own kept values, the memo and the
-// row's own slot; then the saved columns and the rows of the other
-// examples, K(j, i) being K(i, j) to the bit. What none holds is computed
-// and given to the memo.
+// row's own slot; then the rows of the other examples, K(j, i) being K(i, j)
+// to the bit, and the saved columns. What none holds is computed and given
+// to the memo.
 void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
   const example_set& set = *bound;
-  int kept_from = 0, kept_to = 0;
-  const double* own_kept = kept.row(i, &kept_from, &kept_to);
+  const bool use_kept = !kept.empty();
+  // Column ranges each source covers, empty where it has nothing.
+  int kept_from = from, kept_to = from;
+  const double* own_kept = use_kept ? kept.row(i, &kept_from, &kept_to) : nullptr;
+  if (!own_kept) kept_from = kept_to = from;
+  const int own_kept_from = kept_from, own_kept_to = kept_to;
   kernel_memo* m = usable_memo();
   const double* memo_values = nullptr;
   const unsigned char* memo_known = nullptr;
   const int* memo_ids = nullptr;
-  if (m && !m->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
-  const int memo_count = m ? m->bound_count() : 0;
+  const int memo_end = m && m->row_view(i, &memo_values, &memo_known, &memo_ids)
+                           ? std::min(m->bound_count(), to)
+                           : from;
   const double* own_row = rows.get_examples_size() >= to ? rows.peek(i) : nullptr;
-
-  if (static_cast<int>(have.size()) < to) have.resize(to);
-  std::fill(have.begin() + from, have.begin() + to, 0);
-  int unknown = 0;
+  // The slots are sorted by example, so one walk finds every row j.
+  const int count = rows.get_rows_count();
+  const bool column_in_rows = i < rows.get_examples_size();
+  int s = 0;
+  missing.clear();
   for (int j = from; j < to; ++j) {
-    if (own_kept && kept_from <= j && j < kept_to) {
+    if (j >= own_kept_from && j < own_kept_to) {
       out[j] = own_kept[j];
-    } else if (memo_values && j < memo_count && memo_ids[j] >= 0 && memo_known[memo_ids[j]]) {
-      out[j] = memo_values[memo_ids[j]];
-    } else if (own_row) {
-      out[j] = own_row[j];
-    } else {
-      ++unknown;
       continue;
     }
-    have[j] = 1;
-  }
-  missing.clear();
-  if (unknown > 0) {
-    if (!saved.empty()) saved.fill(set, i, from, to, out, have);
-    // The slots are sorted by example, so one walk finds every row j.
-    const int count = rows.get_rows_count();
-    const bool column_in_rows = i < rows.get_examples_size();
-    int s = 0;
-    for (int j = from; j < to; ++j) {
-      if (have[j]) continue;
-      int f = 0, t = 0;
-      const double* other = kept.row(j, &f, &t);
-      if (other && f <= i && i < t) {
-        out[j] = other[i];
+    if (j < memo_end) {
+      const int id = memo_ids[j];
+      if (id >= 0 && memo_known[id]) {
+        out[j] = memo_values[id];
         continue;
       }
-      const double* cached = nullptr;
-      if (column_in_rows) {
-        while (s < count && rows.slot_index(s) < j) ++s;
-        for (int u = s; u < count && rows.slot_index(u) == j; ++u)
-          if (rows.slot_last_used(u) != 0) cached = rows.slot_row(u);
-      }
-      if (cached)
-        out[j] = cached[i];
-      else
-        missing.push_back(j);
     }
+    if (own_row) {
+      out[j] = own_row[j];
+      continue;
+    }
+    int f = 0, t = 0;
+    const double* other = use_kept ? kept.row(j, &f, &t) : nullptr;
+    if (other && f <= i && i < t) {
+      out[j] = other[i];
+      continue;
+    }
+    const double* cached = nullptr;
+    if (column_in_rows) {
+      while (s < count && rows.slot_index(s) < j) ++s;
+      for (int u = s; u < count && rows.slot_index(u) == j; ++u)
+        if (rows.slot_last_used(u) != 0) cached = rows.slot_row(u);
+    }
+    if (cached)
+      out[j] = cached[i];
+    else
+      missing.push_back(j);
   }
+  if (!missing.empty() && !saved.empty()) take_saved(i, from, to, out);
   if (missing.empty()) return;
   owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
   if (m)
     for (const int j : missing) m->put(i, j, out[j]);
+}
+
+// The missing values of row i that the saved columns hold, taken out of
+// the missing list.
+void kernel_cache::take_saved(int i, int from, int to, double* out) {
+  if (static_cast<int>(have.size()) < to) have.resize(to);
+  std::fill(have.begin() + from, have.begin() + to, 1);
+  for (const int j : missing) have[j] = 0;
+  saved.fill(*bound, i, from, to, out, have);
+  std::erase_if(missing, [this](int j) { return have[j] != 0; });
 }
 
 void kernel_cache::keep_row(int i, int from, int to, const double* out) {

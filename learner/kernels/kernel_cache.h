@@ -100,6 +100,7 @@ class kernel_cache {
   bool anything_to_reuse(int i) const;
   // row_values for kernels whose values stand in for one another.
   void reuse_row_values(int i, int from, int to, double* out);
+  void take_saved(int i, int from, int to, double* out);
   void keep_row(int i, int from, int to, const double* out);
 
   kernel& owner;

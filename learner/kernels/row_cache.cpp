@@ -14,14 +14,15 @@ int row_cache::slots_for(int n) const {
 
 void row_cache::allocate_slots(int r, int n) {
   rows_count = r;
-  rows.clear();
-  rows.resize(r);
+  rows.assign(r, nullptr);
+  buffers.clear();
   last_used.assign(r, 0);
   index.assign(r + 1, n);
 }
 
 void row_cache::clear() {
-  rows = decltype(rows)();
+  rows = {};
+  buffers = decltype(buffers)();
   last_used = {};
   index = {};
   rows_count = 0;
@@ -55,7 +56,7 @@ bool row_cache::is_cached(int i) const {
 const double* row_cache::peek(int i) const {
   if (rows_count <= 0 || i < 0 || i >= examples_size) return nullptr;
   for (int s = lookup(i); s < rows_count && index[s] == i; ++s)
-    if (last_used[s] != 0) return rows[s].get();
+    if (last_used[s] != 0) return rows[s];
   return nullptr;
 }
 
@@ -96,7 +97,7 @@ const double* row_cache::hit(int i) {
   const int s = p == rows_count ? p - 1 : p;
   if (index[s] != i || last_used[s] == 0) return nullptr;
   last_used[s] = next_stamp();
-  return rows[s].get();
+  return rows[s];
 }
 
 double* row_cache::claim(int i) {
@@ -104,18 +105,18 @@ double* row_cache::claim(int i) {
   const int p = lookup(i);
   const int s = p == rows_count ? p - 1 : p;
   const int v = choose_victim(s, i);
-  std::unique_ptr<double[]> buffer = std::move(rows[v]);
+  double* buffer = rows[v];
   int target;
   if (p <= v) {
     for (int k = v; k > p; --k) {
-      rows[k] = std::move(rows[k - 1]);
+      rows[k] = rows[k - 1];
       last_used[k] = last_used[k - 1];
       index[k] = index[k - 1];
     }
     target = p;
   } else {
     for (int k = v; k < p - 1; ++k) {
-      rows[k] = std::move(rows[k + 1]);
+      rows[k] = rows[k + 1];
       last_used[k] = last_used[k + 1];
       index[k] = index[k + 1];
     }
@@ -123,13 +124,16 @@ double* row_cache::claim(int i) {
   }
   // An evicted row's buffer takes the new values; only a slot's first use
   // allocates.
-  if (!buffer) buffer = std::make_unique_for_overwrite<double[]>(examples_size);
-  rows[target] = std::move(buffer);
+  if (!buffer) {
+    buffers.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
+    buffer = buffers.back().get();
+  }
+  rows[target] = buffer;
   // Until it is filled the slot holds no valid row.
   last_used[target] = 0;
   index[target] = i;
   claimed = target;
-  return rows[target].get();
+  return buffer;
 }
 
 void row_cache::commit() {
@@ -157,7 +161,9 @@ void row_cache::set_examples_size(int n) {
 }
 
 void row_cache::shrink_to(int n, int r) {
-  std::vector<std::unique_ptr<double[]>> old_rows = std::move(rows);
+  const std::vector<double*> old_rows = std::move(rows);
+  // The old buffers live until their rows are copied.
+  const std::vector<std::unique_ptr<double[]>> old_buffers = std::move(buffers);
   const std::vector<int> old_last_used = std::move(last_used);
   const std::vector<int> old_index = std::move(index);
   const int old_count = rows_count;
@@ -166,8 +172,9 @@ void row_cache::shrink_to(int n, int r) {
   int t = 0;
   for (int k = 0; k < old_count && t < r; ++k) {
     if (old_last_used[k] <= 0) continue;
-    rows[t] = std::make_unique_for_overwrite<double[]>(n);
-    std::copy(old_rows[k].get(), old_rows[k].get() + n, rows[t].get());
+    buffers.push_back(std::make_unique_for_overwrite<double[]>(n));
+    rows[t] = buffers.back().get();
+    std::copy(old_rows[k], old_rows[k] + n, rows[t]);
     last_used[t] = old_last_used[k];
     index[t] = old_index[k];
     ++t;
@@ -231,14 +238,16 @@ bool row_cache::check_cache() {
   }
   std::cout << "last_used[i] checked" << std::endl;
   std::cout << "complete cache test" << std::endl;
+  // Reallocating every row lets a memory checker catch a short buffer.
+  std::vector<std::unique_ptr<double[]>> copies;
   for (int s = 0; s < rows_count; ++s) {
     std::cout << s << " " << std::flush;
     if (!rows[s]) continue;
-    // Reallocating every row lets a memory checker catch a short buffer.
-    auto copy = std::make_unique_for_overwrite<double[]>(examples_size);
-    std::copy(rows[s].get(), rows[s].get() + examples_size, copy.get());
-    rows[s] = std::move(copy);
+    copies.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
+    std::copy(rows[s], rows[s] + examples_size, copies.back().get());
+    rows[s] = copies.back().get();
   }
+  buffers = std::move(copies);
   std::cout << "cache test succeeded" << std::endl;
   return ok;
 }

@@ -47,7 +47,7 @@ class row_cache {
   // Slot contents (slot < rows_count; index also accepts slot == rows_count).
   int slot_index(int slot) const { return index[slot]; }
   int slot_last_used(int slot) const { return last_used[slot]; }
-  const double* slot_row(int slot) const { return rows[slot].get(); }
+  const double* slot_row(int slot) const { return rows[slot]; }
 
  private:
   // Tests reach the slots through this to stage faults.
@@ -63,7 +63,8 @@ class row_cache {
   int rows_count = 0;                           // number of slots
   std::int64_t budget = 0;                      // bytes; 64 bits so that 2048 MB and more fit
   int examples_size = 0;                        // length of every row
-  std::vector<std::unique_ptr<double[]>> rows;  // null until a slot is first used
+  std::vector<double*> rows;                      // null until a slot is first used
+  std::vector<std::unique_ptr<double[]>> buffers;  // owns the buffers the slots point to
   std::vector<int> last_used;                   // stamps, 0: no valid row
   std::vector<int> index;                       // rows_count + 1 example numbers
   int claimed = -1;                             // slot being filled, or -1
