@@ -74,6 +74,43 @@ make_case bc_distribution breast_cancer "distribution\nnu 0.2" "$radial_bc" none
 make_case bc_search_C breast_cancer "pattern\nsearch_C m\nCmin 0.1\nCmax 10\nCdelta 2" "$radial_bc" none
 make_case bo_search_C boston "regression\nepsilon 0.5\nsearch_C a\nCmin 1\nCmax 5\nCdelta 2" "$radial_bo" none
 make_case bc_search_C_cv breast_cancer "pattern\nsearch_C m\nCmin 0.5\nCmax 4\nCdelta 2\ncross_validation 5" "$radial_bc" none
+# Every other kernel type, the composite ones included: each takes its own
+# road through the row cache, the kept values and the predictions.
+make_case bc_lin_dot breast_cancer "pattern\nC 1" 'type lin_dot\na 0.5\nb 1'
+make_case bc_lin_dot_cache0 breast_cancer "pattern\nC 1\nkernel_cache 0" 'type lin_dot\na 0.5\nb 1'
+make_case bc_neural breast_cancer "pattern\nC 0.1" 'type neural\na 0.01\nb -0.5'
+make_case bc_anova breast_cancer "pattern\nC 1" 'type anova\ngamma 0.1\ndegree 2'
+make_case bc_anova_cache0 breast_cancer "pattern\nC 1\nkernel_cache 0" 'type anova\ngamma 0.1\ndegree 2'
+make_case bc_exponential breast_cancer "pattern\nC 1" 'type exponential\nlambda 0.1'
+make_case bc_fourier breast_cancer "pattern\nC 1" 'type reg_fourier\nq 0.3'
+make_case bc_user2 breast_cancer "pattern\nC 1" 'type user2'
+make_case bo_user boston "regression\nC 1\nepsilon 0.5" 'type user'
+make_case bc_regularized breast_cancer "pattern\nC 1" 'type regularized\n@kernel\ntype radial\ngamma 0.03'
+make_case bc_regularized_cache0 breast_cancer "pattern\nC 1\nkernel_cache 0" 'type regularized\n@kernel\ntype polynomial\ndegree 2'
+make_case bc_lintransform breast_cancer "pattern\nC 1" 'type lintransform\na 2\nb 0.5\n@kernel\ntype radial\ngamma 0.03'
+make_case bc_aggregation breast_cancer "pattern\nC 1" 'type aggregation\nnumber_parts 2\nrange 1 10\nrange 11 30\n@kernel\ntype radial\ngamma 0.1\n@kernel\ntype dot'
+make_case bo_prod_aggregation boston "regression\nC 1\nepsilon 0.5" 'type prod_aggregation\nnumber_parts 2\nrange 1 6\nrange 7 13\n@kernel\ntype radial\ngamma 0.1\n@kernel\ntype polynomial\ndegree 1'
+make_case bc_zero breast_cancer "pattern\nC 1" 'type zero'
+# The machine variants under other settings: shrunk caches, folds, tests,
+# predictions, quadratic loss, no bias, balanced costs, the other searches.
+make_case bc_nu_cache1 breast_cancer "pattern\nnu 0.3\nkernel_cache 1" "$radial_bc"
+make_case bo_nu_cache0 boston "regression\nnu 0.3\nC 2\nkernel_cache 0" "$radial_bo"
+make_case bo_nu_cv5 boston "regression\nnu 0.4\nC 5\ncross_validation 5" "$radial_bo" none
+make_case bc_nu_dot_predict breast_cancer "pattern\nnu 0.2" "$dot" predict
+make_case bc_distribution_test breast_cancer "distribution\nnu 0.3\nkernel_cache 1" "$radial_bc"
+make_case bc_distribution_predict breast_cancer "distribution\nnu 0.1" "$poly2" predict
+make_case bo_quadratic boston "regression\nC 1\nepsilon 0.5\nquadraticLoss" "$radial_bo"
+make_case bc_quadratic_pos breast_cancer "pattern\nC 1\nquadraticLoss+" "$radial_bc"
+make_case bo_unbiased boston "regression\nC 1\nepsilon 0.5\nunbiased" "$radial_bo"
+make_case bc_unbiased_dot breast_cancer "pattern\nC 1\nunbiased" "$dot"
+make_case bc_balance breast_cancer "pattern\nC 1\nbalance_cost\nL+ 2" "$radial_bc"
+make_case bo_C0 boston "regression\nC 0\nepsilon 0.5\nworking_set_size 6" "$radial_bo"
+make_case bc_search_C_golden breast_cancer "pattern\nsearch_C g\nCmin 0.1\nCmax 10\nCdelta 0.1" "$radial_bc" none
+make_case bc_cv_window breast_cancer "pattern\nC 1\ncross_validation 8\ncv_window 3" "$radial_bc" none
+make_case bo_loo_verbose boston "regression\nC 1\nepsilon 0.5\nloo_estim\nverbosity 4\nmin_prediction 10" "$radial_bo"
+make_case bc_nu_verbose breast_cancer "pattern\nnu 0.3\nverbosity 5\nkernel_cache 1" "$radial_bc"
+make_case bc_distribution_verbose breast_cancer "distribution\nnu 0.2\nverbosity 5" "$radial_bc"
+make_case bc_max_iterations breast_cancer "pattern\nC 10\nmax_iterations 30\nverbosity 4" "$radial_bc"
 
 # The time table is the one part of the output allowed to differ.
 without_times() {

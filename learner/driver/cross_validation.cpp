@@ -3,8 +3,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
+#include "parameters/parameter_set.h"
 
 namespace {
 
@@ -149,30 +149,45 @@ const char* step_suffix(int i) {
   }
 }
 
+training_settings settings_as_read(const parameter_set& p) {
+  return {p.cross_validation, p.verbosity};
+}
+
 int effective_folds(int cross_validation, int n) {
   return (cross_validation > n || cross_validation <= 0) ? n : cross_validation;
 }
 
-std::string cross_validation_problem(const parameter_set& p, int n) {
-  if (p.cross_validation <= 0) return "";
-  const int folds = effective_folds(p.cross_validation, n);
+namespace {
+
+// Why folds_wanted folds with the given window cannot be run on n examples, or
+// nothing.
+std::string folds_problem(int folds_wanted, int window, int n) {
+  if (folds_wanted <= 0) return "";
+  const int folds = effective_folds(folds_wanted, n);
   std::ostringstream message;
-  if (p.cv_window > 0 && p.cv_window >= folds) {
-    message << "*** ERROR: cv_window " << p.cv_window << " leaves no sliding window step with "
-            << folds << " folds, exiting.";
-  } else if (p.cv_window == 0 && folds < 2) {
+  if (window > 0 && window >= folds) {
+    message << "*** ERROR: cv_window " << window << " leaves no sliding window step with " << folds
+            << " folds, exiting.";
+  } else if (window == 0 && folds < 2) {
     message << "*** ERROR: cross-validation needs at least 2 folds, exiting.";
   }
   return message.str();
 }
 
-svm_result cross_validate(example_set& training_set, parameter_set& p, fold_trainer& trainer) {
+}  // namespace
+
+std::string cross_validation_problem(const parameter_set& p, int n) {
+  return folds_problem(p.cross_validation, p.cv_window, n);
+}
+
+svm_result cross_validate(example_set& training_set, const parameter_set& p,
+                          const training_settings& settings, fold_trainer& trainer) {
   const int n = training_set.size();
-  const int folds = effective_folds(p.cross_validation, n);
+  const int folds = effective_folds(settings.folds, n);
   const int window = p.cv_window;
-  const int verbosity = p.verbosity;
+  const int verbosity = settings.verbosity;
   // Nothing to average: return before touching the set, without dividing.
-  if (!cross_validation_problem(p, n).empty()) return svm_result{};
+  if (!folds_problem(settings.folds, window, n).empty()) return svm_result{};
 
   if (p.cv_inorder != 1) training_set.permute();
   training_set.clear_alphas();
@@ -224,7 +239,6 @@ svm_result cross_validate(example_set& training_set, parameter_set& p, fold_trai
     if (verbosity > 3) print_step_block(p, r, t);
   }
 
-  p.verbosity = verbosity;
   const int steps = folds - window;
   if (verbosity > 1) print_summary_block(p, sums, steps);
   return averaged(sums, steps);

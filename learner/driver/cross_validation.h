@@ -8,6 +8,16 @@
 class example_set;
 struct parameter_set;
 
+// What the driver changes between the trainings of one run; the parameter
+// set itself stays as it was read.
+struct training_settings {
+  int folds = 0;      // cross-validation folds, 0: train on the whole set
+  int verbosity = 0;  // console detail of the training and its report
+};
+
+// The settings as the parameters give them.
+training_settings settings_as_read(const parameter_set& parameters);
+
 // What one evaluation step needs from the machine. The runner binds the real
 // kernel and machine; tests substitute a recorder.
 class fold_trainer {
@@ -39,12 +49,12 @@ int effective_folds(int cross_validation, int n);
 // an empty set (a single fold).
 std::string cross_validation_problem(const parameter_set& parameters, int n);
 
-// Cross-validation, or a sliding window when cv_window is set, on the
-// training set; prints the step and summary blocks by verbosity and returns
-// the averages (pred_loss summed, support-vector counts divided in integer
-// arithmetic). Settings rejected by cross_validation_problem run no step and
-// return an all-zero record.
-svm_result cross_validate(example_set& training_set, parameter_set& parameters,
-                          fold_trainer& trainer);
+// Cross-validation over settings.folds, or a sliding window when cv_window
+// is set, on the training set; prints the step and summary blocks by
+// settings.verbosity and returns the averages (pred_loss summed,
+// support-vector counts divided in integer arithmetic). Settings rejected
+// by cross_validation_problem run no step and return an all-zero record.
+svm_result cross_validate(example_set& training_set, const parameter_set& parameters,
+                          const training_settings& settings, fold_trainer& trainer);
 
 #endif

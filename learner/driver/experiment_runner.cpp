@@ -4,10 +4,10 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/parameter_set.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
@@ -44,18 +44,19 @@ void save_machine(example_set& training_set, const parameter_set& p) {
 void run_tests(input_state& state, svm& machine) {
   const parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
+  machine.set_verbosity(p.verbosity);
   std::cout << separator << std::endl;
   std::cout << "Starting tests" << std::endl;
-  for (example_set* set : state.test_sets) {
+  for (const std::unique_ptr<example_set>& set : state.test_sets) {
     if (p.scale == 1) {
       set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
     }
     if (set->has_y()) {
       std::cout << "Testing examples from file " << set->get_filename() << std::endl;
-      machine.test(set, 1);
+      machine.test(set.get(), 1);
     } else {
       std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
-      machine.predict(set);
+      machine.predict(set.get());
       write_predictions(set->get_filename() + ".pred", *set);
     }
   }
@@ -117,22 +118,29 @@ bool write_predictions(const std::string& name, example_set& predicted) {
 experiment_runner::experiment_runner(input_state& state, svm& machine)
     : state_(state), machine_(machine) {}
 
-svm_result experiment_runner::run_training() {
-  if (state_.parameters->cross_validation > 0) return cross_validate();
+svm_result experiment_runner::run_training(const training_settings& settings) {
+  verbosity_ = settings.verbosity;
+  if (settings.folds > 0)
+    return cross_validate(*state_.training_set, *state_.parameters, settings, *this);
   setup(*state_.training_set);
   return train(*state_.training_set);
 }
 
-svm_result experiment_runner::cross_validate() {
-  return ::cross_validate(*state_.training_set, *state_.parameters, *this);
-}
-
 void experiment_runner::setup(example_set& training) {
   state_.the_kernel->init(state_.parameters->kernel_cache, &training);
-  machine_.init(state_.the_kernel, state_.parameters);
+  machine_.init(state_.the_kernel.get(), *state_.parameters);
+  machine_.set_verbosity(verbosity_);
 }
 
-svm_result experiment_runner::train(example_set& training) { return machine_.train(&training); }
+svm_result experiment_runner::train(example_set& training) {
+  const svm_result result = machine_.train(&training);
+  parameter_set& p = *state_.parameters;
+  const cost_settings& costs = machine_.costs_in_effect();
+  p.C = costs.C;
+  p.Lpos = costs.Lpos;
+  p.Lneg = costs.Lneg;
+  return result;
+}
 
 svm_result experiment_runner::test(example_set& testing) { return machine_.test(&testing, 0); }
 
@@ -152,27 +160,28 @@ int run_experiment(input_state& state) {
   if (p.scale == 1) training_set.scale(p.scale_y);
 
   experiment_runner runner(state, *machine);
+  // The folds of the last training: the search for C ends with one on the
+  // whole set.
+  int folds = p.cross_validation;
   if (p.search_C == 'n') {
-    runner.run_training();
+    runner.run_training(settings_as_read(p));
   } else {
-    search_for_C(p, training_set, [&runner] { return runner.run_training(); });
+    search_for_C(p, training_set, [&runner, &p](int verbosity) {
+      return runner.run_training({p.cross_validation, verbosity});
+    });
     std::cout << "re-training without CV and C = " << p.C << std::endl;
-    p.cross_validation = 0;
-    p.verbosity -= 1;
-    runner.run_training();
-    p.verbosity += 1;
+    folds = 0;
+    runner.run_training({0, p.verbosity - 1});
   }
 
-  if (p.cross_validation == 0) save_machine(training_set, p);
-  if (p.cross_validation > 0 && !state.test_sets.empty()) {
-    p.cross_validation = 0;
+  if (folds == 0) save_machine(training_set, p);
+  if (folds > 0 && !state.test_sets.empty()) {
     std::cout << "Re-training SVM on whole example set for testing" << std::endl;
-    runner.run_training();
+    runner.run_training({0, p.verbosity});
   }
   if (!state.test_sets.empty()) run_tests(state, *machine);
 
-  delete state.the_kernel;
-  state.the_kernel = nullptr;
+  state.the_kernel.reset();
   machine.reset();
   if (p.verbosity > 1) std::cout << "marlin ended successfully." << std::endl;
   return 0;

@@ -12,8 +12,8 @@
 class svm;
 
 // Runs the experiment the parameters select on a complete input state and
-// returns the program's exit status. Deletes the kernel (and clears
-// state.the_kernel) at the end of a complete run.
+// returns the program's exit status. Drops the kernel at the end of a
+// complete run.
 int run_experiment(input_state& state);
 
 // The machine the parameters select: distribution, else nu (classifier or
@@ -32,14 +32,16 @@ bool write_example_file(const std::string& name, example_set& set, int precision
 // Attribute values are still mapped back.
 bool write_predictions(const std::string& name, example_set& predicted);
 
-// One training, or one cross-validation when the parameters ask for it, on
-// the training set of the state, with the given machine.
+// One training, or one cross-validation when the settings ask for it, on
+// the training set of the state, with the given machine. The costs a
+// training derived (C when the parameter is not positive, the class shares
+// under balance_cost) go back into the parameter set, so that every later
+// training starts from them.
 class experiment_runner : public fold_trainer {
  public:
   experiment_runner(input_state& state, svm& machine);
 
-  svm_result run_training();
-  svm_result cross_validate();
+  svm_result run_training(const training_settings& settings);
 
   void setup(example_set& training) override;
   svm_result train(example_set& training) override;
@@ -48,6 +50,8 @@ class experiment_runner : public fold_trainer {
  private:
   input_state& state_;
   svm& machine_;
+  // Console detail of the trainings under way.
+  int verbosity_ = 0;
 };
 
 #endif

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
+#include "parameters/parameter_set.h"
 
 namespace {
 
@@ -196,14 +196,14 @@ double search_criterion(const parameter_set& p, const svm_result& r) {
 }
 
 svm_result search_for_C(parameter_set& p, example_set& training_set,
-                        const std::function<svm_result()>& run_training) {
+                        const candidate_training& run_training) {
   const int V = p.verbosity;
-  p.verbosity -= 2;
+  // Candidates train two levels quieter than the search reports.
+  const std::function<svm_result()> quieter = [&run_training, V] { return run_training(V - 2); };
   if (V >= 3) std::cout << "starting search for C" << std::endl;
 
-  const search_outcome out = p.search_C == 'g'
-                                 ? golden_section_search(p, training_set, run_training, V)
-                                 : step_search(p, training_set, run_training, V);
+  const search_outcome out = p.search_C == 'g' ? golden_section_search(p, training_set, quieter, V)
+                                               : step_search(p, training_set, quieter, V);
 
   if (V >= 1) {
     std::cout << "*** Optimal C is " << p.C;
@@ -212,6 +212,5 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
   }
   // With no candidate tried there are no statistics worth a block.
   if (V >= 2 && out.tried > 0) print_result_block(p, out.reported);
-  p.verbosity = V;
   return out.reported;
 }

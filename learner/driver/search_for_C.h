@@ -18,13 +18,17 @@ double search_criterion(const parameter_set& parameters, const svm_result& r);
 // is then below 1e-20 of the starting interval.
 constexpr int golden_section_step_limit = 100;
 
+// What evaluates one candidate: trains on (or cross-validates) the
+// training set with parameters.C, reporting at the given verbosity.
+using candidate_training = std::function<svm_result(int verbosity)>;
+
 // Searches C by parameters.search_C ('a' additive, 'm' multiplicative,
-// 'g' golden section), evaluating every candidate with run_training, which
-// trains on (or cross-validates) training_set with parameters.C. The
-// multipliers of one candidate, rescaled to the next C, start the next
-// training. Leaves the chosen C in parameters.C and returns the statistics
-// it reports (all zero when no candidate was tried).
+// 'g' golden section), evaluating every candidate with run_training at two
+// levels of verbosity below the parameters'. The multipliers of one
+// candidate, rescaled to the next C, start the next training. Leaves the
+// chosen C in parameters.C (the one setting the search changes) and returns
+// the statistics it reports (all zero when no candidate was tried).
 svm_result search_for_C(parameter_set& parameters, example_set& training_set,
-                        const std::function<svm_result()>& run_training);
+                        const candidate_training& run_training);
 
 #endif

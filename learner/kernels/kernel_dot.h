@@ -4,19 +4,23 @@
 #include "kernels/kernel.h"
 
 // K(x, y) = x . y. Takes no parameters.
-class kernel_dot : public kernel {
+class kernel_dot final : public kernel {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  bool has_symmetric_values() const override { return true; }
+  std::optional<value_key> kept_values_key() const override { return value_key{}; }
 };
 
 // K(x, y) = (x . y) * a + b.
-class kernel_lin_dot : public kernel {
+class kernel_lin_dot final : public kernel {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  bool has_symmetric_values() const override { return true; }
+  std::optional<value_key> kept_values_key() const override { return value_key{{a, b}}; }
 
   double a = 1.0;
   double b = 0.0;

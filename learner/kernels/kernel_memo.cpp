@@ -3,13 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <typeinfo>
 #include <utility>
-
-#include "kernels/kernel.h"
-#include "kernels/kernel_dot.h"
-#include "kernels/kernel_polynomial.h"
-#include "kernels/kernel_radial.h"
 
 namespace {
 
@@ -38,28 +32,18 @@ bool same_content(const std::vector<svm_attribute>& a, const svm_example& e) {
   return true;
 }
 
-bool qualifies(const kernel& k) {
-  const std::type_info& t = typeid(k);
-  return t == typeid(kernel_radial) || t == typeid(kernel_dot) || t == typeid(kernel_lin_dot) ||
-         t == typeid(kernel_polynomial);
-}
-
 }  // namespace
 
-bool kernel_memo::same_signature(const memo_signature_t& s) const {
-  return std::memcmp(s.data(), signature.data(), sizeof(double) * s.size()) == 0;
-}
-
 void kernel_memo::bind(const example_set& set, int n, std::int64_t byte_limit,
-                       const memo_signature_t& s) {
-  if (!bound_once || !same_signature(s)) {
+                       const value_key& key) {
+  if (!same_key(key)) {
     contents.clear();
     buckets.clear();
     values.reset();
     known.clear();
     capacity = 0;
     limit = 0;
-    signature = s;
+    bound_key = key;
     bound_once = true;
   }
   // A value and its flag take 9 bytes; the table is square.
@@ -98,7 +82,7 @@ void kernel_memo::grow(int wanted) {
   int next = capacity + capacity / 4;
   if (next < wanted) next = wanted;
   if (next > limit) next = limit;
-  std::unique_ptr<double[]> v(new double[static_cast<std::size_t>(next) * next]);
+  auto v = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(next) * next);
   std::vector<unsigned char> k(static_cast<std::size_t>(next) * next, 0);
   for (int a = 0; a < capacity; ++a) {
     for (int b = 0; b < capacity; ++b) {
@@ -145,28 +129,4 @@ void kernel_memo::put_with(int j, int id, double value) {
   const std::size_t ba = static_cast<std::size_t>(id) * capacity + a;
   values[ab] = values[ba] = value;
   known[ab] = known[ba] = 1;
-}
-
-kernel_memo* memo_of(const kernel& k, bool create) {
-  if (!k.memo && create && qualifies(k)) k.memo = std::make_unique<kernel_memo>();
-  return k.memo.get();
-}
-
-kernel_memo* usable_memo(const kernel& k) {
-  kernel_memo* memo = memo_of(k, false);
-  return memo && memo->same_signature(memo_signature(k)) ? memo : nullptr;
-}
-
-void drop_memo(const kernel& k) { k.memo.reset(); }
-
-memo_signature_t memo_signature(const kernel& k) {
-  const std::type_info& t = typeid(k);
-  if (t == typeid(kernel_radial)) return {static_cast<const kernel_radial&>(k).gamma, 0};
-  if (t == typeid(kernel_polynomial))
-    return {static_cast<double>(static_cast<const kernel_polynomial&>(k).degree), 0};
-  if (t == typeid(kernel_lin_dot)) {
-    const auto& l = static_cast<const kernel_lin_dot&>(k);
-    return {l.a, l.b};
-  }
-  return {0, 0};
 }

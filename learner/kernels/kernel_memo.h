@@ -1,38 +1,32 @@
 #ifndef MARLIN_KERNELS_KERNEL_MEMO_H
 #define MARLIN_KERNELS_KERNEL_MEMO_H
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "examples/example_set.h"
-
-class kernel;
-
-// The parameters a kernel's values depend on (unused entries 0), compared
-// bit for bit.
-using memo_signature_t = std::array<double, 2>;
+#include "kernels/value_key.h"
 
 // Kernel values of one kernel object kept across the sets it is bound to:
 // cross-validation folds and the steps of a search for C train on copies
 // of the same examples again and again, and a value depends only on the
 // two attribute vectors. Examples are identified by their contents (every
 // index and every value bit), so a value is only served for the same two
-// vectors it was computed for; any change of the kernel's parameters
-// empties the memo.
+// vectors it was computed for; a binding under another key (the kernel's
+// parameters changed) empties the memo.
 //
 // Contents are read when a set is bound (init), so, as for the row cache,
 // a bound set must not change its attribute values until the next init.
 //
-// Only for the elementary kernels whose calc(x, y) and calc(y, x) are the
-// same double (see kernel.cpp), so one entry serves both orders.
+// Only for kernels whose calc(x, y) and calc(y, x) are the same double, so
+// one entry serves both orders; kernel_cache decides.
 class kernel_memo {
  public:
   // Binds the positions of set (n examples) to contents; `byte_limit`
   // bounds the table of values.
-  void bind(const example_set& set, int n, std::int64_t byte_limit, const memo_signature_t& s);
+  void bind(const example_set& set, int n, std::int64_t byte_limit, const value_key& key);
   void swap(int i, int j);
   int bound_count() const { return static_cast<int>(position_id.size()); }
   // Whether every example of the bound set has an id, so that every value
@@ -76,14 +70,14 @@ class kernel_memo {
     return true;
   }
   void put_with(int j, int id, double value);
-  // Whether the parameters are still those of the stored values.
-  bool same_signature(const memo_signature_t& s) const;
+  // Whether the values stored are those of the key.
+  bool same_key(const value_key& key) const { return bound_once && key == bound_key; }
 
  private:
   int id_of(const svm_example& e);
   void grow(int wanted);
 
-  memo_signature_t signature{};
+  value_key bound_key;
   bool bound_once = false;
   // Contents of every identified example, for exact comparison.
   std::vector<std::vector<svm_attribute>> contents;
@@ -97,15 +91,5 @@ class kernel_memo {
   std::unique_ptr<double[]> values;
   std::vector<unsigned char> known;
 };
-
-// The memo of kernel k, or null when k's type does not qualify; `create`
-// makes one if none exists yet.
-kernel_memo* memo_of(const kernel& k, bool create);
-// k's memo when its values are still those of k's parameters, else null.
-kernel_memo* usable_memo(const kernel& k);
-// Drops k's memo (the kernel is going away).
-void drop_memo(const kernel& k);
-// The parameters that k's values depend on.
-memo_signature_t memo_signature(const kernel& k);
 
 #endif

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernels/parameter_lines.h"
+#include "kernels/sparse_walk.h"
 
 void kernel_radial::input(std::istream& in) {
   bool have_gamma = false;
@@ -32,4 +33,9 @@ void kernel_radial::output(std::ostream& out) const {
 
 double kernel_radial::calc(const svm_example& x, const svm_example& y) const {
   return std::exp(distance2(x, y) * (-gamma));
+}
+
+void kernel_radial::calc_many(const svm_example& x, const example_set& set, const int* js,
+                              int count, double* out) const {
+  radial_values(gamma, x, set, js, count, out);
 }

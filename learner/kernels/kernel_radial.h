@@ -4,11 +4,16 @@
 #include "kernels/kernel.h"
 
 // K(x, y) = exp(-gamma * |x - y|^2), gamma > 0.
-class kernel_radial : public kernel {
+class kernel_radial final : public kernel {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  // Four examples at a time where their indices agree with those of x.
+  void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
+                 double* out) const override;
+  bool has_symmetric_values() const override { return true; }
+  std::optional<value_key> kept_values_key() const override { return value_key{{gamma, 0}}; }
 
   double gamma = 1.0;
 };

@@ -26,7 +26,7 @@ void kernel_regularized::input(std::istream& in) {
   std::string heading;
   in >> heading;
   if (heading != "@kernel") fail_reading("Could not find inner kernel for regularized kernel.");
-  inner.reset(read_nested_kernel(in));
+  inner = read_nested_kernel(in);
 }
 
 void kernel_regularized::output(std::ostream& out) const {
@@ -42,18 +42,17 @@ void kernel_regularized::output(std::ostream& out) const {
 
 void kernel_regularized::init(int kernel_cache_mb, example_set* set) {
   kernel::init(kernel_cache_mb, set);
-  norms.assign(static_cast<std::size_t>(get_examples_size()), 0.0);
+  norms.assign(static_cast<std::size_t>(row_length()), 0.0);
   if (!inner) return;
   inner->init(0, set);
-  for (int i = 0; i < get_examples_size(); ++i) {
+  for (int i = 0; i < row_length(); ++i) {
     const svm_example x = set->get_example(i);
     const double v = inner->calc(x, x);
     norms[i] = v > 0 ? std::sqrt(v) : 0;
   }
 }
 
-void kernel_regularized::swap(int i, int j) {
-  kernel::swap(i, j);
+void kernel_regularized::examples_swapped(int i, int j) {
   const int n = static_cast<int>(norms.size());
   if (i >= 0 && j >= 0 && i < n && j < n) std::swap(norms[i], norms[j]);
 }
@@ -68,7 +67,7 @@ double kernel_regularized::calc(const svm_example& x, const svm_example& y) cons
 }
 
 void kernel_regularized::compute_row(int i, double* row) const {
-  const int n = get_examples_size();
+  const int n = row_length();
   if (!inner || !(norms[i] > 0)) {
     for (int j = 0; j < n; ++j) row[j] = 0;
     return;

@@ -15,7 +15,6 @@ class kernel_regularized : public kernel {
   void output(std::ostream& out) const override;
   ~kernel_regularized() override;
   void init(int kernel_cache_mb, example_set* set) override;
-  void swap(int i, int j) override;
   double calc(const svm_example& x, const svm_example& y) const override;
   // Uses the stored norms; the diagonal entry is exactly 1.
   void compute_row(int i, double* row) const override;
@@ -23,6 +22,10 @@ class kernel_regularized : public kernel {
   std::unique_ptr<kernel> inner;
   // norms[i] = sqrt(K_in(x_i, x_i)) of the bound set, 0 when not positive.
   std::vector<double> norms;
+
+ protected:
+  // The norms follow their examples.
+  void examples_swapped(int i, int j) override;
 };
 
 #endif

@@ -46,9 +46,7 @@ int for_each_present(const svm_example& x, const svm_example& y, Visit visit) {
 // examples store exactly the indices of x, the four sums run side by side,
 // each adding its terms in index order as distance2 does; otherwise each is
 // distance2 itself. Either way out[m] is the double distance2 gives.
-// With x_second the fallback is distance2(y[m], x); the squares are the same.
-inline void distance2_four(const svm_example& x, const svm_example* const y[4], double out[4],
-                           bool x_second = false) {
+inline void distance2_four(const svm_example& x, const svm_example* const y[4], double out[4]) {
   const int n = x.length;
   bool aligned = y[0]->length == n && y[1]->length == n && y[2]->length == n && y[3]->length == n;
   if (aligned) {
@@ -80,13 +78,13 @@ inline void distance2_four(const svm_example& x, const svm_example* const y[4], 
       return;
     }
   }
-  for (int m = 0; m < 4; ++m) out[m] = x_second ? distance2(*y[m], x) : distance2(x, *y[m]);
+  for (int m = 0; m < 4; ++m) out[m] = distance2(x, *y[m]);
 }
 
 // out[js[m]] = exp(distance2(x, example js[m]) * (-gamma)) for m < count:
 // the radial kernel's calc, four examples at a time.
 inline void radial_values(double gamma, const svm_example& x, const example_set& set, const int* js,
-                          int count, double* out, bool x_second = false) {
+                          int count, double* out) {
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     for (int t = m + prefetch_distance; t < m + prefetch_distance + 4 && t < count; ++t)
@@ -95,12 +93,12 @@ inline void radial_values(double gamma, const svm_example& x, const example_set&
                         set.get_example(js[m + 2]), set.get_example(js[m + 3])};
     const svm_example* const y[4] = {&e[0], &e[1], &e[2], &e[3]};
     double d[4];
-    distance2_four(x, y, d, x_second);
+    distance2_four(x, y, d);
     for (int t = 0; t < 4; ++t) out[js[m + t]] = std::exp(d[t] * (-gamma));
   }
   for (; m < count; ++m) {
     const svm_example e = set.get_example(js[m]);
-    out[js[m]] = std::exp((x_second ? distance2(e, x) : distance2(x, e)) * (-gamma));
+    out[js[m]] = std::exp(distance2(x, e) * (-gamma));
   }
 }
 

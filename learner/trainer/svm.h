@@ -1,38 +1,48 @@
 #ifndef MARLIN_TRAINER_SVM_H
 #define MARLIN_TRAINER_SVM_H
 
+#include <iostream>
 #include <vector>
 
 #include "examples/example_set.h"
-#include "trainer/kernel_block.h"
-#include "trainer/quadratic_problem.h"
+#include "trainer/decomposition_state.h"
 #include "trainer/smo_solver.h"
 #include "trainer/svm_result.h"
+#include "trainer/training_statistics.h"
 
 class kernel;
-class parameter_set;
+class kernel_cache;
+struct parameter_set;
+
+// The cost settings a run used: C and the side multipliers as the
+// parameters give them, or as the run derived them (C from the kernel
+// diagonal when the parameter is not positive, the class shares under
+// balance_cost, C = 1 for the machines that fix it).
+struct cost_settings {
+  double C = 0;     // cost factor
+  double Lpos = 1;  // cost multiplier of the negative side
+  double Lneg = 1;  // cost multiplier of the positive side
+};
 
 // Base of every learning machine. Trains by decomposition: each iteration
 // picks a small working set, solves the sub-problem over it with the SMO
 // solver and writes the result back, keeping sum[i] = sum_j alpha_j K(i,j)
-// up to date through the kernel's row cache.
-//
-// Sides: alpha_i > 0 is the positive side (bound Cneg, tolerance
-// epsilon_neg), alpha_i < 0 the negative side (bound Cpos, epsilon_pos).
-// The dual minimised is
+// up to date with rows from the kernel's cache. The dual minimised is
 //   W = 1/2 sum_ij a_i a_j K(i,j) - sum_i a_i y_i
 //       + epsilon_neg sum_{a>0} a_i - epsilon_pos sum_{a<0} a_i,
-// with sum_i a_i = 0 for a biased machine.
-class svm {
+// with sum_i a_i = 0 for a biased machine. What it works on is the
+// decomposition_state; the machines differ in the virtual operations.
+class svm : protected decomposition_state {
  public:
   svm();
   svm(const svm&) = delete;
   svm& operator=(const svm&) = delete;
+  virtual ~svm();
 
-  // Machine-specific operations, in slot order.
+  // The machine-specific operations, in slot order.
 
-  // Gradient and KKT multiplier of variable i, at-bound counting; returns 1
-  // when i may enter the working set.
+  // Gradient and KKT multiplier of variable i, with the at-bound counting;
+  // returns 1 when i may enter the working set.
   virtual int feasible(int i, double* the_nabla, double* the_lambda);
   // Gradient of W with respect to |alpha_i| on the side i is on.
   virtual double nabla(int i) = 0;
@@ -40,31 +50,47 @@ class svm {
   virtual double lambda(int i) = 0;
   // +1 or -1: the side variable i is on (or would move to).
   virtual int alpha_sign(int i) = 0;
+  // Chooses the working set among the feasible variables.
   virtual void calculate_working_set();
+  // Solves the sub-problem of the working set into primal.
   virtual void optimize();
-  // 1 when the active variables are optimal.
+  // 1 when the active variables are optimal; estimates lambda_eq.
   virtual int convergence();
+  // The multipliers, sums and first working set of a run.
   virtual void init_working_set();
+  // Builds the sub-problem of the working set.
   virtual void update_working_set();
+  // Moves variables that sat at a bound long enough out of the problem.
   virtual void shrink();
+  // Brings every shrunk variable back, its sum rebuilt.
   virtual void reset_shrinked();
+  // Shifts the free multipliers back onto the equality constraint.
   virtual void project_to_constraint();
   // Extra statistics lines of a machine; none here.
   virtual void print_special_statistics();
+  // Sizes the optimizer state for a run and derives the bounds.
   virtual void init_optimizer();
-  // Binds kernel (already init'ed on the training set) and parameters;
-  // must precede every train.
-  virtual void init(::kernel* k, parameter_set* p);
+  // Binds kernel (already init'ed on the training set) and parameters,
+  // which the machine only reads and which must outlive it; must precede
+  // every train. The console detail is the parameters' verbosity.
+  virtual void init(::kernel* k, const parameter_set& p);
+  // Writes the multipliers into the set and sets its bias b.
+  virtual void compute_bias();
+  // Computes and prints the statistics of the trained set.
+  virtual svm_result print_statistics();
 
-  virtual ~svm();
-
+  // Binds the training set as train does, without training: the state's
+  // variables become the set's multipliers and targets, all of them active.
+  void bind_set(example_set* training_examples);
   // Trains on the set; on return the set carries the multipliers and b.
+  // Prints the statistics and writes the weight file "wtest.dat".
   svm_result train(example_set* training_examples);
   // Evaluates a set with targets; writes "accuracy.dat" for classifiers
   // when write_accuracy_file is set. Prints nothing.
   svm_result test(example_set* test_examples, int write_accuracy_file);
   // f(x) = b + sum_i alpha_i K(x_i, x), in unscaled target units.
   double predict(svm_example x);
+  // predict of training example i.
   double predict(int i);
   // b + s mapped to target units, with the minimum prediction applied.
   double prediction_from_sum(double s);
@@ -72,11 +98,23 @@ class svm {
   void predict(example_set* to_predict);
   // Loss of prediction p against target t under the loss parameters.
   double loss(double prediction, double target);
-  virtual svm_result print_statistics();
   // Mean K(i,i) over the active examples.
   double avg_norm2();
+  // Writes the sub-problem's solution back and updates the sums.
   void put_optimizer_values();
+  // Frees the optimizer state of a run.
   void exit_optimizer();
+
+  // Console detail of the coming calls, in place of the parameters'.
+  void set_verbosity(int v) { verbosity_level = v; }
+  // The costs of the last run, for the runs that follow to start from.
+  const cost_settings& costs_in_effect() const { return costs; }
+  // The phase times of the last run.
+  const phase_times& times_of_run() const { return times; }
+  // The decomposition state, for inspection and for tests that stage one.
+  decomposition_state& state() { return *this; }
+  const decomposition_state& state() const { return *this; }
+  const smo_solver& solver() const { return smo; }
 
  protected:
   // Sums over predictions against targets, shared by test and statistics.
@@ -89,19 +127,31 @@ class svm {
     void fill(svm_result& r, int n, bool classifier) const;
   };
 
-  int verbosity() const;
+  // The console detail of the calls under way.
+  int verbosity() const { return verbosity_level; }
+  // Whether the verbosity is above `level`: the traces of that level print.
+  bool traces(int level) const { return verbosity_level > level; }
+  // Prints the parts as one line when the verbosity is above `level`.
+  template <class... Parts>
+  void trace(int level, const Parts&... parts) const {
+    if (traces(level)) (std::cout << ... << parts) << std::endl;
+  }
   // Ticks since `start`, for the phase times.
   static int elapsed(long start);
+
+  // Cpos and Cneg from the costs in effect.
   void set_costs();
-  void allocate_subproblem(int n, int m);
-  void free_subproblem();
+  // The cost factor in effect becomes C, the bounds with it.
+  void set_cost_factor(double C);
+  // C from the kernel diagonal when the parameters give none, the class
+  // shares under balance_cost.
+  void derive_costs();
   // Whether alpha_i lies within is_zero of its C bound on either side.
   bool at_c_bound(double a) const { return a - Cneg >= -is_zero || a + Cpos <= is_zero; }
   // Free in the sense of projection and bias: inside both bounds by is_zero.
   bool is_free(double a) const {
     return (is_zero < a && a < Cneg - is_zero) || (-Cpos + is_zero < a && a < -is_zero);
   }
-
   // sum_i plus the quadratic-loss term alpha_i / (C L) of its side: the
   // part of the gradient that the kernel sums do not carry.
   double gradient_sum(int i) const {
@@ -112,92 +162,72 @@ class svm {
   }
 
   // Training loop pieces.
+  // The iterations up to convergence or the iteration limit; their number.
+  int iterate();
+  // After convergence of the active variables: whether all of them are
+  // optimal, shrunk ones included; if not, shrinking is made harder.
+  bool confirm_convergence();
+  // The five "WS ..." lines of the working set.
   void print_working_set_dump();
+  // The counts of active variables at each bound and of those to shrink.
   void print_shrink_summary();
   // -min(0, min_i lambda(i)) over the active variables: the precision reached.
   double reached_precision();
   // No active variable violates its KKT condition by more than the tolerance.
   bool multipliers_optimal();
-  virtual void compute_bias();
+  // The dual objective W of the current multipliers.
   double target_function();
-  bool reuses_kernel_values() const;
-  bool memo_keeps_all() const;
-  void keep_cached_rows(int total);
-  void save_shrunk_columns(int from, int to);
 
   // Working-set selection pieces.
+  // Whether alpha_i can move away from zero (increase) or towards it.
   bool can_increase(int i);
   bool can_decrease(int i);
+  // After failed steps, a member that can move the signed sum the way no
+  // member can.
   void add_rescue_variable();
+  // Random members up to the capacity.
   void fill_working_set();
+  // The parameter's size within the training set, never more than the
+  // arrays hold.
   int capacity() const;
   // 1 / (C L) added to the diagonal of a quadratic-loss side (+1 positive).
   double quadratic_diagonal(int side);
+  // Whether the side (+1 positive) has quadratic loss.
   bool quadratic_side(int side) const;
 
   // Optimizer step pieces.
   // 1/2 x'Hx + c'x as sum_k x_k (1/2 H_kk x_k + sum_{j<k} x_j H_jk + c_k).
   double subproblem_objective(const double* x) const;
+  // The SMO solver on qp, with or without the equality constraint.
   int solve_subproblem(bool with_constraint);
+  // Member k to the other side of zero, with its row and column of qp.
   void switch_side(int k);
+  // Regression members at zero that favour the other side move there and
+  // the sub-problem is solved again; the solver's last result.
   int switch_sides(int result);
+  // The sub-problem's variables, one line each.
+  void trace_primal(const char* heading) const;
 
   // Statistics pieces.
+  // Everything the statistics block reports.
+  training_statistics compute_statistics();
+  // The largest K(k,k) - K(l,k) over all pairs: the loo radius bound.
   double loo_radius2();
-  // predict(i) for every training example, reusing kept kernel values.
+  // predict(i) for every training example, from the kernel's stored values.
   std::vector<double> predict_training_set();
-  void print_confusion_table(double positives, double true_pos, int negatives, int true_neg);
-  void write_weight_file();
-  void print_time_table();
 
-  smo_solver smo;
-  double* all_alphas = nullptr;
-  double* all_ys = nullptr;
-  int examples_total = 0;
-  int working_set_size = 0;
-  int shrink_const = 0;
-  int to_shrink = 0;
-  double is_zero = 0;
-  double Cpos = 0;
-  double Cneg = 0;
-  double epsilon_pos = 0;
-  double epsilon_neg = 0;
-  double lambda_eq = 0;
-  double lambda_WS = 0;
-  int target_count = 0;
-  double sum_alpha = 0;
-  int biased = 1;
-  example_set* examples = nullptr;
-  example_set* test_set = nullptr;
-  ::kernel* kernel = nullptr;
-  parameter_set* parameters = nullptr;
-  std::vector<double> sum;
-  std::vector<int> which_alpha;
-  std::vector<int> at_bound;
-  quadratic_problem qp;
-  std::vector<double> primal;
-  std::vector<int> working_set;
-  std::vector<double> heap_values;
-  int is_pattern = 0;
-  double convergence_epsilon = 0;
-  double feasible_epsilon = 0;
-  int time_init = 0;
-  int time_optimize = 0;
-  int time_convergence = 0;
-  int time_update = 0;
-  int time_calc = 0;
-  int time_all = 0;
-  // 1 / (C L) of each side under quadratic loss, else 0.
-  double diagonal_pos = 0;
-  double diagonal_neg = 0;
-  // Kernel values of the final reactivation, reused by the statistics.
-  kernel_block reused_K;
-  // Kernel values of shrunk examples that the row cache cut off.
-  shrunk_columns saved_columns;
-  // Scratch of predict: the multipliers taken and their kernel values.
-  std::vector<int> predict_terms;
-  std::vector<int> predict_missing;
-  std::vector<double> predict_values;
+  smo_solver smo;                             // the sub-problem solver
+  example_set* examples = nullptr;            // the training set of the run, not owned
+  example_set* test_set = nullptr;            // the set being predicted, not owned
+  ::kernel* kernel = nullptr;                 // the kernel, not owned
+  kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
+  const parameter_set* parameters = nullptr;  // the run's settings, not owned
+  cost_settings costs;                        // the costs in effect
+  int verbosity_level = 0;                    // console detail
+  int working_set_limit = 0;                  // parameter working_set_size within the training set
+  phase_times times;                          // ticks per phase of the run
+  std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
+  std::vector<double> predict_values;         // scratch of predict: their kernel values
 };
 
 #endif

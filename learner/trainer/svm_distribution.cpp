@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 
-void svm_distribution::init(::kernel* k, parameter_set* p) {
-  p->C = 1;
-  nu = p->nu;
+void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
+  set_cost_factor(1);
+  nu = p.nu;
   // sum alpha = nu defines the problem; without it every sub-problem would
   // minimise 1/2 a'Ka - sum a instead, against the projection.
   biased = 1;
@@ -21,7 +21,7 @@ void svm_distribution::init_optimizer() {
   svm_pattern::init_optimizer();
   // Every target becomes 1, so class shares mean nothing here; a set read
   // with targets 1 would get the bound 0 and no feasible point.
-  if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = parameters->C;
+  if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = costs.C;
 }
 
 int svm_distribution::alpha_sign(int) { return 1; }
@@ -84,13 +84,13 @@ void svm_distribution::init_working_set() {
     for (int i = 0; i < examples_total; ++i) all_alphas[i] = nu / examples_total;
     examples->set_has_alphas();
   }
-  if (verbosity() > 2) std::cout << "Initialising variables, this may take some time." << std::endl;
+  trace(2, "Initialising variables, this may take some time.");
   for (int i = 0; i < examples_total; ++i) {
     all_ys[i] = 1;
     at_bound[i] = 0;
     double s = 0;
     for (int j = 0; j < examples_total; ++j)
-      if (all_alphas[j] != 0) s += kernel->calculate_K(i, j) * all_alphas[j];
+      if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
     sum[i] = s;
   }
   calculate_working_set();
@@ -99,7 +99,6 @@ void svm_distribution::init_working_set() {
 
 int svm_distribution::convergence() {
   const long start = get_time();
-  const int v = verbosity();
   double A = 0, estimate = 0;
   int n = 0;
   for (int i = 0; i < examples_total; ++i) {
@@ -110,41 +109,36 @@ int svm_distribution::convergence() {
       ++n;
     }
   }
-  if (v > 3)
-    std::cout << "lambda_eq = " << (n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN())
-              << std::endl;
+  trace(3, "lambda_eq = ", n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN());
   if (n < 1) {
     lambda_eq = lambda_WS;
-    if (v > 3)
-      std::cout << "*** no SVs in convergence(), lambda_eq = " << lambda_eq << "." << std::endl;
+    trace(3, "*** no SVs in convergence(), lambda_eq = ", lambda_eq, ".");
   } else {
     lambda_eq = estimate / n;
   }
   if (target_count > 2) {
     if (target_count <= 20) {
       lambda_eq = lambda_WS;
-      if (v > 4) std::cout << "Re-calculated lambda_eq from WS: " << lambda_eq << std::endl;
+      trace(4, "Re-calculated lambda_eq from WS: ", lambda_eq);
     } else {
       lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
-      if (v > 4) std::cout << "Re-Re-calculated lambda from WS: " << lambda_eq << std::endl;
+      trace(4, "Re-Re-calculated lambda from WS: ", lambda_eq);
       if (target_count > 40 && working_set_size > 0) {
         const int i = working_set[target_count % working_set_size];
         lambda_eq = -gradient_sum(i);
-        if (v > 4) std::cout << "set lambda_eq to nabla(" << i << "): " << lambda_eq << std::endl;
+        trace(4, "set lambda_eq to nabla(", i, "): ", lambda_eq);
       }
     }
   }
   int result = 1;
   if (std::fabs(A + sum_alpha - nu) > convergence_epsilon) {
-    if (v > 3)
-      std::cout << "No convergence: equality constraint violated: |" << A + sum_alpha - nu
-                << "| >> 0" << std::endl;
+    trace(3, "No convergence: equality constraint violated: |", A + sum_alpha - nu, "| >> 0");
     project_to_constraint();
     result = 0;
   } else if (!multipliers_optimal()) {
     result = 0;
   }
-  time_convergence += elapsed(start);
+  times.convergence += elapsed(start);
   return result;
 }
 

@@ -23,16 +23,19 @@ class svm_distribution : public svm_pattern {
   // "margin = " rho and the share of free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, parameter_set* p) override;
+  void init(::kernel* k, const parameter_set& p) override;
   // The statistics with the training bias, then b = -rho.
   svm_result print_statistics() override;
+
+  // What sum_i alpha_i must be.
+  double nu_target() const { return nu; }
 
  protected:
   bool free_variable(double a) const { return is_zero < a && a < Cneg - is_zero; }
   // Mean of sum_i over the free variables and their number.
   double mean_free_sum(int& count) const;
 
-  double nu = 0;
+  double nu = 0;  // what sum_i alpha_i must be: the parameter nu, at most 1
 };
 
 #endif

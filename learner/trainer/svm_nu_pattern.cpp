@@ -4,11 +4,12 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 
-void svm_nu_pattern::init(::kernel* k, parameter_set* p) {
-  p->C = 1;
+void svm_nu_pattern::init(::kernel* k, const parameter_set& p) {
   svm_nu_regression::init(k, p);
+  set_cost_factor(1);
+  nu_C = p.nu * costs.C;
 }
 
 void svm_nu_pattern::init_optimizer() {

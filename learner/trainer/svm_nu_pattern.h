@@ -18,7 +18,7 @@ class svm_nu_pattern : public svm_nu_regression {
   // "margin = " (or "margin+ = " / "margin- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, parameter_set* p) override;
+  void init(::kernel* k, const parameter_set& p) override;
 };
 
 #endif

@@ -5,21 +5,18 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 
-void svm_nu_regression::init(::kernel* k, parameter_set* p) {
+void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
   lambda_nu = 0;
   sum_alpha_nu = 0;
   qp.m = 2;
   epsilon_pos = epsilon_neg = 0;
-  if (p->C <= 0) {
-    p->C = 1;
-    // The bounds were taken from the old C; they must follow the new one.
-    set_costs();
-  }
-  nu_C = p->nu * p->C;
+  // The bounds were taken from the old C; they must follow the new one.
+  if (costs.C <= 0) set_cost_factor(1);
+  nu_C = p.nu * costs.C;
 }
 
 void svm_nu_regression::init_optimizer() {
@@ -36,17 +33,6 @@ void svm_nu_regression::init_optimizer() {
   // replaces is divided by n too.
   diagonal_pos *= examples_total;
   diagonal_neg *= examples_total;
-}
-
-void svm_nu_regression::update_working_set() {
-  svm::update_working_set();
-  if (!parameters->quadraticLoss_pos && !parameters->quadraticLoss_neg) return;
-  const int n = working_set_size;
-  const int size = examples->size();
-  for (int k = 0; k < n; ++k) {
-    const int side = which_alpha[k] < 0 ? -1 : 1;
-    if (quadratic_side(side)) qp.H[k * n + k] += (size - 1) * quadratic_diagonal(side);
-  }
 }
 
 // A multiplier within is_zero of zero counts as zero here: the optimizer
@@ -100,85 +86,6 @@ void svm_nu_regression::project_to_constraint() {
   }
 }
 
-void svm_nu_regression::clear_unset_alphas() {
-  if (examples->has_alphas()) return;
-  for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
-}
-
-void svm_nu_regression::init_working_set() {
-  const int n = examples_total;
-  const double C = parameters->C;
-  const int r = n % 2;
-  double target = nu_C;
-  // Only pairs of opposite multipliers can meet both constraints, each at
-  // most C / n in magnitude. Never below zero: a negative target for a sum
-  // of magnitudes has no solution at all.
-  if ((n - r) * C < n * nu_C) target = std::max(0.0, static_cast<double>(n - r) / n * C - is_zero);
-  // Side costs below 1 shrink the bounds further.
-  int positives = n / 2;
-  const double capacity = start_capacity(&positives);
-  if (target > capacity + is_zero) target = std::max(0.0, capacity - is_zero);
-  if (target != nu_C) {
-    nu_C = target;
-    std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
-  }
-  clear_unset_alphas();
-  if (examples->has_alphas()) project_to_constraint();
-  sum_alpha_nu = 0;
-  double total = 0, magnitude = 0;
-  bool in_box = true;
-  for (int i = 0; i < n; ++i) {
-    const double a = all_alphas[i];
-    total += a;
-    magnitude += std::fabs(a);
-    // Given multipliers that the projection pushed out of the box are no
-    // feasible start either.
-    in_box = in_box && a <= Cneg + is_zero && a >= -Cpos - is_zero;
-  }
-  if (std::fabs(total) > is_zero || std::fabs(magnitude - nu_C) > is_zero || !in_box) {
-    // The pairs reach nu_C / (n - r) each once projected; beyond the
-    // smaller bound they would leave the box.
-    if (n - r > 0 && nu_C / (n - r) <= std::min(Cpos, Cneg) + is_zero)
-      make_paired_start();
-    else
-      make_uneven_start(positives);
-    examples->set_has_alphas();
-  }
-  svm::init_working_set();
-}
-
-// With bounds Cneg above and Cpos below, p positive and n - p negative
-// multipliers carry at most 2 min(p Cneg, (n - p) Cpos) of sum |alpha|:
-// the largest of these over p, and the p that gives it.
-double svm_nu_regression::start_capacity(int* positives) const {
-  const int n = examples_total;
-  double capacity = 0;
-  for (int p = 1; p < n; ++p) {
-    const double c = 2 * std::min(p * Cneg, (n - p) * Cpos);
-    if (c > capacity) {
-      capacity = c;
-      *positives = p;
-    }
-  }
-  return capacity;
-}
-
-void svm_nu_regression::make_paired_start() {
-  const int n = examples_total;
-  const double v = nu_C / n;
-  for (int k = 0; k < n; ++k) all_alphas[k] = 0;
-  for (int k = 0; k < n / 2; ++k) {
-    all_alphas[k] = v;
-    all_alphas[n - 1 - k] = -v;
-  }
-}
-
-void svm_nu_regression::make_uneven_start(int positives) {
-  const int n = examples_total;
-  for (int k = 0; k < n; ++k)
-    all_alphas[k] = k < positives ? nu_C / (2.0 * positives) : -nu_C / (2.0 * (n - positives));
-}
-
 void svm_nu_regression::shrink() {
   if (to_shrink <= examples_total / 20) return;
   int last = examples_total;
@@ -190,13 +97,13 @@ void svm_nu_regression::shrink() {
     sum_alpha_nu += std::fabs(all_alphas[i]);
     --last;
     examples->swap(i, last);
-    kernel->swap(i, last);
+    kernel_values->swap(i, last);
     sum[i] = sum[last];
     at_bound[i] = at_bound[last];
   }
+  kernel_values->deactivate(last, examples_total);
   examples_total = last;
-  kernel->set_examples_size(examples_total);
-  if (verbosity() > 3) std::cout << "shrinked to " << examples_total << " variables" << std::endl;
+  trace(3, "shrinked to ", examples_total, " variables");
 }
 
 void svm_nu_regression::reset_shrinked() {
@@ -220,7 +127,7 @@ void svm_nu_regression::print_side_averages(const char* label, const char* label
       ++pos_count;
     }
   }
-  if (parameters->Lpos == parameters->Lneg || neg_count == 0 || pos_count == 0) {
+  if (costs.Lpos == costs.Lneg || neg_count == 0 || pos_count == 0) {
     const int count = neg_count + pos_count;
     if (count > 0) {
       std::cout << label << (neg_total + pos_total) / count << std::endl;

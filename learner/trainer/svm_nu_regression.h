@@ -14,7 +14,15 @@
 // lambda_nu, plays the part of epsilon in the KKT conditions:
 //   free variables    g_i + s_i lambda_eq + lambda_nu = 0,
 // g_i the gradient on the side s_i the variable is on.
-class svm_nu_regression : public svm {
+// What the nu machines add to the decomposition state.
+struct nu_state {
+  double lambda_nu = 0;     // estimate of the multiplier of sum_i |alpha_i| = nu_C
+  double lambda_nu_WS = 0;  // that multiplier as the last sub-problem gave it
+  double sum_alpha_nu = 0;  // sum of |alpha| over the shrunk variables
+  double nu_C = 0;          // what sum_i |alpha_i| must be: nu C, or less when nu is too large
+};
+
+class svm_nu_regression : public svm, protected nu_state {
  public:
   // Chooses the working set side by side: on each side the candidates
   // with the smallest and with the largest gradient (see the .cpp).
@@ -39,13 +47,16 @@ class svm_nu_regression : public svm {
   // "epsilon = " (or "epsilon+ = " / "epsilon- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, parameter_set* p) override;
-
- protected:
+  void init(::kernel* k, const parameter_set& p) override;
   // The svm bias replaced by the midpoint of the two sides' mean of
   // y_i - sum_i over the free variables, or by lambda_eq when a side has
   // none (see the .cpp).
   void compute_bias() override;
+
+  // The nu part of the state, for inspection and for tests that stage one.
+  nu_state& nu_variables() { return *this; }
+
+ protected:
   // Free on the positive side: is_zero < a < Cneg - is_zero.
   bool free_positive(double a) const { return is_zero < a && a < Cneg - is_zero; }
   // Free on the negative side: -Cpos + is_zero < a < -is_zero.
@@ -77,11 +88,6 @@ class svm_nu_regression : public svm {
   // gradient) with the smallest gradients and as many with the largest;
   // returns the number appended.
   int take_extremes(std::vector<std::pair<double, int>>& side, int count);
-
-  double lambda_nu = 0;
-  double lambda_nu_WS = 0;
-  double sum_alpha_nu = 0;
-  double nu_C = 0;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "common/clock.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 
 // Both sums are kept by moving pairs of one side only, so a useful working
@@ -40,7 +41,7 @@ void svm_nu_regression::calculate_working_set() {
   if (target_count > 0) add_rescue_variable();
   fill_working_set();
   for (int k = 0; k < working_set_size; ++k) which_alpha[k] = alpha_sign(working_set[k]);
-  time_calc += elapsed(start);
+  times.calc += elapsed(start);
 }
 
 int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, int count) {
@@ -55,4 +56,15 @@ int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, 
                     std::greater<std::pair<double, int>>());
   for (int k = 0; k < count; ++k) working_set[working_set_size++] = side[k].second;
   return count;
+}
+
+void svm_nu_regression::update_working_set() {
+  svm::update_working_set();
+  if (!parameters->quadraticLoss_pos && !parameters->quadraticLoss_neg) return;
+  const int n = working_set_size;
+  const int size = examples->size();
+  for (int k = 0; k < n; ++k) {
+    const int side = which_alpha[k] < 0 ? -1 : 1;
+    if (quadratic_side(side)) qp.H[k * n + k] += (size - 1) * quadratic_diagonal(side);
+  }
 }

@@ -2,8 +2,14 @@
 #include <iostream>
 
 #include "common/clock.h"
-#include "driver/parameter_set.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
+
+void svm::trace_primal(const char* heading) const {
+  if (!traces(4)) return;
+  std::cout << heading << std::endl;
+  for (int k = 0; k < qp.n; ++k) std::cout << k << ": " << primal[k] << std::endl;
+}
 
 double svm::subproblem_objective(const double* x) const {
   const int n = qp.n;
@@ -81,7 +87,6 @@ int svm::switch_sides(int result) {
 void svm::optimize() {
   const long start = get_time();
   const int n = working_set_size;
-  const int v = verbosity();
   qp.n = n;
   double b0 = 0;
   for (int k = 0; k < n; ++k) b0 += all_alphas[working_set[k]];
@@ -94,12 +99,9 @@ void svm::optimize() {
   lambda_WS = biased ? smo.get_lambda_eq() : 0;
   if (!is_pattern) result = switch_sides(result);
 
-  if (v > 4) {
-    std::cout << "smo ended with result " << result << std::endl;
-    std::cout << "lambda_WS = " << lambda_WS << std::endl;
-    std::cout << "smo: Resulting values:" << std::endl;
-    for (int k = 0; k < n; ++k) std::cout << k << ": " << primal[k] << std::endl;
-  }
+  trace(4, "smo ended with result ", result);
+  trace(4, "lambda_WS = ", lambda_WS);
+  trace_primal("smo: Resulting values:");
 
   bool error = false;
   double new_target = 0;
@@ -119,13 +121,13 @@ void svm::optimize() {
       }
       if (n_free < 1) {
         if (std::fabs(s) > n * is_zero) {
-          if (v > 4) std::cout << "WARNING: No SVs, constraint_sum = " << s << std::endl;
+          trace(4, "WARNING: No SVs, constraint_sum = ", s);
           old_target = -1e20;
           error = true;
         }
       } else {
         s /= n_free;
-        if (v > 4) std::cout << "adjusting " << n_free << " alphas by " << s << std::endl;
+        trace(4, "adjusting ", n_free, " alphas by ", s);
         for (int k = 0; k < n; ++k)
           if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
       }
@@ -135,9 +137,8 @@ void svm::optimize() {
     // equality constraint a wider is_zero changes nothing, so give up at once.
     if (!(new_target < old_target)) {
       if (n_free < 1 || !biased) {
-        if (v > 4)
-          std::cout << "WARNING: no descend (" << old_target - new_target
-                    << " <= " << parameters->descend << "), stopping." << std::endl;
+        trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
+              "), stopping.");
         error = true;
         break;
       }
@@ -148,18 +149,16 @@ void svm::optimize() {
         }
       }
       if (target_count == 0) z *= 2;
-      if (v > 4) {
-        std::cout << "WARNING: no descend (" << old_target - new_target
-                  << " <= " << parameters->descend << "), adjusting is_zero to " << z << std::endl;
-        std::cout << "new_target = " << new_target << std::endl;
-      }
+      trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
+            "), adjusting is_zero to ", z);
+      trace(4, "new_target = ", new_target);
       continue;
     }
     if (old_target - new_target <= parameters->descend)
       error = true;
     else
       target_count = 0;
-    if (v > 4) std::cout << "descend = " << old_target - new_target << std::endl;
+    trace(4, "descend = ", old_target - new_target);
     break;
   }
 
@@ -167,7 +166,7 @@ void svm::optimize() {
     ++target_count;
     if (!(new_target <= old_target)) {
       for (int k = 0; k < n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
-      if (v > 4) std::cout << "WARNING: Convergence error, restoring old primals" << std::endl;
+      trace(4, "WARNING: Convergence error, restoring old primals");
     }
   }
   if (target_count > 50) {
@@ -175,5 +174,5 @@ void svm::optimize() {
     feasible_epsilon = convergence_epsilon;
     target_count = 0;
   }
-  time_optimize += elapsed(start);
+  times.optimize += elapsed(start);
 }

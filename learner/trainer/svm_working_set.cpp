@@ -3,8 +3,8 @@
 
 #include "common/clock.h"
 #include "common/random.h"
-#include "driver/parameter_set.h"
-#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
 namespace {
@@ -128,7 +128,7 @@ void svm::calculate_working_set() {
   fill_working_set();
 
   for (int k = 0; k < working_set_size; ++k) which_alpha[k] = alpha_sign(working_set[k]);
-  time_calc += elapsed(start);
+  times.calc += elapsed(start);
 }
 
 bool svm::can_increase(int i) {
@@ -168,9 +168,10 @@ void svm::add_rescue_variable() {
     working_set[working_set_size - 1] = best;
 }
 
-// The parameter's size, never more than the arrays hold.
+// The parameter's size within the training set, never more than the
+// arrays hold.
 int svm::capacity() const {
-  return std::min(parameters->working_set_size, static_cast<int>(working_set.size()));
+  return std::min(working_set_limit, static_cast<int>(working_set.size()));
 }
 
 void svm::fill_working_set() {
@@ -191,7 +192,7 @@ void svm::update_working_set() {
   const int n = working_set_size;
   for (int k = 0; k < n; ++k) {
     const int i = working_set[k];
-    const double* row = kernel->get_row(i);
+    const double* row = kernel_values->get_row(i);
     for (int j = 0; j < k; ++j) {
       const double K = row[working_set[j]];
       const bool same = (which_alpha[j] < 0) == (which_alpha[k] < 0);
@@ -220,10 +221,10 @@ void svm::update_working_set() {
       qp.u[k] = 1e20;
     }
   }
-  time_update += elapsed(start);
+  times.update += elapsed(start);
 }
 
 double svm::quadratic_diagonal(int side) {
-  const double L = side > 0 ? parameters->Lneg : parameters->Lpos;
-  return 1 / (parameters->C * L);
+  const double L = side > 0 ? costs.Lneg : costs.Lpos;
+  return 1 / (costs.C * L);
 }

@@ -9,10 +9,11 @@
 #include "common/exceptions.h"
 #include "example_test_util.h"
 #include "examples/example_set.h"
+#include "learner/support/expect_throw_message.h"
 
 namespace {
 
-using example_test::cout_capture;
+using example_test::console_capture;
 using example_test::dense_row;
 using example_test::indices;
 using example_test::read_error;
@@ -230,12 +231,7 @@ TEST(ExampleReader, LayoutWithoutAttributesIsRefused) {
   example_set set;
   set.set_format(example_format{0, 0, 1, 0, ' '});
   std::istringstream in("1 2\n");
-  try {
-    in >> set;
-    FAIL() << "no exception";
-  } catch (const general_exception& e) {
-    EXPECT_STREQ(e.message, "Invalid format for examples: x must be given");
-  }
+  EXPECT_THROW_MESSAGE(in >> set, general_exception, "Invalid format for examples: x must be given");
 }
 
 TEST(ExampleReader, LargeAnnouncedDimensionWithFewFieldsFailsCheaply) {
@@ -291,21 +287,21 @@ TEST(ExampleReader, EndOfInputIsSignalledOnTheStream) {
 }
 
 TEST(ExampleReader, WrongAnnouncedNumberOnlyWarns) {
-  cout_capture out;
+  console_capture out;
   auto set = read_set("number 5\n1 1\n1 2\n-1 3\n-1 4\n");
   EXPECT_EQ(set->size(), 4);
   EXPECT_EQ(out.text(), "WARNING: Wrong number of examples read (4 read instead of 5).\n");
 }
 
 TEST(ExampleReader, RightAnnouncedNumberIsSilent) {
-  cout_capture out;
+  console_capture out;
   auto set = read_set("number 2\n1 1\n1 2\n");
   EXPECT_EQ(set->size(), 2);
   EXPECT_EQ(out.text(), "");
 }
 
 TEST(ExampleReader, HugeAnnouncedNumberReservesNoMemoryForIt) {
-  cout_capture out;
+  console_capture out;
   auto set = read_set("number 2147483647\n1 1\n");
   EXPECT_EQ(set->size(), 1);
   EXPECT_EQ(set->capacity(), 1);
@@ -375,14 +371,8 @@ TEST(ExampleReader, SizesBeyondTheLimitEndWithAClearError) {
 TEST(ExampleReader, ErrorsArePassedOnAsGeneralExceptions) {
   example_set set;
   std::istringstream in("format sparse\n0:1\n");
-  try {
-    in >> set;
-    FAIL() << "no exception";
-  } catch (const read_exception&) {
-    FAIL() << "passed on as read_exception";
-  } catch (const general_exception& e) {
-    EXPECT_STREQ(e.message, "Index number not positive.");
-  }
+  // Exactly general_exception: not passed on as read_exception.
+  EXPECT_THROW_MESSAGE(in >> set, general_exception, "Index number not positive.");
 }
 
 // A stream whose device fails after a few characters.
@@ -403,12 +393,7 @@ TEST(ExampleReader, OtherFailuresBecomeAStreamError) {
   failing_buffer buffer("1 2 3\n1 2");
   std::istream in(&buffer);
   example_set set;
-  try {
-    in >> set;
-    FAIL() << "no exception";
-  } catch (const read_exception& e) {
-    EXPECT_STREQ(e.message, "Error while reading from stream");
-  }
+  EXPECT_THROW_MESSAGE(in >> set, read_exception, "Error while reading from stream");
 }
 
 TEST(ExampleReader, ExamplesBeforeAnErrorStayInTheSet) {

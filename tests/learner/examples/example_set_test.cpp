@@ -7,6 +7,7 @@
 #include "common/random.h"
 #include "example_test_util.h"
 #include "examples/example_set.h"
+#include "learner/support/expect_throw_message.h"
 
 namespace {
 
@@ -172,24 +173,16 @@ TEST(ExampleSet, SetDimRefusesASmallerDimensionAndChangesNothing) {
   add(set, {1, 2, 3}, 1);
   add(set, {2, 2, 5}, -1);
   set.scale(0);
-  try {
-    set.set_dim(2);
-    FAIL() << "no exception";
-  } catch (const general_exception& e) {
-    EXPECT_STREQ(e.message, "ERROR: Trying to decrease dimension of examples");
-  }
+  EXPECT_THROW_MESSAGE(set.set_dim(2), general_exception,
+                       "ERROR: Trying to decrease dimension of examples");
   EXPECT_EQ(set.dim(), 3);
   EXPECT_NE(set.get_exp(), nullptr);
 }
 
 TEST(ExampleSet, SetDimRefusesADimensionBeyondTheLimit) {
   example_set set;
-  try {
-    set.set_dim(example_set::max_dim + 1);
-    FAIL() << "no exception";
-  } catch (const general_exception& e) {
-    EXPECT_STREQ(e.message, "ERROR: Dimension of examples too large");
-  }
+  EXPECT_THROW_MESSAGE(set.set_dim(example_set::max_dim + 1), general_exception,
+                       "ERROR: Dimension of examples too large");
   EXPECT_EQ(set.dim(), 0);
   set.set_dim(example_set::max_dim);
   EXPECT_EQ(set.dim(), example_set::max_dim);

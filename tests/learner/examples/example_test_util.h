@@ -9,6 +9,7 @@
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "learner/support/console_capture.h"
 
 namespace example_test {
 
@@ -46,17 +47,7 @@ inline std::vector<int> indices(const example_set& set, int i) {
   return out;
 }
 
-// Collects what is printed on std::cout while it lives.
-class cout_capture {
- public:
-  cout_capture() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-  ~cout_capture() { std::cout.rdbuf(old_); }
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* old_;
-};
+using marlin_testing::console_capture;
 
 }  // namespace example_test
 

@@ -6,6 +6,7 @@
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "learner/support/expect_throw_message.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ TEST(ParseNumber, RejectsTrailingCharacters) {
 }
 
 TEST(ParseNumber, RejectionCarriesAnEmptyMessage) {
-  try {
-    parse_number("abc");
-    FAIL() << "no exception";
-  } catch (const no_number_exception& e) {
-    EXPECT_STREQ(e.message, "");
-  }
+  EXPECT_THROW_MESSAGE(parse_number("abc"), no_number_exception, "");
 }
 
 TEST(ParseNumber, OverflowToInfinityIsNoNumber) {

@@ -104,7 +104,7 @@ std::vector<composite_case> composite_cases() {
 }
 
 TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
@@ -130,12 +130,12 @@ TEST(CompositeKernels, ValuesBeforeInitGrowTheWorkBuffers) {
 }
 
 TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
     for (int i = 0; i < set->size(); ++i) {
-      const double* row = k->get_row(i);
+      const double* row = k->cache().get_row(i);
       for (int j = 0; j < set->size(); ++j) {
         expect_close(row[j], k->calculate_K(i, j), c.body + " row " + std::to_string(i));
       }
@@ -144,7 +144,7 @@ TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
 }
 
 TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel(
       "\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype "
       "dot\n");
@@ -154,21 +154,21 @@ TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
   EXPECT_EQ(agg.parts[0]->get_dim(), 3);
   EXPECT_EQ(agg.parts[1]->get_dim(), 7);
   for (const auto& part : agg.parts) {
-    EXPECT_EQ(part->get_rows_count(), 1);
+    EXPECT_EQ(part->cache().slots().get_rows_count(), 1);
     EXPECT_EQ(part->get_examples(), set.get());
   }
-  EXPECT_EQ(k->get_rows_count(), set->size());
+  EXPECT_EQ(k->cache().slots().get_rows_count(), set->size());
 
   auto lin = read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
   lin->init(2, set.get());
   auto& sub = *dynamic_cast<kernel_lintransform&>(*lin).sub;
-  EXPECT_EQ(sub.get_rows_count(), 1);
+  EXPECT_EQ(sub.cache().slots().get_rows_count(), 1);
   EXPECT_EQ(sub.get_dim(), set_dim);
 
   auto reg = read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
   reg->init(2, set.get());
   EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_dim(), set_dim);
-  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_rows_count(), 1);
+  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->cache().slots().get_rows_count(), 1);
 }
 
 TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
@@ -189,11 +189,10 @@ TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
   in >> word;
   EXPECT_EQ(word, "@examples");
   EXPECT_EQ(container.is_linear, 0);
-  delete container.get_kernel();
 }
 
 TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n");
   k->init(1, set.get());
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
@@ -203,20 +202,20 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
         reg.norms[i],
         std::sqrt(std::pow(
             dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
-    EXPECT_EQ(k->get_row(i)[i], 1.0);
+    EXPECT_EQ(k->cache().get_row(i)[i], 1.0);
     expect_close(k->calc(x, x), 1.0, "self value");
   }
   // A dot inner kernel: the example without attributes has norm 0.
   auto cosine = read_kernel("\ntype regularized\n@kernel\ntype dot\n");
   cosine->init(1, set.get());
-  const double* zero_row = cosine->get_row(2);
+  const double* zero_row = cosine->cache().get_row(2);
   for (int j = 0; j < set->size(); ++j) EXPECT_EQ(zero_row[j], 0.0);
-  EXPECT_EQ(cosine->get_row(0)[2], 0.0);
+  EXPECT_EQ(cosine->cache().get_row(0)[2], 0.0);
   EXPECT_EQ(cosine->calculate_K(2, 2), 0.0);
 }
 
 TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   auto k = read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n");
   auto& reg = dynamic_cast<kernel_regularized&>(*k);
   // Radial values are 1 on the diagonal: work with a scaled inner kernel.
@@ -224,7 +223,7 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
       "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
   for (kernel* kp : {k.get(), scaled.get()}) {
     kp->init(1, set.get());
-    for (int i = 0; i < set->size(); ++i) kp->get_row(i);
+    for (int i = 0; i < set->size(); ++i) kp->cache().get_row(i);
   }
   const std::vector<double> before = reg.norms;
   set->swap(0, 3);
@@ -238,7 +237,7 @@ TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
     const double v = scaled_reg.inner->calc(x, x);
     EXPECT_EQ(scaled_reg.norms[i], v > 0 ? std::sqrt(v) : 0.0);
     for (kernel* kp : {k.get(), scaled.get()}) {
-      const double* row = kp->get_row(i);
+      const double* row = kp->cache().get_row(i);
       for (int j = 0; j < set->size(); ++j)
         expect_close(row[j], kp->calculate_K(i, j), "after swap");
     }
@@ -343,7 +342,6 @@ TEST(CompositeKernels, MissingSubKernelIsWrittenAsNotDefined) {
   EXPECT_EQ(out.str(),
             "type lintransform\na 2\nb 0\n@kernel\n# subkernel of lintransform kernel\n# not "
             "defined\ntype null\n");
-  delete container.kernel;
 
   kernel_regularized reg;
   EXPECT_EQ(written(reg),
@@ -362,7 +360,7 @@ TEST(CompositeKernels, BlanksAreConsumedLikeEmptyLines) {
   std::unique_ptr<kernel> lin;
   std::unique_ptr<kernel> reg;
   {
-    cout_capture capture;
+    console_capture capture;
     agg = read_kernel(
         "\ntype aggregation\n \t number_parts 1\n  \r\n\f range 2 3 # second and third\n"
         "   # indented comment\n\t\n@kernel\n  type lin_dot\n  a 2\n");

@@ -14,6 +14,7 @@
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_user.h"
 #include "kernels/kernel_zero.h"
+#include "learner/support/expect_throw_message.h"
 
 using namespace kernel_testing;
 
@@ -34,11 +35,10 @@ TEST(DefinitionReader, EmptyDefinitionsGiveThePlainDotKernel) {
 TEST(DefinitionReader, EmptyDefinitionReplacesTheHeldKernelAndLeavesTheAt) {
   std::istringstream in("@examples\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   in >> container;
-  EXPECT_NE(dynamic_cast<kernel_dot*>(container.kernel), nullptr);
+  EXPECT_NE(dynamic_cast<kernel_dot*>(container.kernel.get()), nullptr);
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(DefinitionReader, FirstWordMustBeType) {
@@ -108,28 +108,25 @@ TEST(DefinitionReader, ReadingStopsAtTheNextSection) {
   std::string word;
   in >> word;
   EXPECT_EQ(word, "@examples");
-  delete container.get_kernel();
 }
 
 TEST(DefinitionReader, FailedInputLeavesTheNewKernelHeld) {
   std::istringstream in("\ntype polynomial\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   EXPECT_THROW(in >> container, read_exception);
-  EXPECT_NE(dynamic_cast<kernel_polynomial*>(container.kernel), nullptr);
-  delete container.kernel;
+  EXPECT_NE(dynamic_cast<kernel_polynomial*>(container.kernel.get()), nullptr);
 }
 
 TEST(DefinitionReader, UnknownTypeKeepsThePreviousKernel) {
   std::istringstream in("\ntype nothing\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   EXPECT_THROW(in >> container, read_exception);
-  EXPECT_NE(dynamic_cast<kernel_zero*>(container.kernel), nullptr);
-  delete container.kernel;
+  EXPECT_NE(dynamic_cast<kernel_zero*>(container.kernel.get()), nullptr);
 }
 
-TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndReleaseForgetsIt) {
+TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndTakeKernelHandsItOver) {
   kernel_container container;
   EXPECT_EQ(container.kernel, nullptr);
   EXPECT_EQ(container.is_linear, 0);
@@ -137,9 +134,13 @@ TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndReleaseForgetsIt) {
   EXPECT_NE(dynamic_cast<kernel_dot*>(k), nullptr);
   EXPECT_EQ(container.is_linear, 1);
   EXPECT_EQ(container.get_kernel(), k);
-  container.release();
+  const std::unique_ptr<kernel> taken = container.take_kernel();
+  EXPECT_EQ(taken.get(), k);
   EXPECT_EQ(container.kernel, nullptr);
-  delete k;
+  // An empty container hands over a new default kernel.
+  kernel_container empty;
+  EXPECT_NE(dynamic_cast<kernel_dot*>(empty.take_kernel().get()), nullptr);
+  EXPECT_EQ(empty.is_linear, 1);
 }
 
 TEST(KernelContainer, WriterShowsTheKernelOrEmptyKernel) {
@@ -147,22 +148,16 @@ TEST(KernelContainer, WriterShowsTheKernelOrEmptyKernel) {
   std::ostringstream empty;
   empty << container;
   EXPECT_EQ(empty.str(), "Empty kernel\n");
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   std::ostringstream held;
   held << container;
   EXPECT_EQ(held.str(), "type zero\n");
-  delete container.kernel;
 }
 
 TEST(AbstractKernel, RefusesToReadAndWritesItsName) {
   kernel k;
   std::istringstream in("gamma 1\n");
-  try {
-    k.input(in);
-    FAIL() << "no exception";
-  } catch (const read_exception& e) {
-    EXPECT_STREQ(e.message, "ERROR: Attempt to read in abstract kernel.");
-  }
+  EXPECT_THROW_MESSAGE(k.input(in), read_exception, "ERROR: Attempt to read in abstract kernel.");
   EXPECT_EQ(written(k), "Abstract kernel\n");
 }
 
@@ -171,7 +166,7 @@ TEST(ParameterLines, DotWarnsForEveryParameterLineAndStaysPlain) {
   std::istringstream in("\ntype dot\na 2\n# comment\n\n  b 3\n@examples\n");
   kernel_container container;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
@@ -179,7 +174,6 @@ TEST(ParameterLines, DotWarnsForEveryParameterLineAndStaysPlain) {
   EXPECT_EQ(console, warning + warning);
   EXPECT_EQ(in.peek(), '@');
   EXPECT_EQ(container.is_linear, 1);
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, ZeroSkipsEveryLineSilently) {
@@ -187,20 +181,19 @@ TEST(ParameterLines, ZeroSkipsEveryLineSilently) {
   std::istringstream in("\ntype zero\ngamma 2\nwhatever words\n\n@kernel\n");
   kernel_container container;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
   EXPECT_EQ(console, "");
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, UnknownKeywordIsReportedAndReadingGoesOn) {
   std::string console;
   std::unique_ptr<kernel> k;
   {
-    cout_capture capture;
+    console_capture capture;
     k = read_kernel("\ntype polynomial\nsigma 2 3\ndegree 5 # five\n");
     console = capture.text();
   }
@@ -231,13 +224,12 @@ TEST(ParameterLines, BlankLineBeforeTheNextSectionKeepsTheHeading) {
   kernel_container container;
   std::string console;
   {
-    cout_capture capture;
+    console_capture capture;
     in >> container;
     console = capture.text();
   }
   EXPECT_EQ(console, "");
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, ValueThatIsNoNumberEndsReading) {
@@ -270,7 +262,7 @@ TEST(ParameterLines, IndentedCommentIsNoKeyword) {
   std::string console;
   std::unique_ptr<kernel> k;
   {
-    cout_capture capture;
+    console_capture capture;
     k = read_kernel("\ntype polynomial\n   # indented comment\ndegree 2\n");
     console = capture.text();
   }

@@ -113,7 +113,7 @@ void expect_close(double actual, double expected, const std::string& what) {
 }
 
 TEST(ElementaryKernels, ValuesMatchDenseFormulasAfterInit) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : formula_cases()) {
     auto k = read_kernel("\n" + c.body);
     k->init(1, set.get());
@@ -136,7 +136,7 @@ TEST(ElementaryKernels, ValuesMatchDenseFormulasAfterInit) {
 }
 
 TEST(ElementaryKernels, ExactValuesWorkedByHand) {
-  auto set = make_set(samples, set_dim);
+  auto set = make_sparse_set(samples, set_dim);
   owned_example x(samples[0]);
   owned_example empty({});
   owned_example same_a({{1, 0.5}, {4, 2.0}});

@@ -10,12 +10,13 @@
 
 using namespace kernel_testing;
 
-// Reaches the private cache state to stage budgets and corrupt entries.
-struct kernel_cache_probe {
-  static void set_budget(kernel& k, std::int64_t bytes) { k.budget = bytes; }
-  static void set_index(kernel& k, int slot, int value) { k.index[slot] = value; }
-  static void set_last_used(kernel& k, int slot, int value) { k.last_used[slot] = value; }
-  static void set_counter(kernel& k, int value) { k.counter = value; }
+// Reaches the private slot state to stage budgets and corrupt entries.
+struct row_cache_probe {
+  static row_cache& rows_of(kernel& k) { return k.cache().rows; }
+  static void set_budget(kernel& k, std::int64_t bytes) { rows_of(k).set_budget(bytes); }
+  static void set_index(kernel& k, int slot, int value) { rows_of(k).index[slot] = value; }
+  static void set_last_used(kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
+  static void set_counter(kernel& k, int value) { rows_of(k).counter = value; }
 };
 
 namespace {
@@ -34,7 +35,7 @@ std::unique_ptr<example_set> numbered_set(int n) {
   std::vector<sparse> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i) rows.push_back({{0, 1.0 + i * 1e-3}, {1, 1.0}});
-  return make_set(rows, 2);
+  return make_sparse_set(rows, 2);
 }
 
 // Slots that 1 MB affords for this many examples: 2^20 / (8n + 12).
@@ -42,27 +43,27 @@ const int four_slot_examples = 32766;
 
 std::vector<int> slot_indices(const kernel& k) {
   std::vector<int> out;
-  for (int s = 0; s < k.get_rows_count(); ++s) out.push_back(k.slot_index(s));
+  for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) out.push_back(k.cache().slots().slot_index(s));
   return out;
 }
 
 // Every valid slot holds the true kernel values of its example.
 void expect_valid_rows_correct(const kernel& k, const example_set& set, const std::string& where) {
-  for (int s = 0; s < k.get_rows_count(); ++s) {
-    if (k.slot_last_used(s) == 0) continue;
-    const int i = k.slot_index(s);
+  for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
+    if (k.cache().slots().slot_last_used(s) == 0) continue;
+    const int i = k.cache().slots().slot_index(s);
     if (i >= set.size()) continue;
     const svm_example x = set.get_example(i);
-    for (int j = 0; j < k.get_examples_size(); ++j) {
-      ASSERT_EQ(k.slot_row(s)[j], dot_product(x, set.get_example(j)))
+    for (int j = 0; j < k.cache().slots().get_examples_size(); ++j) {
+      ASSERT_EQ(k.cache().slots().slot_row(s)[j], dot_product(x, set.get_example(j)))
           << where << ": slot " << s << " example " << i << " column " << j;
     }
   }
 }
 
 bool quiet_check(kernel& k) {
-  cout_capture capture;
-  return k.check_cache();
+  console_capture capture;
+  return k.cache().check_cache();
 }
 
 TEST(KernelCache, SlotCountFollowsTheCostModel) {
@@ -75,23 +76,23 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
       {100000, 2048}, {100000, 4096}, {40000, 100000}, {0, 5},    {1, 0},
   };
   for (const auto& c : cases) {
-    auto set = make_set(std::vector<sparse>(c.n), 1);
+    auto set = make_sparse_set(std::vector<sparse>(c.n), 1);
     kernel k;
     k.init(c.megabytes, set.get());
     const std::int64_t one_row = 8 * static_cast<std::int64_t>(c.n) + 12;
     std::int64_t budget = static_cast<std::int64_t>(c.megabytes) * 1048576;
     if (budget < one_row) budget = one_row;
     const std::int64_t slots = std::min<std::int64_t>(c.n, budget / one_row);
-    EXPECT_EQ(k.get_budget(), budget) << c.n << " " << c.megabytes;
-    EXPECT_EQ(k.get_rows_count(), slots) << c.n << " " << c.megabytes;
-    EXPECT_EQ(k.get_examples_size(), c.n);
-    EXPECT_EQ(k.get_counter(), 0);
+    EXPECT_EQ(k.cache().slots().get_budget(), budget) << c.n << " " << c.megabytes;
+    EXPECT_EQ(k.cache().slots().get_rows_count(), slots) << c.n << " " << c.megabytes;
+    EXPECT_EQ(k.cache().slots().get_examples_size(), c.n);
+    EXPECT_EQ(k.cache().slots().get_counter(), 0);
     // Without slots there are no arrays at all.
-    for (int s = 0; k.get_rows_count() > 0 && s <= k.get_rows_count(); ++s) {
-      ASSERT_EQ(k.slot_index(s), c.n);
-      if (s < k.get_rows_count()) {
-        ASSERT_EQ(k.slot_last_used(s), 0);
-        ASSERT_EQ(k.slot_row(s), nullptr);
+    for (int s = 0; k.cache().slots().get_rows_count() > 0 && s <= k.cache().slots().get_rows_count(); ++s) {
+      ASSERT_EQ(k.cache().slots().slot_index(s), c.n);
+      if (s < k.cache().slots().get_rows_count()) {
+        ASSERT_EQ(k.cache().slots().slot_last_used(s), 0);
+        ASSERT_EQ(k.cache().slots().slot_row(s), nullptr);
       }
     }
   }
@@ -101,23 +102,23 @@ TEST(KernelCache, LargeBudgetsKeepTheirByteCount) {
   auto set = numbered_set(3);
   kernel k;
   k.init(4096, set.get());
-  EXPECT_EQ(k.get_budget(), std::int64_t{4096} << 20);
-  EXPECT_EQ(k.get_rows_count(), 3);
+  EXPECT_EQ(k.cache().slots().get_budget(), std::int64_t{4096} << 20);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 3);
 }
 
 TEST(KernelCache, ZeroMegabytesHoldsOneRowThatIsRecomputedOnEveryChange) {
   auto set = numbered_set(6);
   counting_kernel k;
   k.init(0, set.get());
-  ASSERT_EQ(k.get_rows_count(), 1);
-  const double* first = k.get_row(2);
+  ASSERT_EQ(k.cache().slots().get_rows_count(), 1);
+  const double* first = k.cache().get_row(2);
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(k.get_row(4), first);
-    EXPECT_EQ(k.get_row(2), first);
+    EXPECT_EQ(k.cache().get_row(4), first);
+    EXPECT_EQ(k.cache().get_row(2), first);
   }
   EXPECT_EQ(k.rows_computed, 7);
-  EXPECT_TRUE(k.is_cached(2));
-  EXPECT_FALSE(k.is_cached(4));
+  EXPECT_TRUE(k.cache().is_cached(2));
+  EXPECT_FALSE(k.cache().is_cached(4));
   expect_valid_rows_correct(k, *set, "one slot");
 }
 
@@ -126,12 +127,12 @@ TEST(KernelCache, WholeMatrixIsNeverEvicted) {
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
-  ASSERT_EQ(k.get_rows_count(), n);
+  ASSERT_EQ(k.cache().slots().get_rows_count(), n);
   std::mt19937 pick(7);
   std::vector<const double*> seen(n, nullptr);
   for (int step = 0; step < 400; ++step) {
     const int i = static_cast<int>(pick() % n);
-    const double* row = k.get_row(i);
+    const double* row = k.cache().get_row(i);
     if (seen[i]) {
       EXPECT_EQ(row, seen[i]);
     }
@@ -150,12 +151,12 @@ TEST(KernelCache, RepeatedRequestIsAHitThatOnlyStampsTheSlot) {
   auto set = numbered_set(5);
   counting_kernel k;
   k.init(0, set.get());
-  const double* a = k.get_row(3);
-  const double* b = k.get_row(3);
+  const double* a = k.cache().get_row(3);
+  const double* b = k.cache().get_row(3);
   EXPECT_EQ(a, b);
   EXPECT_EQ(k.rows_computed, 1);
-  EXPECT_EQ(k.get_counter(), 2);
-  EXPECT_EQ(k.slot_last_used(0), 2);
+  EXPECT_EQ(k.cache().slots().get_counter(), 2);
+  EXPECT_EQ(k.cache().slots().slot_last_used(0), 2);
 }
 
 // Slot order, victim choice and buffer reuse on a four-slot cache, worked
@@ -165,7 +166,7 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
-  ASSERT_EQ(k.get_rows_count(), 4);
+  ASSERT_EQ(k.cache().slots().get_rows_count(), 4);
 
   struct step {
     int request;
@@ -186,21 +187,21 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   std::vector<const double*> returned;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const int before = k.rows_computed;
-    const double* row = k.get_row(steps[s].request);
+    const double* row = k.cache().get_row(steps[s].request);
     returned.push_back(row);
     EXPECT_EQ(slot_indices(k), steps[s].indices) << "step " << s;
     for (int slot = 0; slot < 4; ++slot)
-      EXPECT_EQ(k.slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
+      EXPECT_EQ(k.cache().slots().slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
     EXPECT_EQ(k.rows_computed - before, steps[s].hit ? 0 : 1) << "step " << s;
     if (steps[s].reuses_buffer_of_step >= 0) {
       EXPECT_EQ(row, returned[steps[s].reuses_buffer_of_step]) << "step " << s;
     }
-    EXPECT_EQ(k.slot_index(4), n);
+    EXPECT_EQ(k.cache().slots().slot_index(4), n);
     if (s == 0) {
       // The first miss took the last, empty slot and moved it to the front.
-      EXPECT_NE(k.slot_row(0), nullptr);
-      EXPECT_EQ(k.slot_row(1), nullptr);
-      EXPECT_EQ(k.slot_row(3), nullptr);
+      EXPECT_NE(k.cache().slots().slot_row(0), nullptr);
+      EXPECT_EQ(k.cache().slots().slot_row(1), nullptr);
+      EXPECT_EQ(k.cache().slots().slot_row(3), nullptr);
     }
   }
   expect_valid_rows_correct(k, *set, "after the trace");
@@ -212,18 +213,18 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   set->swap(16, 40);
   k.swap(16, 40);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{1, 15, 16, 30}));
-  EXPECT_EQ(k.slot_last_used(0), 0);
-  EXPECT_EQ(k.slot_last_used(2), 0);
-  EXPECT_FALSE(k.is_cached(1));
-  EXPECT_FALSE(k.is_cached(16));
-  EXPECT_TRUE(k.is_cached(15));
-  k.get_row(50);
+  EXPECT_EQ(k.cache().slots().slot_last_used(0), 0);
+  EXPECT_EQ(k.cache().slots().slot_last_used(2), 0);
+  EXPECT_FALSE(k.cache().is_cached(1));
+  EXPECT_FALSE(k.cache().is_cached(16));
+  EXPECT_TRUE(k.cache().is_cached(15));
+  k.cache().get_row(50);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{15, 16, 30, 50}));
-  EXPECT_EQ(k.slot_row(3), returned[5]);  // the buffer that held row 1
+  EXPECT_EQ(k.cache().slots().slot_row(3), returned[5]);  // the buffer that held row 1
 
   // The invalidated row of 16 is recomputed into its own slot.
   const int before = k.rows_computed;
-  EXPECT_EQ(k.get_row(16), returned[7]);
+  EXPECT_EQ(k.cache().get_row(16), returned[7]);
   EXPECT_EQ(k.rows_computed, before + 1);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{15, 16, 30, 50}));
   expect_valid_rows_correct(k, *set, "after the invalidations");
@@ -235,20 +236,20 @@ TEST(KernelCache, SwapOfTwoCachedRowsExchangesThemAndTheirColumns) {
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
-  const std::vector<double> row3(k.get_row(3), k.get_row(3) + n);
-  const std::vector<double> row8(k.get_row(8), k.get_row(8) + n);
-  k.get_row(5);
+  const std::vector<double> row3(k.cache().get_row(3), k.cache().get_row(3) + n);
+  const std::vector<double> row8(k.cache().get_row(8), k.cache().get_row(8) + n);
+  k.cache().get_row(5);
   const int computed = k.rows_computed;
   set->swap(3, 8);
   k.swap(3, 8);
   std::vector<double> expected = row8;
   std::swap(expected[3], expected[8]);
-  const double* now3 = k.get_row(3);
+  const double* now3 = k.cache().get_row(3);
   EXPECT_EQ(std::vector<double>(now3, now3 + n), expected);
   EXPECT_EQ(k.rows_computed, computed);
   expected = row3;
   std::swap(expected[3], expected[8]);
-  const double* now8 = k.get_row(8);
+  const double* now8 = k.cache().get_row(8);
   EXPECT_EQ(std::vector<double>(now8, now8 + n), expected);
   expect_valid_rows_correct(k, *set, "after swap");
 }
@@ -258,25 +259,25 @@ TEST(KernelCache, ShrinkingAWholeMatrixKeepsValidRowsCut) {
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
-  for (int i = 0; i < n; ++i) k.get_row(i);
-  k.set_examples_size(6);
-  EXPECT_EQ(k.get_rows_count(), 6);
-  EXPECT_EQ(k.get_examples_size(), 6);
-  EXPECT_EQ(k.slot_index(6), 6);
+  for (int i = 0; i < n; ++i) k.cache().get_row(i);
+  k.cache().set_examples_size(6);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 6);
+  EXPECT_EQ(k.cache().slots().get_examples_size(), 6);
+  EXPECT_EQ(k.cache().slots().slot_index(6), 6);
   const int computed = k.rows_computed;
   for (int i = 0; i < 6; ++i) {
-    EXPECT_TRUE(k.is_cached(i));
-    const double* row = k.get_row(i);
+    EXPECT_TRUE(k.cache().is_cached(i));
+    const double* row = k.cache().get_row(i);
     for (int j = 0; j < 6; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
   }
   EXPECT_EQ(k.rows_computed, computed);
   EXPECT_TRUE(quiet_check(k));
 
   // Growing back after a real shrink drops every row.
-  k.set_examples_size(n);
-  EXPECT_EQ(k.get_rows_count(), n);
-  EXPECT_EQ(k.get_counter(), 0);
-  for (int i = 0; i < n; ++i) EXPECT_FALSE(k.is_cached(i));
+  k.cache().set_examples_size(n);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), n);
+  EXPECT_EQ(k.cache().slots().get_counter(), 0);
+  for (int i = 0; i < n; ++i) EXPECT_FALSE(k.cache().is_cached(i));
 }
 
 TEST(KernelCache, ShrinkCopiesValidRowsInSlotOrderWhileSlotsRemain) {
@@ -284,20 +285,20 @@ TEST(KernelCache, ShrinkCopiesValidRowsInSlotOrderWhileSlotsRemain) {
   auto set = numbered_set(n);
   kernel k;
   k.init(1, set.get());
-  for (int i : {2, 5, 7, 8, 9}) k.get_row(i);
+  for (int i : {2, 5, 7, 8, 9}) k.cache().get_row(i);
   set->swap(5, 1);
   k.swap(5, 1);  // row 5 becomes invalid
-  k.set_examples_size(3);
+  k.cache().set_examples_size(3);
   // Slots 2, 7, 8 were valid first in order; 7 and 8 are beyond the new
   // count and stay unrequested.
-  EXPECT_EQ(k.get_rows_count(), 3);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 3);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{2, 7, 8}));
-  EXPECT_EQ(k.slot_index(3), 3);
-  EXPECT_TRUE(k.is_cached(2));
-  const double* row = k.get_row(2);
+  EXPECT_EQ(k.cache().slots().slot_index(3), 3);
+  EXPECT_TRUE(k.cache().is_cached(2));
+  const double* row = k.cache().get_row(2);
   for (int j = 0; j < 3; ++j) EXPECT_EQ(row[j], k.calculate_K(2, j));
   // Row 0 takes the least recently used slot and sorts before 2.
-  k.get_row(0);
+  k.cache().get_row(0);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 2, 8}));
   expect_valid_rows_correct(k, *set, "after shrink");
 }
@@ -307,23 +308,23 @@ TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
-  for (int i : {100, 4, 30000, 9}) k.get_row(i);
+  for (int i : {100, 4, 30000, 9}) k.cache().get_row(i);
   const std::vector<int> before = slot_indices(k);
-  k.set_examples_size(30000);
-  EXPECT_EQ(k.get_examples_size(), n);
-  EXPECT_EQ(k.get_rows_count(), 4);
+  k.cache().set_examples_size(30000);
+  EXPECT_EQ(k.cache().slots().get_examples_size(), n);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 4);
   EXPECT_EQ(slot_indices(k), before);
   // Back to the full count: the rows stay and are still correct.
-  k.set_examples_size(n);
+  k.cache().set_examples_size(n);
   EXPECT_EQ(slot_indices(k), before);
   const int computed = k.rows_computed;
-  k.get_row(30000);
+  k.cache().get_row(30000);
   EXPECT_EQ(k.rows_computed, computed);
   expect_valid_rows_correct(k, *set, "after shrink and grow");
   // Shrinking below the slot count does rebuild.
-  k.set_examples_size(2);
-  EXPECT_EQ(k.get_rows_count(), 2);
-  EXPECT_EQ(k.get_examples_size(), 2);
+  k.cache().set_examples_size(2);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 2);
+  EXPECT_EQ(k.cache().slots().get_examples_size(), 2);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{4, 9}));
 }
 
@@ -331,22 +332,22 @@ TEST(KernelCache, ClearDropsEverything) {
   auto set = numbered_set(4);
   kernel k;
   k.init(1, set.get());
-  k.get_row(1);
-  k.clear();
-  EXPECT_EQ(k.get_rows_count(), 0);
-  EXPECT_EQ(k.get_examples_size(), 0);
-  EXPECT_EQ(k.get_counter(), 0);
-  EXPECT_FALSE(k.is_cached(1));
+  k.cache().get_row(1);
+  k.cache().clear();
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 0);
+  EXPECT_EQ(k.cache().slots().get_examples_size(), 0);
+  EXPECT_EQ(k.cache().slots().get_counter(), 0);
+  EXPECT_FALSE(k.cache().is_cached(1));
 }
 
 TEST(KernelCache, EmptySetGivesNoSlots) {
-  auto set = make_set({}, 3);
+  auto set = make_sparse_set({}, 3);
   kernel k;
   k.init(8, set.get());
-  EXPECT_EQ(k.get_rows_count(), 0);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), 0);
   EXPECT_EQ(k.get_dim(), 3);
-  cout_capture capture;
-  EXPECT_TRUE(k.check_cache());
+  console_capture capture;
+  EXPECT_TRUE(k.cache().check_cache());
   EXPECT_EQ(capture.text(),
             "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
             "complete cache test\ncache test succeeded\n");
@@ -357,30 +358,30 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   kernel k;
   k.init(1, set.get());
   {
-    cout_capture capture;
-    EXPECT_FALSE(k.check_cache());
+    console_capture capture;
+    EXPECT_FALSE(k.cache().check_cache());
     EXPECT_EQ(
         capture.text(),
         "Checking cache\nERROR: row[0] = 0\nERROR: row[1] = 0\nERROR: row[2] = 0\nrows[i] checked\n"
         "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test "
         "succeeded\n");
   }
-  for (int i = 0; i < 3; ++i) k.get_row(i);
+  for (int i = 0; i < 3; ++i) k.cache().get_row(i);
   {
-    cout_capture capture;
-    EXPECT_TRUE(k.check_cache());
+    console_capture capture;
+    EXPECT_TRUE(k.cache().check_cache());
     EXPECT_EQ(capture.text(),
               "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
               "complete cache test\n0 1 2 cache test succeeded\n");
   }
   expect_valid_rows_correct(k, *set, "after the reallocation");
 
-  kernel_cache_probe::set_index(k, 1, -1);
-  kernel_cache_probe::set_index(k, 3, 4);
-  kernel_cache_probe::set_last_used(k, 2, -5);
-  kernel_cache_probe::set_last_used(k, 0, 100);
-  cout_capture capture;
-  EXPECT_FALSE(k.check_cache());
+  row_cache_probe::set_index(k, 1, -1);
+  row_cache_probe::set_index(k, 3, 4);
+  row_cache_probe::set_last_used(k, 2, -5);
+  row_cache_probe::set_last_used(k, 0, 100);
+  console_capture capture;
+  EXPECT_FALSE(k.cache().check_cache());
   EXPECT_EQ(
       capture.text(),
       "Checking cache\nrows[i] checked\n"
@@ -393,11 +394,11 @@ TEST(KernelCache, ShrinkBeyondValidRowsIsReportedByCheckCache) {
   auto set = numbered_set(6);
   kernel k;
   k.init(1, set.get());
-  k.get_row(4);
-  k.get_row(5);
-  k.set_examples_size(2);
-  cout_capture capture;
-  EXPECT_FALSE(k.check_cache());
+  k.cache().get_row(4);
+  k.cache().get_row(5);
+  k.cache().set_examples_size(2);
+  console_capture capture;
+  EXPECT_FALSE(k.cache().check_cache());
   EXPECT_EQ(capture.text(),
             "Checking cache\nrows[i] checked\nERROR: index[0] = 4\nERROR: index[1] = 5\n"
             "ERROR: index[2] descending\nindex[i] checked\nlast_used[i] checked\n"
@@ -413,10 +414,10 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
     auto set = numbered_set(n);
     kernel k;
     k.init(0, set.get());
-    kernel_cache_probe::set_budget(k, static_cast<std::int64_t>(slots) * (8 * n + 12));
-    k.clear();
-    k.set_examples_size(n);
-    ASSERT_EQ(k.get_rows_count(), slots);
+    row_cache_probe::set_budget(k, static_cast<std::int64_t>(slots) * (8 * n + 12));
+    k.cache().clear();
+    k.cache().set_examples_size(n);
+    ASSERT_EQ(k.cache().slots().get_rows_count(), slots);
     std::mt19937 pick(1000 + slots);
     int active = n;
     for (int step = 0; step < 300; ++step) {
@@ -424,7 +425,7 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
       const int op = static_cast<int>(pick() % 10);
       if (op < 6) {
         const int i = static_cast<int>(pick() % active);
-        const double* row = k.get_row(i);
+        const double* row = k.cache().get_row(i);
         for (int j = 0; j < active; ++j) ASSERT_EQ(row[j], k.calculate_K(i, j)) << where;
       } else if (op < 8) {
         const int i = static_cast<int>(pick() % active);
@@ -437,27 +438,27 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
         set->swap(i, active - 1);
         k.swap(i, active - 1);
         --active;
-        k.set_examples_size(active);
+        k.cache().set_examples_size(active);
       } else {
         active = n;
-        k.set_examples_size(n);
+        k.cache().set_examples_size(n);
       }
       expect_valid_rows_correct(k, *set, where);
       bool beyond = false;
-      for (int s = 0; s <= k.get_rows_count(); ++s)
-        beyond = beyond || k.slot_index(s) > k.get_examples_size();
+      for (int s = 0; s <= k.cache().slots().get_rows_count(); ++s)
+        beyond = beyond || k.cache().slots().slot_index(s) > k.cache().slots().get_examples_size();
       // Rows kept past a rebuild may belong to examples beyond the count,
       // which the self check reports; nothing else may be wrong.
       if (!beyond) {
-        cout_capture capture;
-        const bool ok = k.check_cache();
+        console_capture capture;
+        const bool ok = k.cache().check_cache();
         const std::string text = capture.text();
         const bool only_empty_slots = text.find("ERROR: index") == std::string::npos &&
                                       text.find("ERROR: last_used") == std::string::npos;
         EXPECT_TRUE(only_empty_slots) << where << "\n" << text;
         bool all_filled = true;
-        for (int s = 0; s < k.get_rows_count(); ++s)
-          all_filled = all_filled && k.slot_row(s) != nullptr;
+        for (int s = 0; s < k.cache().slots().get_rows_count(); ++s)
+          all_filled = all_filled && k.cache().slots().slot_row(s) != nullptr;
         EXPECT_EQ(ok, all_filled) << where;
       }
     }
@@ -469,24 +470,24 @@ TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
   auto set = numbered_set(n);
   kernel k;
   k.init(0, set.get());
-  kernel_cache_probe::set_budget(k, 3 * (8 * n + 12));
-  k.clear();
-  k.set_examples_size(n);
-  ASSERT_EQ(k.get_rows_count(), 3);
-  for (int i = 0; i < 3; ++i) k.get_row(i);
-  kernel_cache_probe::set_counter(k, INT_MAX - 1);
-  kernel_cache_probe::set_last_used(k, 0, INT_MAX - 4);
-  kernel_cache_probe::set_last_used(k, 1, INT_MAX - 2);
-  kernel_cache_probe::set_last_used(k, 2, INT_MAX - 3);
-  k.get_row(0);  // the last stamp that fits
-  EXPECT_EQ(k.slot_last_used(0), INT_MAX);
-  k.get_row(3);  // evicts row 2, then renumbers
+  row_cache_probe::set_budget(k, 3 * (8 * n + 12));
+  k.cache().clear();
+  k.cache().set_examples_size(n);
+  ASSERT_EQ(k.cache().slots().get_rows_count(), 3);
+  for (int i = 0; i < 3; ++i) k.cache().get_row(i);
+  row_cache_probe::set_counter(k, INT_MAX - 1);
+  row_cache_probe::set_last_used(k, 0, INT_MAX - 4);
+  row_cache_probe::set_last_used(k, 1, INT_MAX - 2);
+  row_cache_probe::set_last_used(k, 2, INT_MAX - 3);
+  k.cache().get_row(0);  // the last stamp that fits
+  EXPECT_EQ(k.cache().slots().slot_last_used(0), INT_MAX);
+  k.cache().get_row(3);  // evicts row 2, then renumbers
   EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 1, 3}));
-  EXPECT_EQ(k.get_counter(), 3);
-  EXPECT_EQ(k.slot_last_used(0), 2);
-  EXPECT_EQ(k.slot_last_used(1), 1);
-  EXPECT_EQ(k.slot_last_used(2), 3);
-  k.get_row(4);  // the least recently used is still row 1
+  EXPECT_EQ(k.cache().slots().get_counter(), 3);
+  EXPECT_EQ(k.cache().slots().slot_last_used(0), 2);
+  EXPECT_EQ(k.cache().slots().slot_last_used(1), 1);
+  EXPECT_EQ(k.cache().slots().slot_last_used(2), 3);
+  k.cache().get_row(4);  // the least recently used is still row 1
   EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 3, 4}));
   expect_valid_rows_correct(k, *set, "after renumbering");
   EXPECT_TRUE(quiet_check(k));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,25 +15,19 @@
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
+#include "learner/support/console_capture.h"
+#include "learner/support/example_sets.h"
+#include "learner/support/input_files.h"
 
 namespace kernel_testing {
 
-// Captures everything written to std::cout while alive.
-class cout_capture {
- public:
-  cout_capture() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~cout_capture() { std::cout.rdbuf(saved_); }
-  cout_capture(const cout_capture&) = delete;
-  cout_capture& operator=(const cout_capture&) = delete;
-  std::string text() const { return buffer_.str(); }
+using marlin_testing::console_capture;
+using marlin_testing::make_sparse_set;
+using marlin_testing::read_kernel;
+using marlin_testing::sparse;
 
- private:
-  std::ostringstream buffer_;
-  std::streambuf* saved_;
-};
-
-// A sparse vector as (0-based index, value) pairs, ascending.
-using sparse = std::vector<std::pair<int, double>>;
+// The same double, bit for bit (so 0.0 and -0.0 differ).
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Owns the attribute storage of an example built in a test.
 struct owned_example {
@@ -53,28 +48,6 @@ inline std::vector<double> to_dense(const sparse& v, int dim) {
   return d;
 }
 
-inline std::unique_ptr<example_set> make_set(const std::vector<sparse>& rows, int dim) {
-  auto set = std::make_unique<example_set>();
-  set->set_dim(dim);
-  for (const auto& r : rows) {
-    std::vector<svm_attribute> atts;
-    for (const auto& [i, x] : r) atts.push_back(svm_attribute{x, i});
-    set->add_example_sparse(static_cast<int>(atts.size()), atts.data(), 1.0, 0.0);
-  }
-  return set;
-}
-
-// Reads one "@kernel" body; the caller owns the kernel.
-inline std::unique_ptr<kernel> read_kernel(const std::string& text, int* is_linear = nullptr) {
-  std::istringstream in(text);
-  kernel_container container;
-  in >> container;
-  if (is_linear) *is_linear = container.is_linear;
-  std::unique_ptr<kernel> k(container.get_kernel());
-  container.release();
-  return k;
-}
-
 // The message of the read_exception that reading `text` raises, or
 // "<no exception>". Console output goes to `console` when given.
 inline std::string read_failure(const std::string& text, std::string* console = nullptr) {
@@ -82,7 +55,7 @@ inline std::string read_failure(const std::string& text, std::string* console = 
   kernel_container container;
   std::string message = "<no exception>";
   {
-    cout_capture capture;
+    console_capture capture;
     try {
       in >> container;
     } catch (const read_exception& e) {
@@ -90,7 +63,6 @@ inline std::string read_failure(const std::string& text, std::string* console = 
     }
     if (console) *console = capture.text();
   }
-  delete container.kernel;
   return message;
 }
 

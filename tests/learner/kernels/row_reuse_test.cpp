@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +13,11 @@
 
 namespace {
 
-using kernel_testing::make_set;
+using kernel_testing::make_sparse_set;
 using kernel_testing::owned_example;
 using kernel_testing::read_kernel;
+using kernel_testing::same_bits;
 using kernel_testing::sparse;
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Straight sum of (x_k - y_k)^2 over the union of indices, ascending.
 double reference_distance2(const sparse& x, const sparse& y, int dim) {
@@ -68,14 +66,14 @@ TEST(DistanceFour, EachLaneIsTheDistanceOfItsPair) {
     std::vector<std::unique_ptr<owned_example>> ys;
     for (const sparse& v : c.y) ys.push_back(std::make_unique<owned_example>(v));
     const svm_example* const y[4] = {&ys[0]->ex, &ys[1]->ex, &ys[2]->ex, &ys[3]->ex};
-    for (const bool x_second : {false, true}) {
-      double out[4];
-      distance2_four(x.ex, y, out, x_second);
-      for (int m = 0; m < 4; ++m) {
-        EXPECT_TRUE(same_bits(out[m], reference_distance2(c.x, c.y[m], 6)))
-            << "lane " << m << ": " << out[m];
-        EXPECT_TRUE(same_bits(out[m], distance2(x.ex, *y[m])));
-      }
+    double out[4];
+    distance2_four(x.ex, y, out);
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_TRUE(same_bits(out[m], reference_distance2(c.x, c.y[m], 6)))
+          << "lane " << m << ": " << out[m];
+      EXPECT_TRUE(same_bits(out[m], distance2(x.ex, *y[m])));
+      // The radial kernel's values stand in for their mirrors on this.
+      EXPECT_TRUE(same_bits(distance2(*y[m], x.ex), distance2(x.ex, *y[m])));
     }
   }
 }
@@ -99,12 +97,12 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
                                             "type lin_dot\na 0.5\nb 0.25\n"};
   for (const std::string& text : kernels) {
     SCOPED_TRACE(text);
-    auto set = make_set(rows, 3);
+    auto set = make_sparse_set(rows, 3);
     std::unique_ptr<kernel> k = read_kernel(text);
     k->init(1, set.get());
     const int n = set->size();
     for (const int i : {3, 0, 8, 5, 1, 7, 2, 6, 4}) {
-      const double* row = k->get_row(i);
+      const double* row = k->cache().get_row(i);
       for (int j = 0; j < n; ++j) {
         const double expected = k->calc(set->get_example(i), set->get_example(j));
         EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
@@ -113,7 +111,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
     // After an exchange the copies must follow the examples.
     set->swap(1, 6);
     k->swap(1, 6);
-    const double* row = k->get_row(4);
+    const double* row = k->cache().get_row(4);
     for (int j = 0; j < n; ++j)
       EXPECT_TRUE(same_bits(row[j], k->calc(set->get_example(4), set->get_example(j))));
   }
@@ -123,7 +121,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
 void expect_rows_are_calc(kernel& k, example_set& set) {
   const int n = set.size();
   for (int i = n - 1; i >= 0; --i) {
-    const double* row = k.get_row(i);
+    const double* row = k.cache().get_row(i);
     for (int j = 0; j < n; ++j) {
       const double expected = k.calc(set.get_example(i), set.get_example(j));
       EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
@@ -156,10 +154,10 @@ TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
        {std::string("type radial\ngamma 0.37\n"), std::string("type polynomial\ndegree 2\n")}) {
     SCOPED_TRACE(text);
     std::unique_ptr<kernel> k = read_kernel(text);
-    auto a = make_set(first, 3);
+    auto a = make_sparse_set(first, 3);
     k->init(1, a.get());
     expect_rows_are_calc(*k, *a);
-    auto b = make_set(second, 3);
+    auto b = make_sparse_set(second, 3);
     k->init(1, b.get());
     expect_rows_are_calc(*k, *b);
     // Exchanges keep the values with their examples.
@@ -174,7 +172,7 @@ TEST(KernelMemo, FollowsAChangeOfTheParameters) {
   const std::vector<sparse> rows = {{{0, 0.5}, {1, -1.0}}, {{0, 1.5}, {1, 0.25}}, {{1, 2.0}}};
   std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.5\n");
   auto& radial = dynamic_cast<kernel_radial&>(*k);
-  auto set = make_set(rows, 2);
+  auto set = make_sparse_set(rows, 2);
   k->init(0, set.get());  // one row: every other row is computed again
   expect_rows_are_calc(*k, *set);
   radial.gamma = 2.0;

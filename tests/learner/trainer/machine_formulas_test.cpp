@@ -17,7 +17,7 @@ struct formula_case {
 };
 
 // Cpos = Cneg = 2, lambda_eq = 0.3; gradient g = y*sum - 1.
-TEST(pattern_formulas, side_gradient_and_multiplier_by_case) {
+TEST(PatternFormulas, SideGradientAndMultiplierByCase) {
   const std::vector<formula_case> cases = {
       {"positive at zero", 1, 0, 0.5, 1, -0.5, -0.5 + 0.3},
       {"positive at zero, optimal", 1, 0, 1.2, 1, 0.2, 0.2 + 0.3},
@@ -30,12 +30,12 @@ TEST(pattern_formulas, side_gradient_and_multiplier_by_case) {
   };
   for (const formula_case& c : cases) {
     SCOPED_TRACE(c.name);
-    pattern_probe m;
+    svm_pattern m;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
-    m.Cpos = m.Cneg = 2;
-    m.lambda_eq = 0.3;
-    m.is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 2;
+    m.state().lambda_eq = 0.3;
+    m.state().is_zero = 1e-10;
     EXPECT_EQ(m.alpha_sign(0), c.sign);
     EXPECT_DOUBLE_EQ(m.nabla(0), c.nabla);
     EXPECT_DOUBLE_EQ(m.lambda(0), c.lambda);
@@ -44,7 +44,7 @@ TEST(pattern_formulas, side_gradient_and_multiplier_by_case) {
 
 // Binary-exact values: lambda_eq 0.25, epsilon_pos 0.125, epsilon_neg 0.25,
 // Cpos = Cneg = 2, is_zero 1e-10.
-TEST(regression_formulas, side_gradient_and_multiplier_by_case) {
+TEST(RegressionFormulas, SideGradientAndMultiplierByCase) {
   const double le = 0.25, ep = 0.125, en = 0.25;
   const std::vector<formula_case> cases = {
       // sum - y + lambda_eq = 0 exactly: the positive side.
@@ -59,14 +59,14 @@ TEST(regression_formulas, side_gradient_and_multiplier_by_case) {
   };
   for (const formula_case& c : cases) {
     SCOPED_TRACE(c.name);
-    regression_probe m;
+    svm_regression m;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
-    m.Cpos = m.Cneg = 2;
-    m.lambda_eq = le;
-    m.epsilon_pos = ep;
-    m.epsilon_neg = en;
-    m.is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 2;
+    m.state().lambda_eq = le;
+    m.state().epsilon_pos = ep;
+    m.state().epsilon_neg = en;
+    m.state().is_zero = 1e-10;
     EXPECT_EQ(m.alpha_sign(0), c.sign);
     EXPECT_DOUBLE_EQ(m.nabla(0), c.nabla);
     EXPECT_DOUBLE_EQ(m.lambda(0), c.lambda);
@@ -84,17 +84,17 @@ struct feasible_case {
 template <class probe>
 void check_feasible(probe& m, const feasible_case& c, machine_state& st) {
   double g = 0, l = 0;
-  m.at_bound[0] = c.at_bound_before;
+  m.state().at_bound[0] = c.at_bound_before;
   EXPECT_EQ(m.feasible(0, &g, &l), c.result);
-  EXPECT_EQ(m.at_bound[0], c.at_bound_after);
-  EXPECT_EQ(m.to_shrink, c.to_shrink_after);
+  EXPECT_EQ(m.state().at_bound[0], c.at_bound_after);
+  EXPECT_EQ(m.state().to_shrink, c.to_shrink_after);
   EXPECT_EQ(st.alphas[0], c.alpha_after);
   EXPECT_DOUBLE_EQ(g, c.nabla);
   EXPECT_DOUBLE_EQ(l, c.lambda);
 }
 
 // shrink_const 5, feasible_epsilon 0.5, lambda_eq 0.25, Cpos = Cneg = 2.
-TEST(pattern_formulas, feasible_counts_bounds_and_compares_the_entry_counter) {
+TEST(PatternFormulas, FeasibleCountsBoundsAndComparesTheEntryCounter) {
   const std::vector<feasible_case> cases = {
       // lambda 0.25 >= 0 at zero: counted; the entry count 4 < 5 keeps it a candidate.
       {"counter reaches shrink_const", 1, 0, 1, 4, 1, 5, 1, 0, 0, 0.25},
@@ -105,41 +105,41 @@ TEST(pattern_formulas, feasible_counts_bounds_and_compares_the_entry_counter) {
   };
   for (const feasible_case& c : cases) {
     SCOPED_TRACE(c.name);
-    pattern_probe m;
+    svm_pattern m;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
-    m.Cpos = m.Cneg = 2;
-    m.lambda_eq = 0.25;
-    m.is_zero = 1e-10;
-    m.shrink_const = 5;
-    m.feasible_epsilon = 0.5;
-    m.to_shrink = 0;
+    m.state().Cpos = m.state().Cneg = 2;
+    m.state().lambda_eq = 0.25;
+    m.state().is_zero = 1e-10;
+    m.state().shrink_const = 5;
+    m.state().feasible_epsilon = 0.5;
+    m.state().to_shrink = 0;
     check_feasible(m, c, st);
   }
 }
 
 // The svm form compares the updated counter instead.
-TEST(svm_feasible, compares_the_updated_counter) {
-  pattern_probe m;
+TEST(SvmFeasible, ComparesTheUpdatedCounter) {
+  svm_pattern m;
   machine_state st{{0}, {1}};
   st.bind(m, {1});
-  m.Cpos = m.Cneg = 2;
-  m.lambda_eq = 0.25;
-  m.is_zero = 1e-10;
-  m.shrink_const = 5;
-  m.feasible_epsilon = 0.5;
-  m.to_shrink = 0;
-  m.at_bound[0] = 4;
+  m.state().Cpos = m.state().Cneg = 2;
+  m.state().lambda_eq = 0.25;
+  m.state().is_zero = 1e-10;
+  m.state().shrink_const = 5;
+  m.state().feasible_epsilon = 0.5;
+  m.state().to_shrink = 0;
+  m.state().at_bound[0] = 4;
   double g = 0, l = 0;
   EXPECT_EQ(m.svm::feasible(0, &g, &l), 0);
-  EXPECT_EQ(m.at_bound[0], 5);
-  EXPECT_EQ(m.to_shrink, 1);
+  EXPECT_EQ(m.state().at_bound[0], 5);
+  EXPECT_EQ(m.state().to_shrink, 1);
   EXPECT_DOUBLE_EQ(l, 0.25);
 }
 
 // lambda_eq 0.25, epsilon_pos 0.125, epsilon_neg 0.25, shrink_const 5,
 // feasible_epsilon 0.001, is_zero 1e-10, Cpos = Cneg = 2.
-TEST(regression_formulas, feasible_by_case) {
+TEST(RegressionFormulas, FeasibleByCase) {
   const double le = 0.25, ep = 0.125, en = 0.25;
   const std::vector<feasible_case> cases = {
       // 1e-12 with lambda >= 0 becomes exactly 0; sum - y + lambda_eq > 0
@@ -160,17 +160,17 @@ TEST(regression_formulas, feasible_by_case) {
   };
   for (const feasible_case& c : cases) {
     SCOPED_TRACE(c.name);
-    regression_probe m;
+    svm_regression m;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
-    m.Cpos = m.Cneg = 2;
-    m.lambda_eq = le;
-    m.epsilon_pos = ep;
-    m.epsilon_neg = en;
-    m.is_zero = 1e-10;
-    m.shrink_const = 5;
-    m.feasible_epsilon = 0.001;
-    m.to_shrink = 0;
+    m.state().Cpos = m.state().Cneg = 2;
+    m.state().lambda_eq = le;
+    m.state().epsilon_pos = ep;
+    m.state().epsilon_neg = en;
+    m.state().is_zero = 1e-10;
+    m.state().shrink_const = 5;
+    m.state().feasible_epsilon = 0.001;
+    m.state().to_shrink = 0;
     check_feasible(m, c, st);
   }
 }
@@ -183,7 +183,7 @@ namespace {
 // A regression variable within is_zero of its bound is at the bound for the
 // machine (its lambda says so) and must not enter the average; the
 // classifier compares with its bounds exactly.
-TEST(convergence, bias_estimate_skips_what_the_machine_counts_at_a_bound) {
+TEST(Convergence, BiasEstimateSkipsWhatTheMachineCountsAtABound) {
   struct estimate_case {
     std::string name;
     bool classifier;
@@ -198,26 +198,26 @@ TEST(convergence, bias_estimate_skips_what_the_machine_counts_at_a_bound) {
     SCOPED_TRACE(c.name);
     parameter_set p;
     p.verbosity = 0;
-    regression_probe r;
-    pattern_probe q;
+    svm_regression r;
+    svm_pattern q;
     svm* m = c.classifier ? static_cast<svm*>(&q) : &r;
     machine_state st{{-near_bound, near_bound}, {1, -1}};
     std::vector<double> sums = {0.25, 0.5};
     double nabla0 = 0, nabla1 = 0;
     auto setup = [&](auto& probe) {
+      probe.init(nullptr, p);
       st.bind(probe, sums);
-      probe.parameters = &p;
-      probe.is_pattern = c.classifier;
-      probe.biased = 1;
-      probe.Cpos = 0.1;
-      probe.Cneg = 1;
-      probe.is_zero = 1e-10;
-      probe.convergence_epsilon = 1e-3;
-      probe.lambda_eq = 0;
+      probe.state().is_pattern = c.classifier;
+      probe.state().biased = 1;
+      probe.state().Cpos = 0.1;
+      probe.state().Cneg = 1;
+      probe.state().is_zero = 1e-10;
+      probe.state().convergence_epsilon = 1e-3;
+      probe.state().lambda_eq = 0;
       nabla0 = probe.nabla(0);
       nabla1 = probe.nabla(1);
       m->convergence();
-      return probe.lambda_eq;
+      return probe.state().lambda_eq;
     };
     const double estimate = c.classifier ? setup(q) : setup(r);
     // Regression: only variable 0 counts. Classifier: variable 1 is not

@@ -22,11 +22,8 @@ struct prepared {
   void start(const std::vector<dense_row>& rows) {
     set = make_set(rows);
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
-    m.examples = set.get();
-    m.examples_total = set->size();
-    m.all_alphas = set->get_alphas();
-    m.all_ys = set->get_ys();
+    m.init(&k, p);
+    m.bind_set(set.get());
     m.init_optimizer();
     m.init_working_set();
   }
@@ -39,7 +36,7 @@ struct subproblem_case {
 
 // Examples x = 1, 2, -1, -3 with targets +1, +1, -1, -1; multipliers
 // 0.5, 0, -0.25, 0 and kernel sums written in by hand.
-TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
+TEST(UpdateWorkingSet, SignsLinearTermsBoundsAndQuadraticLoss) {
   const std::vector<subproblem_case> cases = {
       {"linear loss", 0, 0},
       {"quadratic loss on the negative examples' side", 1, 0},
@@ -47,7 +44,7 @@ TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
   };
   for (const subproblem_case& c : cases) {
     SCOPED_TRACE(c.name);
-    prepared<pattern_probe> f;
+    prepared<svm_pattern> f;
     f.p.is_pattern = 1;
     f.p.scale_y = 0;
     f.p.C = 2;
@@ -57,16 +54,16 @@ TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
     f.p.quadraticLoss_pos = c.quadratic_pos;
     f.p.quadraticLoss_neg = c.quadratic_neg;
     f.start({{{1}, 1}, {{2}, 1}, {{-1}, -1}, {{-3}, -1}});
-    pattern_probe& m = f.m;
+    svm_pattern& m = f.m;
     const std::vector<double> x = {1, 2, -1, -3}, y = {1, 1, -1, -1}, a = {0.5, 0, -0.25, 0};
     const std::vector<double> s = {0.75, 1.5, -0.5, 2};
     for (int i = 0; i < 4; ++i) {
-      m.all_alphas[i] = a[i];
-      m.sum[i] = s[i];
+      m.state().all_alphas[i] = a[i];
+      m.state().sum[i] = s[i];
     }
     for (int k = 0; k < 4; ++k) {
-      m.working_set[k] = k;
-      m.which_alpha[k] = y[k] > 0 ? 1 : -1;
+      m.state().working_set[k] = k;
+      m.state().which_alpha[k] = y[k] > 0 ? 1 : -1;
     }
     m.update_working_set();
     const double Cpos = c.quadratic_pos ? 1e20 : 2 * 0.5;
@@ -75,11 +72,11 @@ TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
       double share = 0;
       for (int j = 0; j < 4; ++j) share += a[j] * x[k] * x[j];
       const bool positive = y[k] > 0;
-      EXPECT_EQ(m.qp.A[k], positive ? 1 : -1);
-      EXPECT_DOUBLE_EQ(m.qp.c[k], positive ? -y[k] + s[k] - share : y[k] - s[k] + share);
-      EXPECT_EQ(m.primal[k], positive ? a[k] : -a[k]);
-      EXPECT_EQ(m.qp.u[k], positive ? Cneg : Cpos);
-      EXPECT_EQ(m.qp.l[k], 0);
+      EXPECT_EQ(m.state().qp.A[k], positive ? 1 : -1);
+      EXPECT_DOUBLE_EQ(m.state().qp.c[k], positive ? -y[k] + s[k] - share : y[k] - s[k] + share);
+      EXPECT_EQ(m.state().primal[k], positive ? a[k] : -a[k]);
+      EXPECT_EQ(m.state().qp.u[k], positive ? Cneg : Cpos);
+      EXPECT_EQ(m.state().qp.l[k], 0);
       for (int j = 0; j < 4; ++j) {
         const double K = x[k] * x[j];
         double expected = (y[k] > 0) == (y[j] > 0) ? K : -K;
@@ -87,73 +84,73 @@ TEST(update_working_set, signs_linear_terms_bounds_and_quadratic_loss) {
           if (positive && c.quadratic_neg) expected += 1 / (2.0 * 4);
           if (!positive && c.quadratic_pos) expected += 1 / (2.0 * 0.5);
         }
-        EXPECT_DOUBLE_EQ(m.qp.H[k * 4 + j], expected) << k << "," << j;
+        EXPECT_DOUBLE_EQ(m.state().qp.H[k * 4 + j], expected) << k << "," << j;
       }
     }
   }
 }
 
-TEST(optimize, regression_lower_bound_and_classifier_lower_bound) {
-  prepared<regression_probe> r;
+TEST(Optimize, RegressionLowerBoundAndClassifierLowerBound) {
+  prepared<svm_regression> r;
   r.p.scale_y = 0;
   r.p.C = 1;
   r.start({{{1}, 1}, {{2}, 3}, {{3}, 2}});
-  for (int k = 0; k < r.m.working_set_size; ++k) EXPECT_EQ(r.m.qp.l[k], -r.p.is_zero);
-  prepared<pattern_probe> c;
+  for (int k = 0; k < r.m.state().working_set_size; ++k) EXPECT_EQ(r.m.state().qp.l[k], -r.p.is_zero);
+  prepared<svm_pattern> c;
   c.p.is_pattern = 1;
   c.p.scale_y = 0;
   c.p.C = 1;
   c.start({{{1}, 1}, {{2}, 1}, {{-1}, -1}});
-  for (int k = 0; k < c.m.working_set_size; ++k) EXPECT_EQ(c.m.qp.l[k], 0);
+  for (int k = 0; k < c.m.state().working_set_size; ++k) EXPECT_EQ(c.m.state().qp.l[k], 0);
 }
 
 // With an unreachable "descend" every step counts as failed; the 51st in a
 // row doubles the KKT tolerance and starts the count again.
-TEST(optimize, fifty_one_failed_steps_double_the_tolerance) {
-  prepared<pattern_probe> f;
+TEST(Optimize, FiftyOneFailedStepsDoubleTheTolerance) {
+  prepared<svm_pattern> f;
   f.p.is_pattern = 1;
   f.p.scale_y = 0;
   f.p.C = 1;
   f.p.descend = 1e10;
   f.p.verbosity = 0;
   f.start(two_clouds(30, 9));
-  pattern_probe& m = f.m;
+  svm_pattern& m = f.m;
   const double tolerance = f.p.convergence_epsilon;
   for (int step = 1; step <= 51; ++step) {
     m.optimize();
     m.put_optimizer_values();
     if (step <= 50) {
-      ASSERT_EQ(m.target_count, step);
-      ASSERT_EQ(m.convergence_epsilon, tolerance);
+      ASSERT_EQ(m.state().target_count, step);
+      ASSERT_EQ(m.state().convergence_epsilon, tolerance);
     }
     m.calculate_working_set();
     m.update_working_set();
   }
-  EXPECT_EQ(m.target_count, 0);
-  EXPECT_EQ(m.convergence_epsilon, 2 * tolerance);
-  EXPECT_EQ(m.feasible_epsilon, 2 * tolerance);
+  EXPECT_EQ(m.state().target_count, 0);
+  EXPECT_EQ(m.state().convergence_epsilon, 2 * tolerance);
+  EXPECT_EQ(m.state().feasible_epsilon, 2 * tolerance);
 }
 
 // Every accepted step keeps the working set's sum of multipliers.
-TEST(optimize, steps_keep_the_equality_constraint) {
-  prepared<regression_probe> f;
+TEST(Optimize, StepsKeepTheEqualityConstraint) {
+  prepared<svm_regression> f;
   f.p.scale_y = 0;
   f.p.C = 2;
   f.p.epsilon_pos = f.p.epsilon_neg = 0.1;
   f.p.verbosity = 0;
   f.start(noisy_curve(25, 4));
-  regression_probe& m = f.m;
+  svm_regression& m = f.m;
   for (int step = 0; step < 30; ++step) {
     double before = 0;
-    for (int i = 0; i < m.examples_total; ++i) before += m.all_alphas[i];
+    for (int i = 0; i < m.state().examples_total; ++i) before += m.state().all_alphas[i];
     m.optimize();
     m.put_optimizer_values();
     double after = 0;
-    for (int i = 0; i < m.examples_total; ++i) after += m.all_alphas[i];
+    for (int i = 0; i < m.state().examples_total; ++i) after += m.state().all_alphas[i];
     ASSERT_NEAR(after, before, 1e-9) << step;
-    for (int i = 0; i < m.examples_total; ++i) {
-      ASSERT_LE(m.all_alphas[i], m.Cneg);
-      ASSERT_GE(m.all_alphas[i], -m.Cpos);
+    for (int i = 0; i < m.state().examples_total; ++i) {
+      ASSERT_LE(m.state().all_alphas[i], m.state().Cneg);
+      ASSERT_GE(m.state().all_alphas[i], -m.state().Cpos);
     }
     m.calculate_working_set();
     m.update_working_set();

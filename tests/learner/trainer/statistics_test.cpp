@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kernels/kernel_dot.h"
+#include "trainer/statistics_printer.h"
+#include "trainer/weight_file.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -20,7 +22,7 @@ struct bias_case {
 };
 
 // Cpos = Cneg = 1, epsilon_neg 0.25, epsilon_pos 0.125, is_zero 1e-10.
-TEST(bias, free_variables_then_zero_ones_then_all) {
+TEST(Bias, FreeVariablesThenZeroOnesThenAll) {
   const std::vector<bias_case> cases = {
       // Free: 0 gives 1 - 0.25 - 0.25, 1 gives -1 + 0.5 + 0.125.
       {"average over the free variables",
@@ -41,14 +43,14 @@ TEST(bias, free_variables_then_zero_ones_then_all) {
     std::vector<dense_row> rows;
     for (double y : c.ys) rows.push_back({{1}, y});
     auto set = make_set(rows);
-    pattern_probe m;
+    svm_pattern m;
+    m.bind_set(set.get());
     machine_state st{c.alphas, c.ys};
     st.bind(m, c.sums);
-    m.examples = set.get();
-    m.Cpos = m.Cneg = 1;
-    m.epsilon_neg = 0.25;
-    m.epsilon_pos = 0.125;
-    m.is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 1;
+    m.state().epsilon_neg = 0.25;
+    m.state().epsilon_pos = 0.125;
+    m.state().is_zero = 1e-10;
     m.compute_bias();
     EXPECT_DOUBLE_EQ(set->get_b(), c.b);
     for (int i = 0; i < set->size(); ++i) EXPECT_EQ(set->get_alpha(i), c.alphas[i]);
@@ -63,7 +65,7 @@ struct loss_case {
   double p, t, loss;
 };
 
-TEST(loss, sides_insensitivity_costs_and_quadratic_loss) {
+TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
   const std::vector<loss_case> cases = {
       {"over-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 3, 1, 2 * (2 - 0.5)},
       {"under-estimate", 0, 0.5, 0.25, 2, 3, 0, 0, 1, 3, 3 * (2 - 0.25)},
@@ -84,14 +86,14 @@ TEST(loss, sides_insensitivity_costs_and_quadratic_loss) {
     p.Lneg = c.Lneg;
     p.quadraticLoss_pos = c.quad_pos;
     p.quadraticLoss_neg = c.quad_neg;
-    pattern_probe m;
-    m.parameters = &p;
-    m.is_pattern = c.is_pattern;
+    svm_pattern m;
+    m.init(nullptr, p);
+    m.state().is_pattern = c.is_pattern;
     EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
   }
 }
 
-TEST(confusion_table, layout_follows_the_digits_of_the_total) {
+TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
   struct table_case {
     std::string name;
     int positives, true_pos, negatives, true_neg;
@@ -122,9 +124,9 @@ TEST(confusion_table, layout_follows_the_digits_of_the_total) {
   };
   for (const table_case& c : cases) {
     SCOPED_TRACE(c.name);
-    pattern_probe m;
-    console out;
-    m.print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
+    svm_pattern m;
+    console_capture out;
+    print_confusion_table(c.positives, c.true_pos, c.negatives, c.true_neg);
     std::string expected;
     for (const std::string& l : c.lines) expected += l + "\n";
     EXPECT_EQ(out.text(), expected);
@@ -149,8 +151,8 @@ struct trained_line {
     p.loo_estim = loo;
     p.convergence_epsilon = 1e-6;
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
-    console out;
+    m.init(&k, p);
+    console_capture out;
     r = m.train(set.get());
     text = out.text();
   }
@@ -166,7 +168,7 @@ struct trained_line {
   }
 };
 
-TEST(statistics, classifier_record_lines_and_weight_file) {
+TEST(Statistics, ClassifierRecordLinesAndWeightFile) {
   std::remove("wtest.dat");
   trained_line t(2);
   ASSERT_NE(t.text.find("*** Convergence"), std::string::npos);
@@ -205,7 +207,7 @@ TEST(statistics, classifier_record_lines_and_weight_file) {
   EXPECT_EQ(stored[1], static_cast<float>(w[1]));
 }
 
-TEST(statistics, loo_estimates_are_printed_in_parentheses) {
+TEST(Statistics, LooEstimatesArePrintedInParentheses) {
   trained_line t(2, 1);
   EXPECT_NE(t.text.find("performance (+estimators):\n"), std::string::npos);
   EXPECT_NE(t.text.find("Accuracy  : " ), std::string::npos);
@@ -214,12 +216,12 @@ TEST(statistics, loo_estimates_are_printed_in_parentheses) {
   EXPECT_LE(t.r.pred_accuracy, 1);
 }
 
-TEST(statistics, quiet_run_prints_only_what_every_level_prints) {
+TEST(Statistics, QuietRunPrintsOnlyWhatEveryLevelPrints) {
   trained_line t(0);
   EXPECT_EQ(t.text, "");
 }
 
-TEST(test_set, classifier_figures_and_accuracy_file) {
+TEST(TestSet, ClassifierFiguresAndAccuracyFile) {
   trained_line t(0);
   auto probe = make_set({{{3, 0}, 1}, {{-2, 0}, 1}, {{0, -3}, -1}, {{0, 3}, -1}});
   int tp = 0, tn = 0, pos = 0, neg = 0;
@@ -259,7 +261,7 @@ TEST(test_set, classifier_figures_and_accuracy_file) {
   EXPECT_FALSE(std::ifstream("accuracy.dat").good());
 }
 
-TEST(prediction, set_predictions_and_minimum) {
+TEST(Prediction, SetPredictionsAndMinimum) {
   trained_line t(0);
   auto unseen = make_set({{{3, 0}, 0}, {{0, -3}, 0}});
   unseen->clear_has_y();
@@ -276,7 +278,7 @@ TEST(prediction, set_predictions_and_minimum) {
   EXPECT_DOUBLE_EQ(t.m.predict(unseen->get_example(0)), t.decision({3, 0}));
 }
 
-TEST(statistics, regression_has_no_classification_figures) {
+TEST(Statistics, RegressionHasNoClassificationFigures) {
   auto set = make_set({{{0}, 0.1}, {{1}, 0.9}, {{2}, 2.2}, {{3}, 2.8}, {{4}, 4.1}});
   kernel_dot k;
   parameter_set p;
@@ -285,14 +287,37 @@ TEST(statistics, regression_has_no_classification_figures) {
   p.verbosity = 2;
   k.init(p.kernel_cache, set.get());
   svm_regression m;
-  m.init(&k, &p);
-  console out;
+  m.init(&k, p);
+  console_capture out;
   const svm_result r = m.train(set.get());
   for (double v : {r.accuracy, r.precision, r.recall, r.pred_accuracy, r.pred_precision, r.pred_recall})
     EXPECT_EQ(v, -1);
   EXPECT_EQ(out.text().find("performance"), std::string::npos);
   EXPECT_EQ(out.text().find("Predicted values:"), std::string::npos);
   EXPECT_EQ(r.pred_loss, r.loss);
+}
+
+// The weights of a scaled set go back to the units of the input: each
+// attribute's weight is divided by its scale and multiplied by the
+// target's.
+TEST(WeightFile, ScaledWeightsAreMappedBackToInputUnits) {
+  auto set = make_set({{{1, 4}, 2}, {{3, 8}, 6}, {{5, 0}, 1}});
+  const double exp[3] = {0, 0, 0};
+  const double var[3] = {2, 0.5, 4};
+  set->set_scaling(exp, var);
+  const double alphas[3] = {0.5, -0.25, 1};
+  for (int i = 0; i < 3; ++i) set->set_alpha(i, alphas[i]);
+  std::remove("wtest.dat");
+  write_weight_file(*set);
+  // w_0 = 0.5 * 1 - 0.25 * 3 + 5 = 4.75, w_1 = 0.5 * 4 - 0.25 * 8 = 0.
+  const float expected[2] = {static_cast<float>(4.75 / 2 * 4), static_cast<float>(0 / 0.5 * 4)};
+  std::ifstream in("wtest.dat", std::ios::binary);
+  float stored[2] = {-1, -1};
+  in.read(reinterpret_cast<char*>(stored), sizeof stored);
+  ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(sizeof stored));
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
+  EXPECT_EQ(stored[0], expected[0]);
+  EXPECT_EQ(stored[1], expected[1]);
 }
 
 }  // namespace

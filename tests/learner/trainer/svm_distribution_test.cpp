@@ -17,10 +17,6 @@ using namespace trainer_testing;
 
 namespace {
 
-struct distribution_probe : svm_distribution {
-  MARLIN_TRAINER_PROBE_MEMBERS
-  using svm_distribution::nu;
-};
 
 parameter_set distribution_parameters(double nu) {
   parameter_set p;
@@ -49,7 +45,7 @@ struct distribution_case {
   double nu, expected_nu;
 };
 
-TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions) {
+TEST(SvmDistribution, ConvergedRunsHoldTheConstraintAndTheKktConditions) {
   const double z = 1e-10;
   const std::vector<distribution_case> cases = {
       {"radial, nu 0.2", true, 60, 0.2, 0.2},
@@ -68,14 +64,14 @@ TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions
     p.convergence_epsilon = 1e-5;
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
-    distribution_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
-    console out;
+    svm_distribution m;
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
     EXPECT_EQ(out.has_line("ERROR: nu too large, setting nu to 1"), c.nu > 1);
-    EXPECT_DOUBLE_EQ(m.nu, c.expected_nu);
+    EXPECT_DOUBLE_EQ(m.nu_target(), c.expected_nu);
 
     // Targets are all 1 in the set's own array.
     const double* ys = set->get_ys();
@@ -119,15 +115,15 @@ TEST(svm_distribution, converged_runs_hold_the_constraint_and_the_kkt_conditions
   }
 }
 
-TEST(svm_distribution, init_forces_unit_cost_and_takes_nu) {
+TEST(SvmDistribution, InitForcesUnitCostAndTakesNu) {
   parameter_set p = distribution_parameters(0.3);
   p.Lneg = 2;
   kernel_dot k;
-  distribution_probe m;
-  m.init(&k, &p);
-  EXPECT_EQ(p.C, 1);
-  EXPECT_EQ(m.nu, 0.3);
-  EXPECT_EQ(m.Cneg, 2);
+  svm_distribution m;
+  m.init(&k, p);
+  EXPECT_EQ(m.costs_in_effect().C, 1);
+  EXPECT_EQ(m.nu_target(), 0.3);
+  EXPECT_EQ(m.state().Cneg, 2);
 }
 
 struct feasible_case {
@@ -139,7 +135,7 @@ struct feasible_case {
   int expected_result;
 };
 
-TEST(svm_distribution, feasible_compares_the_bounds_exactly) {
+TEST(SvmDistribution, FeasibleComparesTheBoundsExactly) {
   // Cneg 1, lambda_eq -0.3, shrink_const 3, feasible_epsilon 1e-3.
   const std::vector<feasible_case> cases = {
       {"free", 0.5, 0.2, 2, -0.1, 0, 1},
@@ -153,24 +149,24 @@ TEST(svm_distribution, feasible_compares_the_bounds_exactly) {
   };
   for (const feasible_case& c : cases) {
     SCOPED_TRACE(c.name);
-    distribution_probe m;
-    m.is_zero = 1e-10;
-    m.Cneg = 1;
-    m.lambda_eq = -0.3;
-    m.shrink_const = 3;
-    m.feasible_epsilon = 1e-3;
+    svm_distribution m;
+    m.state().is_zero = 1e-10;
+    m.state().Cneg = 1;
+    m.state().lambda_eq = -0.3;
+    m.state().shrink_const = 3;
+    m.state().feasible_epsilon = 1e-3;
     machine_state st{{c.alpha}, {1}};
     st.bind(m, {c.sum});
-    m.at_bound[0] = c.at_bound_on_entry;
+    m.state().at_bound[0] = c.at_bound_on_entry;
     double g = 0, l = 0;
     EXPECT_EQ(m.feasible(0, &g, &l), c.expected_result);
     EXPECT_EQ(g, c.sum);
     EXPECT_NEAR(l, c.expected_lambda, 1e-15);
-    EXPECT_EQ(m.at_bound[0], c.expected_count);
+    EXPECT_EQ(m.state().at_bound[0], c.expected_count);
   }
 }
 
-TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
+TEST(SvmDistribution, LambdaComparesTheBoundsWithinIsZero) {
   struct lambda_case {
     double alpha, sum, expected;
   };
@@ -180,10 +176,10 @@ TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
                                           {0.5, 0.1, -0.2}, {1 - 1e-11, 0.1, 0.2}, {1, 0.1, 0.2}};
   for (const lambda_case& c : cases) {
     SCOPED_TRACE(c.alpha);
-    distribution_probe m;
-    m.is_zero = 1e-10;
-    m.Cneg = 1;
-    m.lambda_eq = -0.3;
+    svm_distribution m;
+    m.state().is_zero = 1e-10;
+    m.state().Cneg = 1;
+    m.state().lambda_eq = -0.3;
     machine_state st{{c.alpha}, {1}};
     st.bind(m, {c.sum});
     EXPECT_NEAR(m.lambda(0), c.expected, 1e-15);
@@ -192,45 +188,43 @@ TEST(svm_distribution, lambda_compares_the_bounds_within_is_zero) {
   }
 }
 
-TEST(svm_distribution, convergence_projects_onto_the_nu_constraint) {
-  distribution_probe m;
+TEST(SvmDistribution, ConvergenceProjectsOntoTheNuConstraint) {
+  svm_distribution m;
   parameter_set p = distribution_parameters(0.5);
   p.verbosity = 4;
-  m.parameters = &p;
-  m.is_zero = 1e-10;
-  m.Cneg = 1;
-  m.nu = 0.5;
-  m.convergence_epsilon = 1e-3;
+  m.init(nullptr, p);
+  m.state().is_zero = 1e-10;
+  m.state().Cneg = 1;
+  m.state().convergence_epsilon = 1e-3;
   // Free: #0, #1, #3; sum of alpha 0.6.
   machine_state st{{0.2, 0.1, 0, 0.3}, {1, 1, 1, 1}};
   st.bind(m, {0.4, 0.6, 0.9, 0.5});
-  console out;
+  console_capture out;
   EXPECT_EQ(m.convergence(), 0);
-  EXPECT_NEAR(m.lambda_eq, -0.5, 1e-15);
+  EXPECT_NEAR(m.state().lambda_eq, -0.5, 1e-15);
   EXPECT_TRUE(out.has_line("lambda_eq = -0.5"));
   EXPECT_TRUE(out.has_line("No convergence: equality constraint violated: |0.1| >> 0"));
   EXPECT_NEAR(st.alphas[0] + st.alphas[1] + st.alphas[2] + st.alphas[3], 0.5, 1e-15);
   EXPECT_EQ(st.alphas[2], 0);
 }
 
-TEST(svm_distribution, failing_optimizer_moves_lambda_to_a_working_set_member) {
-  distribution_probe m;
+TEST(SvmDistribution, FailingOptimizerMovesLambdaToAWorkingSetMember) {
+  svm_distribution m;
   parameter_set p = distribution_parameters(0.5);
-  m.parameters = &p;
-  m.is_zero = 1e-10;
-  m.Cneg = 1;
-  m.nu = 0.5;
-  m.convergence_epsilon = 1e-3;
-  m.working_set = {0, 2, 3};
-  m.working_set_size = 3;
-  m.target_count = 44;  // 44 mod 3 = 2: member #3
+  m.init(nullptr, p);
+  m.state().is_zero = 1e-10;
+  m.state().Cneg = 1;
+  m.state().convergence_epsilon = 1e-3;
+  m.state().working_set = {0, 2, 3};
+  m.state().working_set_size = 3;
+  m.state().target_count = 44;  // 44 mod 3 = 2: member #3
   machine_state st{{0.2, 0.1, 0, 0.2}, {1, 1, 1, 1}};
   st.bind(m, {0.4, 0.6, 0.9, 0.7});
   m.convergence();
-  EXPECT_EQ(m.lambda_eq, -0.7);
+  EXPECT_EQ(m.state().lambda_eq, -0.7);
 }
 
-TEST(svm_distribution, support_line_shows_the_share_of_free_variables) {
+TEST(SvmDistribution, SupportLineShowsTheShareOfFreeVariables) {
   struct support_case {
     int n, free_count;
     std::string margin, support;
@@ -242,9 +236,9 @@ TEST(svm_distribution, support_line_shows_the_share_of_free_variables) {
   };
   for (const support_case& c : cases) {
     SCOPED_TRACE(c.n);
-    distribution_probe m;
-    m.is_zero = 1e-10;
-    m.Cneg = 1;
+    svm_distribution m;
+    m.state().is_zero = 1e-10;
+    m.state().Cneg = 1;
     std::vector<double> alphas(c.n, 0.0), sums(c.n, 3.0);
     for (int i = 0; i < c.free_count; ++i) {
       alphas[i] = 0.001;
@@ -255,13 +249,13 @@ TEST(svm_distribution, support_line_shows_the_share_of_free_variables) {
     if (c.n > c.free_count) alphas[c.n - 1] = 1;
     machine_state st{alphas, std::vector<double>(c.n, 1.0)};
     st.bind(m, sums);
-    console out;
+    console_capture out;
     m.print_special_statistics();
     EXPECT_EQ(out.text(), c.margin + "\n" + c.support + "\n");
   }
 }
 
-TEST(svm_distribution, bias_becomes_minus_rho_after_the_statistics) {
+TEST(SvmDistribution, BiasBecomesMinusRhoAfterTheStatistics) {
   struct bias_case {
     std::string name;
     std::vector<double> alphas;
@@ -280,21 +274,18 @@ TEST(svm_distribution, bias_becomes_minus_rho_after_the_statistics) {
     kernel_dot k;
     parameter_set p = distribution_parameters(1);
     k.init(p.kernel_cache, set.get());
-    distribution_probe m;
-    m.init(&k, &p);
-    m.examples = set.get();
-    m.examples_total = 4;
-    m.all_alphas = set->get_alphas();
-    m.all_ys = set->get_ys();
+    svm_distribution m;
+    m.init(&k, p);
+    m.bind_set(set.get());
     double weight = 0;
     for (int i = 0; i < 4; ++i) {
       set->set_alpha(i, c.alphas[i]);
       weight += c.alphas[i] * (i + 1);
     }
-    m.sum.assign(4, 0.0);
-    for (int i = 0; i < 4; ++i) m.sum[i] = (i + 1) * weight;
+    m.state().sum.assign(4, 0.0);
+    for (int i = 0; i < 4; ++i) m.state().sum[i] = (i + 1) * weight;
     set->set_b(0.7);
-    console out;
+    console_capture out;
     m.print_statistics();
     EXPECT_NEAR(set->get_b(), c.expected_b, 1e-12);
   }

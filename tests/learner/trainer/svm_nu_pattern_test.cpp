@@ -16,11 +16,6 @@ using namespace trainer_testing;
 
 namespace {
 
-struct nu_pattern_probe : svm_nu_pattern {
-  MARLIN_TRAINER_PROBE_MEMBERS
-  using svm_nu_regression::lambda_nu;
-  using svm_nu_regression::nu_C;
-};
 
 parameter_set nu_pattern_parameters(double nu, double C) {
   parameter_set p;
@@ -70,7 +65,7 @@ struct nu_pattern_case {
   double expected_nu;  // after the correction of a too large nu
 };
 
-TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions) {
+TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
   const double z = 1e-10;
   const std::vector<nu_pattern_case> cases = {
       {"radial, nu 0.3", true, 60, 0.3, 1, 1, 0.3},
@@ -93,13 +88,13 @@ TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions
     p.convergence_epsilon = 1e-5;
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
-    nu_pattern_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
-    console out;
+    svm_nu_pattern m;
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
-    EXPECT_DOUBLE_EQ(m.nu_C, c.expected_nu);
+    EXPECT_DOUBLE_EQ(m.nu_variables().nu_C, c.expected_nu);
     double total = 0, magnitude = 0;
     for (int i = 0; i < c.n; ++i) {
       const double a = set->get_alpha(i);
@@ -117,33 +112,33 @@ TEST(svm_nu_pattern, converged_runs_hold_both_constraints_and_the_kkt_conditions
     EXPECT_LE(std::fabs(total), p.convergence_epsilon);
     EXPECT_LE(std::fabs(magnitude - c.expected_nu), p.convergence_epsilon);
     const double tol = 2 * p.convergence_epsilon;
-    EXPECT_LE(nu_pattern_violation(*set, k, c.Lpos / c.n, c.Lneg / c.n, m.lambda_eq, -m.lambda_nu),
+    EXPECT_LE(nu_pattern_violation(*set, k, c.Lpos / c.n, c.Lneg / c.n, m.state().lambda_eq, -m.nu_variables().lambda_nu),
               tol);
-    EXPECT_NEAR(set->get_b(), m.lambda_eq, tol);
+    EXPECT_NEAR(set->get_b(), m.state().lambda_eq, tol);
     const std::string text = out.text();
     const auto at = text.find("margin = ");
     if (c.Lpos == c.Lneg) {
       ASSERT_NE(at, std::string::npos);
-      EXPECT_NEAR(std::stod(text.substr(at + 9)), -m.lambda_nu, tol);
+      EXPECT_NEAR(std::stod(text.substr(at + 9)), -m.nu_variables().lambda_nu, tol);
     }
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "),
               c.nu == c.expected_nu ? 0 : 1);
   }
 }
 
-TEST(svm_nu_pattern, C_is_one_after_init_and_for_later_runs) {
+TEST(SvmNuPattern, CIsOneAfterInitAndForLaterRuns) {
   const std::vector<double> given = {10, 0, 0.5};
   for (double C : given) {
     SCOPED_TRACE(C);
     parameter_set p = nu_pattern_parameters(0.4, C);
     p.Lpos = 2;
     kernel_dot k;
-    nu_pattern_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, 1);
-    EXPECT_DOUBLE_EQ(m.nu_C, 0.4);
-    EXPECT_EQ(m.Cpos, 2);
-    EXPECT_EQ(m.Cneg, 1);
+    svm_nu_pattern m;
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
+    EXPECT_DOUBLE_EQ(m.nu_variables().nu_C, 0.4);
+    EXPECT_EQ(m.state().Cpos, 2);
+    EXPECT_EQ(m.state().Cneg, 1);
   }
 }
 
@@ -155,7 +150,7 @@ struct start_case {
 };
 
 // max_iterations 0 keeps the start point in the set.
-TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
+TEST(SvmNuPattern, StartPointSplitsNuBetweenTheClasses) {
   // 12 examples, every third negative: 4 negatives, 8 positives.
   const double z = 1e-10;
   const std::vector<start_case> cases = {
@@ -174,9 +169,9 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
     p.Lneg = c.Lneg;
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
-    nu_pattern_probe m;
-    m.init(&k, &p);
-    console out;
+    svm_nu_pattern m;
+    m.init(&k, p);
+    console_capture out;
     m.train(set.get());
     for (int i = 0; i < 12; ++i) {
       const double expected = set->get_y(i) > 0 ? c.expected_nu / 16 : -c.expected_nu / 8;
@@ -190,7 +185,7 @@ TEST(svm_nu_pattern, start_point_splits_nu_between_the_classes) {
   }
 }
 
-TEST(svm_nu_pattern, one_class_only_trains_to_zero_multipliers) {
+TEST(SvmNuPattern, OneClassOnlyTrainsToZeroMultipliers) {
   std::vector<dense_row> rows;
   for (int i = 0; i < 8; ++i) rows.push_back({{0.1 * i, 1.0 - 0.05 * i}, 1});
   auto set = make_set(rows);
@@ -198,9 +193,9 @@ TEST(svm_nu_pattern, one_class_only_trains_to_zero_multipliers) {
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.verbosity = 1;
   k.init(p.kernel_cache, set.get());
-  nu_pattern_probe m;
-  m.init(&k, &p);
-  console out;
+  svm_nu_pattern m;
+  m.init(&k, p);
+  console_capture out;
   m.train(set.get());
   EXPECT_TRUE(out.has_line("ERROR: nu too large, setting nu = 0"));
   EXPECT_TRUE(out.has_line("*** Convergence"));
@@ -214,7 +209,7 @@ struct formula_case {
   double expected_nabla;
 };
 
-TEST(svm_nu_pattern, side_and_gradient_follow_the_class) {
+TEST(SvmNuPattern, SideAndGradientFollowTheClass) {
   const std::vector<formula_case> cases = {
       {"positive example", 0.01, 0.3, 1, 1, 0.3},
       {"negative example", -0.01, 0.3, -1, -1, -0.3},
@@ -224,9 +219,9 @@ TEST(svm_nu_pattern, side_and_gradient_follow_the_class) {
   };
   for (const formula_case& c : cases) {
     SCOPED_TRACE(c.name);
-    nu_pattern_probe m;
-    m.is_zero = 1e-10;
-    m.lambda_nu = 0.2;
+    svm_nu_pattern m;
+    m.state().is_zero = 1e-10;
+    m.nu_variables().lambda_nu = 0.2;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
     EXPECT_EQ(m.alpha_sign(0), c.expected_sign);
@@ -234,7 +229,7 @@ TEST(svm_nu_pattern, side_and_gradient_follow_the_class) {
   }
 }
 
-TEST(svm_nu_pattern, subproblem_has_no_linear_target_term) {
+TEST(SvmNuPattern, SubproblemHasNoLinearTargetTerm) {
   // Dot kernel on one attribute: K(i,j) = x_i x_j.
   const std::vector<dense_row> rows = {{{1}, 1}, {{2}, -1}, {{-1}, 1}, {{3}, -1}};
   auto set = make_set(rows);
@@ -242,26 +237,23 @@ TEST(svm_nu_pattern, subproblem_has_no_linear_target_term) {
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.working_set_size = 4;
   k.init(p.kernel_cache, set.get());
-  nu_pattern_probe m;
-  m.init(&k, &p);
-  m.examples = set.get();
-  m.examples_total = 4;
-  m.all_alphas = set->get_alphas();
-  m.all_ys = set->get_ys();
+  svm_nu_pattern m;
+  m.init(&k, p);
+  m.bind_set(set.get());
   m.init_optimizer();
   const double alphas[] = {0.05, -0.1, 0.1, -0.05};
-  for (int i = 0; i < 4; ++i) m.all_alphas[i] = alphas[i];
-  m.sum = {0.3, -0.2, 0.7, 0.4};
-  m.working_set = {0, 1, 2};
-  m.working_set_size = 3;
-  m.which_alpha = {1, -1, 1};
+  for (int i = 0; i < 4; ++i) m.state().all_alphas[i] = alphas[i];
+  m.state().sum = {0.3, -0.2, 0.7, 0.4};
+  m.state().working_set = {0, 1, 2};
+  m.state().working_set_size = 3;
+  m.state().which_alpha = {1, -1, 1};
   m.update_working_set();
   for (int k2 = 0; k2 < 3; ++k2) {
-    const int i = m.working_set[k2];
+    const int i = m.state().working_set[k2];
     double share = 0;
     for (int j : {0, 1, 2}) share += alphas[j] * rows[i].x[0] * rows[j].x[0];
-    const double expected = m.which_alpha[k2] > 0 ? m.sum[i] - share : share - m.sum[i];
-    EXPECT_NEAR(m.qp.c[k2], expected, 1e-15) << k2;
+    const double expected = m.state().which_alpha[k2] > 0 ? m.state().sum[i] - share : share - m.state().sum[i];
+    EXPECT_NEAR(m.state().qp.c[k2], expected, 1e-15) << k2;
   }
 }
 
@@ -272,7 +264,7 @@ struct margin_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_pattern, special_statistics_print_the_margin) {
+TEST(SvmNuPattern, SpecialStatisticsPrintTheMargin) {
   // Bounds 0.1, b = 0.1. Positive-side terms sum + b, negative-side terms
   // -sum - b.
   const std::vector<margin_case> cases = {
@@ -300,7 +292,7 @@ TEST(svm_nu_pattern, special_statistics_print_the_margin) {
   };
   for (const margin_case& c : cases) {
     SCOPED_TRACE(c.name);
-    nu_pattern_probe m;
+    svm_nu_pattern m;
     parameter_set p = nu_pattern_parameters(0.5, 1);
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;

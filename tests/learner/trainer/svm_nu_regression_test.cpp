@@ -16,15 +16,9 @@ using namespace trainer_testing;
 
 namespace {
 
+// Reaches the one protected step of the sub-problem that is tested alone.
 struct nu_regression_probe : svm_nu_regression {
-  MARLIN_TRAINER_PROBE_MEMBERS
-  using svm::allocate_subproblem;
-  using svm::smo;
-  using svm_nu_regression::lambda_nu;
-  using svm_nu_regression::lambda_nu_WS;
-  using svm_nu_regression::nu_C;
   using svm_nu_regression::restore_subproblem_sums;
-  using svm_nu_regression::sum_alpha_nu;
 };
 
 parameter_set nu_parameters(double nu, double C) {
@@ -48,11 +42,8 @@ struct bound_machine {
   bound_machine(const std::vector<dense_row>& rows, const parameter_set& params) : p(params) {
     set = make_set(rows);
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
-    m.examples = set.get();
-    m.examples_total = set->size();
-    m.all_alphas = set->get_alphas();
-    m.all_ys = set->get_ys();
+    m.init(&k, p);
+    m.bind_set(set.get());
   }
 };
 
@@ -99,7 +90,7 @@ struct nu_training_case {
   int quadratic = 0;  // 1: positive side (quadraticLoss_pos), 2: negative side
 };
 
-TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditions) {
+TEST(SvmNuRegression, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
   const std::vector<nu_training_case> cases = {
       {"radial, nu 0.3", true, 40, 0.3, 1, 1, 1, 1},
       {"radial, nu 0.6, C 5, odd n", true, 41, 0.6, 5, 1, 1, 1},
@@ -127,11 +118,11 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
     p.verbosity = 2;
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
-    m.init(&k, &p);
-    console out;
+    m.init(&k, p);
+    console_capture out;
     m.train(set.get());
     ASSERT_TRUE(out.has_line("*** Convergence"));
-    const double C = p.C;
+    const double C = m.costs_in_effect().C;
     EXPECT_EQ(C, c.C > 0 ? c.C : 1);
     // A quadratic-loss side has no bound but the term a^2 / (2 C L / n).
     const double Cpos = c.quadratic == 1 ? 1e20 : C * c.Lpos / c.n;
@@ -148,23 +139,23 @@ TEST(svm_nu_regression, converged_runs_hold_both_constraints_and_the_kkt_conditi
     EXPECT_LE(std::fabs(total), p.convergence_epsilon);
     EXPECT_LE(std::fabs(magnitude - c.nu * C), p.convergence_epsilon);
     const double tol = 2 * p.convergence_epsilon;
-    EXPECT_LE(nu_regression_violation(*set, k, Cpos, Cneg, m.lambda_eq, m.lambda_nu, diagonal_pos,
+    EXPECT_LE(nu_regression_violation(*set, k, Cpos, Cneg, m.state().lambda_eq, m.nu_variables().lambda_nu, diagonal_pos,
                                       diagonal_neg),
               tol);
     // The bias is the one of the KKT conditions, and the printed epsilon
     // the half-width of the tube.
-    EXPECT_NEAR(set->get_b(), m.lambda_eq, tol);
+    EXPECT_NEAR(set->get_b(), m.state().lambda_eq, tol);
     const std::string text = out.text();
     const auto at = text.find("epsilon = ");
     if (c.Lpos == c.Lneg && at != std::string::npos) {
-      EXPECT_NEAR(std::stod(text.substr(at + 10)), m.lambda_nu, tol);
+      EXPECT_NEAR(std::stod(text.substr(at + 10)), m.nu_variables().lambda_nu, tol);
     } else if (c.Lpos == c.Lneg) {
       EXPECT_TRUE(out.has_line("ERROR: could not calculate epsilon."));
     }
   }
 }
 
-TEST(svm_nu_regression, init_sets_the_nu_target_and_mends_a_missing_cost) {
+TEST(SvmNuRegression, InitSetsTheNuTargetAndMendsAMissingCost) {
   struct init_case {
     double C, nu, expected_C, expected_nu_C;
   };
@@ -177,19 +168,19 @@ TEST(svm_nu_regression, init_sets_the_nu_target_and_mends_a_missing_cost) {
     p.epsilon_pos = p.epsilon_neg = 0.5;
     kernel_dot k;
     nu_regression_probe m;
-    m.init(&k, &p);
-    EXPECT_EQ(p.C, c.expected_C);
-    EXPECT_DOUBLE_EQ(m.nu_C, c.expected_nu_C);
-    EXPECT_EQ(m.qp.m, 2);
-    EXPECT_EQ(m.epsilon_pos, 0);
-    EXPECT_EQ(m.epsilon_neg, 0);
+    m.init(&k, p);
+    EXPECT_EQ(m.costs_in_effect().C, c.expected_C);
+    EXPECT_DOUBLE_EQ(m.nu_variables().nu_C, c.expected_nu_C);
+    EXPECT_EQ(m.state().qp.m, 2);
+    EXPECT_EQ(m.state().epsilon_pos, 0);
+    EXPECT_EQ(m.state().epsilon_neg, 0);
     // The bounds follow the C in force, also when it was mended.
-    EXPECT_EQ(m.Cpos, c.expected_C * 2);
-    EXPECT_EQ(m.Cneg, c.expected_C * 3);
+    EXPECT_EQ(m.state().Cpos, c.expected_C * 2);
+    EXPECT_EQ(m.state().Cneg, c.expected_C * 3);
   }
 }
 
-TEST(svm_nu_regression, init_optimizer_divides_the_bounds_and_widens_the_solver_limit) {
+TEST(SvmNuRegression, InitOptimizerDividesTheBoundsAndWidensTheSolverLimit) {
   struct optimizer_case {
     int biased, n, working_set_size, expected_m;
   };
@@ -204,17 +195,17 @@ TEST(svm_nu_regression, init_optimizer_divides_the_bounds_and_widens_the_solver_
     bound_machine b(noisy_curve(c.n, 3), p);
     b.m.init_optimizer();
     const int q = std::min(c.working_set_size, c.n);
-    EXPECT_EQ(b.m.working_set_size, q);
-    EXPECT_EQ(b.m.smo.get_max_iteration(), 10 * q * q);
-    EXPECT_EQ(b.m.qp.m, c.expected_m);
-    EXPECT_DOUBLE_EQ(b.m.Cpos, 4.0 / c.n);
-    EXPECT_DOUBLE_EQ(b.m.Cneg, 2.0 / c.n);
-    EXPECT_EQ(b.m.lambda_nu, 0);
-    EXPECT_EQ(b.m.sum_alpha_nu, 0);
+    EXPECT_EQ(b.m.state().working_set_size, q);
+    EXPECT_EQ(b.m.solver().get_max_iteration(), 10 * q * q);
+    EXPECT_EQ(b.m.state().qp.m, c.expected_m);
+    EXPECT_DOUBLE_EQ(b.m.state().Cpos, 4.0 / c.n);
+    EXPECT_DOUBLE_EQ(b.m.state().Cneg, 2.0 / c.n);
+    EXPECT_EQ(b.m.nu_variables().lambda_nu, 0);
+    EXPECT_EQ(b.m.nu_variables().sum_alpha_nu, 0);
   }
 }
 
-TEST(svm_nu_regression, quadratic_loss_uses_the_divided_bound) {
+TEST(SvmNuRegression, QuadraticLossUsesTheDividedBound) {
   // Dot kernel on one attribute; n = 4, C 2, L+ 0.5: the negative side's
   // term is 1 / (C L+ / n) = 4.
   const std::vector<dense_row> rows = {{{1}, 0.5}, {{2}, -1}, {{-1}, 1}, {{3}, 2}};
@@ -225,15 +216,15 @@ TEST(svm_nu_regression, quadratic_loss_uses_the_divided_bound) {
   bound_machine b(rows, p);
   nu_regression_probe& m = b.m;
   m.init_optimizer();
-  EXPECT_DOUBLE_EQ(m.diagonal_pos, 4);
-  EXPECT_EQ(m.diagonal_neg, 0);
-  m.sum.assign(4, 0.0);
-  m.working_set = {0, 1, 2, 3};
-  m.which_alpha = {1, -1, -1, 1};
+  EXPECT_DOUBLE_EQ(m.state().diagonal_pos, 4);
+  EXPECT_EQ(m.state().diagonal_neg, 0);
+  m.state().sum.assign(4, 0.0);
+  m.state().working_set = {0, 1, 2, 3};
+  m.state().which_alpha = {1, -1, -1, 1};
   m.update_working_set();
   for (int k = 0; k < 4; ++k) {
     const double x = rows[k].x[0];
-    EXPECT_DOUBLE_EQ(m.qp.H[k * 4 + k], x * x + (m.which_alpha[k] < 0 ? 4 : 0)) << k;
+    EXPECT_DOUBLE_EQ(m.state().qp.H[k * 4 + k], x * x + (m.state().which_alpha[k] < 0 ? 4 : 0)) << k;
   }
 }
 
@@ -244,7 +235,7 @@ struct sign_case {
   int expected;
 };
 
-TEST(svm_nu_regression, alpha_sign_follows_the_multiplier_then_the_gradient) {
+TEST(SvmNuRegression, AlphaSignFollowsTheMultiplierThenTheGradient) {
   const std::vector<sign_case> cases = {
       {"positive multiplier", 0.3, 5, 0, 0, 0, 0, 0, 1},
       {"negative multiplier", -0.3, -5, 0, 0, 0, 0, 0, -1},
@@ -262,7 +253,7 @@ TEST(svm_nu_regression, alpha_sign_follows_the_multiplier_then_the_gradient) {
   for (const sign_case& c : cases) {
     SCOPED_TRACE(c.name);
     nu_regression_probe m;
-    m.is_zero = 1e-10;
+    m.state().is_zero = 1e-10;
     machine_state st;
     st.alphas.assign(c.index + 1, 0.0);
     st.ys.assign(c.index + 1, 0.0);
@@ -271,9 +262,9 @@ TEST(svm_nu_regression, alpha_sign_follows_the_multiplier_then_the_gradient) {
     std::vector<double> sums(c.index + 1, 0.0);
     sums[c.index] = c.sum;
     st.bind(m, sums);
-    m.at_bound[c.index] = c.at_bound;
-    m.lambda_eq = c.lambda_eq;
-    m.lambda_nu = c.lambda_nu;
+    m.state().at_bound[c.index] = c.at_bound;
+    m.state().lambda_eq = c.lambda_eq;
+    m.nu_variables().lambda_nu = c.lambda_nu;
     EXPECT_EQ(m.alpha_sign(c.index), c.expected);
   }
 }
@@ -284,7 +275,7 @@ struct multiplier_case {
   double expected_nabla, expected_lambda;
 };
 
-TEST(svm_nu_regression, nabla_and_lambda_by_position) {
+TEST(SvmNuRegression, NablaAndLambdaByPosition) {
   // Bounds 0.1 on both sides, lambda_eq 0.05, lambda_nu 0.2.
   const std::vector<multiplier_case> cases = {
       // g = sum - y = 0.2; t = 0.2 + 0.05 + 0.2.
@@ -300,10 +291,10 @@ TEST(svm_nu_regression, nabla_and_lambda_by_position) {
   for (const multiplier_case& c : cases) {
     SCOPED_TRACE(c.name);
     nu_regression_probe m;
-    m.is_zero = 1e-10;
-    m.Cpos = m.Cneg = 0.1;
-    m.lambda_eq = 0.05;
-    m.lambda_nu = 0.2;
+    m.state().is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 0.1;
+    m.state().lambda_eq = 0.05;
+    m.nu_variables().lambda_nu = 0.2;
     machine_state st{{c.alpha}, {c.y}};
     st.bind(m, {c.sum});
     EXPECT_NEAR(m.nabla(0), c.expected_nabla, 1e-15);
@@ -322,7 +313,7 @@ struct start_case {
 
 // max_iterations 0: the run stops before the first step, so the set keeps
 // the start point.
-TEST(svm_nu_regression, start_point_is_feasible) {
+TEST(SvmNuRegression, StartPointIsFeasible) {
   const double z = 1e-10;
   // The start +-nu_C / n from both ends leaves Sigma|alpha| short by
   // nu_C / n for odd n; the projection that follows spreads it over the four.
@@ -404,8 +395,8 @@ TEST(svm_nu_regression, start_point_is_feasible) {
     p.max_iterations = 0;
     k.init(p.kernel_cache, set.get());
     nu_regression_probe m;
-    m.init(&k, &p);
-    console out;
+    m.init(&k, p);
+    console_capture out;
     m.train(set.get());
     for (int i = 0; i < c.n; ++i) EXPECT_NEAR(set->get_alpha(i), c.expected[i], 1e-15) << i;
     EXPECT_EQ(out.count_prefix("ERROR: nu too large, setting nu = "), c.message.empty() ? 0 : 1);
@@ -418,7 +409,7 @@ TEST(svm_nu_regression, start_point_is_feasible) {
       EXPECT_LE(set->get_alpha(i), c.C / c.n + 1e-15) << i;
       EXPECT_GE(set->get_alpha(i), -c.C * c.Lpos / c.n - 1e-15) << i;
     }
-    EXPECT_NEAR(magnitude, m.nu_C, 1e-15);
+    EXPECT_NEAR(magnitude, m.nu_variables().nu_C, 1e-15);
     EXPECT_TRUE(out.has_line("*** No convergence: Time up."));
   }
 }
@@ -430,7 +421,7 @@ struct projection_case {
   bool moves;
 };
 
-TEST(svm_nu_regression, projection_removes_both_violations_at_once) {
+TEST(SvmNuRegression, ProjectionRemovesBothViolationsAtOnce) {
   const std::vector<projection_case> cases = {
       {"sum of alpha off", {0.05, 0.02, -0.03, -0.03}, 0, 0, 0.13, true},
       {"magnitude off", {0.05, 0.03, -0.04, -0.04}, 0, 0, 0.1, true},
@@ -441,11 +432,11 @@ TEST(svm_nu_regression, projection_removes_both_violations_at_once) {
   for (const projection_case& c : cases) {
     SCOPED_TRACE(c.name);
     nu_regression_probe m;
-    m.is_zero = 1e-10;
-    m.Cpos = m.Cneg = 0.1;
-    m.sum_alpha = c.sum_alpha;
-    m.sum_alpha_nu = c.sum_alpha_nu;
-    m.nu_C = c.nu_C;
+    m.state().is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 0.1;
+    m.state().sum_alpha = c.sum_alpha;
+    m.nu_variables().sum_alpha_nu = c.sum_alpha_nu;
+    m.nu_variables().nu_C = c.nu_C;
     machine_state st{c.alphas, std::vector<double>(c.alphas.size(), 0.0)};
     st.bind(m, std::vector<double>(c.alphas.size(), 0.0));
     m.project_to_constraint();
@@ -477,7 +468,7 @@ struct restore_case {
   std::vector<double> placed;  // expected values of members on a bound (NaN: free)
 };
 
-TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
+TEST(SvmNuRegression, OptimizerStepRestoresBothSumsOfTheSubproblem) {
   const double nan = std::nan("");
   const std::vector<restore_case> cases = {
       {"both sums off", {1, 1, -1, -1}, {0.3, 0.5, 0.2, 0.6}, 0.1, 1.7, true, {nan, nan, nan, nan}},
@@ -506,25 +497,25 @@ TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
   for (const restore_case& c : cases) {
     SCOPED_TRACE(c.name);
     nu_regression_probe m;
-    m.is_zero = 1e-10;
+    m.state().is_zero = 1e-10;
     const int n = static_cast<int>(c.A.size());
-    m.allocate_subproblem(n, 2);
-    m.qp.n = n;
-    m.primal = c.primal;
+    m.state().allocate_subproblem(n, 2);
+    m.state().qp.n = n;
+    m.state().primal = c.primal;
     for (int k = 0; k < n; ++k) {
-      m.qp.A[k] = c.A[k];
-      m.qp.l[k] = 0;
-      m.qp.u[k] = 1;
+      m.state().qp.A[k] = c.A[k];
+      m.state().qp.l[k] = 0;
+      m.state().qp.u[k] = 1;
     }
-    m.qp.b[0] = c.b0;
-    m.qp.b[1] = c.b1;
+    m.state().qp.b[0] = c.b0;
+    m.state().qp.b[1] = c.b1;
     EXPECT_EQ(m.restore_subproblem_sums(), c.ok);
     double s1 = 0, s2 = 0;
     for (int k = 0; k < n; ++k) {
-      s1 += c.A[k] * m.primal[k];
-      s2 += m.primal[k];
+      s1 += c.A[k] * m.state().primal[k];
+      s2 += m.state().primal[k];
       if (!std::isnan(c.placed[k])) {
-        EXPECT_EQ(m.primal[k], c.placed[k]) << k;
+        EXPECT_EQ(m.state().primal[k], c.placed[k]) << k;
       }
     }
     if (c.ok) {
@@ -534,28 +525,28 @@ TEST(svm_nu_regression, optimizer_step_restores_both_sums_of_the_subproblem) {
   }
 }
 
-TEST(svm_nu_regression, convergence_estimates_both_multipliers_from_the_free_sides) {
+TEST(SvmNuRegression, ConvergenceEstimatesBothMultipliersFromTheFreeSides) {
   // Free positive gradients sum - y: 0.2 and 0.4; free negative y - sum:
   // -0.1 and 0.1. lambda_nu = -(0 + 0.3) / 2, lambda_eq = -(0.3 - 0) / 2.
   nu_regression_probe m;
   parameter_set p = nu_parameters(0.4, 1);
   p.verbosity = 4;
-  m.parameters = &p;
-  m.is_zero = 1e-10;
-  m.Cpos = m.Cneg = 1;
-  m.nu_C = 2;
-  m.convergence_epsilon = 1e-3;
+  m.init(nullptr, p);
+  m.state().is_zero = 1e-10;
+  m.state().Cpos = m.state().Cneg = 1;
+  m.nu_variables().nu_C = 2;
+  m.state().convergence_epsilon = 1e-3;
   machine_state st{{0.5, -0.5, 0.5, -0.5}, {0, 0.2, 0, 0}};
   st.bind(m, {0.2, 0.3, 0.4, -0.1});
-  console out;
+  console_capture out;
   m.convergence();
-  EXPECT_NEAR(m.lambda_nu, -0.15, 1e-15);
-  EXPECT_NEAR(m.lambda_eq, -0.15, 1e-15);
+  EXPECT_NEAR(m.nu_variables().lambda_nu, -0.15, 1e-15);
+  EXPECT_NEAR(m.state().lambda_eq, -0.15, 1e-15);
   EXPECT_TRUE(out.has_line("lambda_eq = -0.15"));
   EXPECT_TRUE(out.has_line("lambda_nu = -0.15"));
 }
 
-TEST(svm_nu_regression, optimum_without_free_variable_is_recognised) {
+TEST(SvmNuRegression, OptimumWithoutFreeVariableIsRecognised) {
   // Every support vector at a bound. Zeros: #0 d = 0.1 > 0, negative side,
   // g = y - sum = -0.1, so m- >= 0.1 (Z0); #1 d = -0.2, positive side,
   // g = sum - y = -0.2, so m+ >= 0.2 (Z1). At Cneg #2 g = -0.5, so
@@ -565,17 +556,17 @@ TEST(svm_nu_regression, optimum_without_free_variable_is_recognised) {
   nu_regression_probe m;
   parameter_set p = nu_parameters(1, 1);
   p.verbosity = 4;
-  m.parameters = &p;
-  m.is_zero = 1e-10;
-  m.Cpos = m.Cneg = 1;
-  m.nu_C = 2;
-  m.convergence_epsilon = 1e-3;
+  m.init(nullptr, p);
+  m.state().is_zero = 1e-10;
+  m.state().Cpos = m.state().Cneg = 1;
+  m.nu_variables().nu_C = 2;
+  m.state().convergence_epsilon = 1e-3;
   machine_state st{{0, 0, 1, -1}, {0, 0.2, 0.5, -0.5}};
   st.bind(m, {0.1, 0, 0, 0});
-  console out;
+  console_capture out;
   EXPECT_EQ(m.convergence(), 1);
-  EXPECT_NEAR(m.lambda_eq, 0.025, 1e-15);
-  EXPECT_NEAR(m.lambda_nu, 0.325, 1e-15);
+  EXPECT_NEAR(m.state().lambda_eq, 0.025, 1e-15);
+  EXPECT_NEAR(m.nu_variables().lambda_nu, 0.325, 1e-15);
   EXPECT_TRUE(out.has_line("*** no SVs in convergence(), lambda_eq = 0.025."));
   EXPECT_TRUE(out.has_line("                             lambda_nu = 0.325."));
 }
@@ -587,7 +578,7 @@ struct constraint_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
+TEST(SvmNuRegression, ConvergenceFailsOnEitherConstraint) {
   const std::vector<constraint_case> cases = {
       {"sum of alpha",
        {0.5, -0.3, 0.5, -0.5},
@@ -605,14 +596,14 @@ TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
     nu_regression_probe m;
     parameter_set p = nu_parameters(1, 1);
     p.verbosity = 3;
-    m.parameters = &p;
-    m.is_zero = 1e-10;
-    m.Cpos = m.Cneg = 1;
-    m.nu_C = c.nu_C;
-    m.convergence_epsilon = 1e-3;
+    m.init(nullptr, p);
+    m.state().is_zero = 1e-10;
+    m.state().Cpos = m.state().Cneg = 1;
+    m.nu_variables().nu_C = c.nu_C;
+    m.state().convergence_epsilon = 1e-3;
     machine_state st{c.alphas, {0, 0, 0, 0}};
     st.bind(m, {0, 0, 0, 0});
-    console out;
+    console_capture out;
     EXPECT_EQ(m.convergence(), 0);
     for (const std::string& line : c.lines) EXPECT_TRUE(out.has_line(line)) << line;
     // The projection has run: both sums are back on target.
@@ -626,7 +617,7 @@ TEST(svm_nu_regression, convergence_fails_on_either_constraint) {
   }
 }
 
-TEST(svm_nu_regression, shrink_acts_past_a_twentieth) {
+TEST(SvmNuRegression, ShrinkActsPastATwentieth) {
   struct shrink_case {
     std::string name;
     int n, to_shrink;
@@ -649,22 +640,22 @@ TEST(svm_nu_regression, shrink_acts_past_a_twentieth) {
     parameter_set p = nu_parameters(0.5, 1);
     bound_machine b(noisy_curve(c.n, 9), p);
     nu_regression_probe& m = b.m;
-    m.sum.assign(c.n, 0.0);
-    m.at_bound.assign(c.n, 0);
-    for (int i = 0; i < c.n; ++i) m.all_alphas[i] = (i % 2 ? -0.01 : 0.02) * (1 + i % 3);
-    for (int i : c.ready) m.at_bound[i] = m.shrink_const;
-    m.to_shrink = c.to_shrink;
+    m.state().sum.assign(c.n, 0.0);
+    m.state().at_bound.assign(c.n, 0);
+    for (int i = 0; i < c.n; ++i) m.state().all_alphas[i] = (i % 2 ? -0.01 : 0.02) * (1 + i % 3);
+    for (int i : c.ready) m.state().at_bound[i] = m.state().shrink_const;
+    m.state().to_shrink = c.to_shrink;
     double expected_sum = 0, expected_nu = 0;
     for (int i : c.leaving) {
-      expected_sum += m.all_alphas[i];
-      expected_nu += std::fabs(m.all_alphas[i]);
+      expected_sum += m.state().all_alphas[i];
+      expected_nu += std::fabs(m.state().all_alphas[i]);
     }
     m.shrink();
-    EXPECT_EQ(m.examples_total, c.n - static_cast<int>(c.leaving.size()));
-    EXPECT_NEAR(m.sum_alpha, expected_sum, 1e-15);
-    EXPECT_NEAR(m.sum_alpha_nu, expected_nu, 1e-15);
+    EXPECT_EQ(m.state().examples_total, c.n - static_cast<int>(c.leaving.size()));
+    EXPECT_NEAR(m.state().sum_alpha, expected_sum, 1e-15);
+    EXPECT_NEAR(m.nu_variables().sum_alpha_nu, expected_nu, 1e-15);
     // Not reset: once past the threshold, later calls keep shrinking.
-    EXPECT_EQ(m.to_shrink, c.to_shrink);
+    EXPECT_EQ(m.state().to_shrink, c.to_shrink);
   }
 }
 
@@ -675,7 +666,7 @@ struct statistics_case {
   std::vector<std::string> lines;
 };
 
-TEST(svm_nu_regression, special_statistics_print_the_tube) {
+TEST(SvmNuRegression, SpecialStatisticsPrintTheTube) {
   // Bounds 0.1, b = 0.1. Positive-side terms y - sum - b, negative-side
   // terms sum + b - y.
   const std::vector<statistics_case> cases = {
@@ -719,23 +710,20 @@ TEST(svm_nu_regression, special_statistics_print_the_tube) {
   }
 }
 
-TEST(svm_nu_regression, bias_is_the_midpoint_of_the_two_sides) {
+TEST(SvmNuRegression, BiasIsTheMidpointOfTheTwoSides) {
   // Residuals y - sum: free positive 0.5 and 0.5 (b + e), free negative
   // -0.1 (b - e), so b = 0.2 and e = 0.3; the plain average of all three
   // would give 0.3.
   auto set = make_set({{{0}, 0.6}, {{0}, 0.7}, {{0}, 0.1}, {{0}, 5}});
   nu_regression_probe m;
   parameter_set p = nu_parameters(0.5, 1);
-  m.parameters = &p;
-  m.is_zero = 1e-10;
-  m.Cpos = m.Cneg = 1;
-  m.examples = set.get();
-  m.examples_total = 4;
-  m.all_alphas = set->get_alphas();
-  m.all_ys = set->get_ys();
+  m.init(nullptr, p);
+  m.state().is_zero = 1e-10;
+  m.state().Cpos = m.state().Cneg = 1;
+  m.bind_set(set.get());
   const double alphas[] = {0.3, 0.2, -0.5, 0};
-  for (int i = 0; i < 4; ++i) m.all_alphas[i] = alphas[i];
-  m.sum = {0.1, 0.2, 0.2, 0};
+  for (int i = 0; i < 4; ++i) m.state().all_alphas[i] = alphas[i];
+  m.state().sum = {0.1, 0.2, 0.2, 0};
   m.compute_bias();
   EXPECT_NEAR(set->get_b(), 0.2, 1e-15);
   EXPECT_EQ(set->get_alpha(2), -0.5);

@@ -24,13 +24,13 @@ double kkt_violation(probe& m, example_set& set, kernel& k, bool classifier) {
   for (int i = 0; i < n; ++i) {
     double s = 0;
     for (int j = 0; j < n; ++j) s += set.get_alpha(j) * k.calc(set.get_example(j), set.get_example(i));
-    const double a = set.get_alpha(i), y = set.get_y(i), le = m.lambda_eq;
+    const double a = set.get_alpha(i), y = set.get_y(i), le = m.state().lambda_eq;
     // Quadratic loss: the gradient of a^2 / (2 C L).
-    s += a > 0 ? a * m.diagonal_neg : a < 0 ? a * m.diagonal_pos : 0;
+    s += a > 0 ? a * m.state().diagonal_neg : a < 0 ? a * m.state().diagonal_pos : 0;
     double v = 0;
     if (classifier) {
       const double margin = y * (s + le);
-      const double C = y > 0 ? m.Cneg : m.Cpos;
+      const double C = y > 0 ? m.state().Cneg : m.state().Cpos;
       if (a == 0)
         v = std::max(0.0, 1 - margin);
       else if (std::fabs(a) == C)
@@ -38,12 +38,12 @@ double kkt_violation(probe& m, example_set& set, kernel& k, bool classifier) {
       else
         v = std::fabs(margin - 1);
     } else {
-      const double r = y - (s + le), z = m.is_zero, ep = m.epsilon_pos, en = m.epsilon_neg;
+      const double r = y - (s + le), z = m.state().is_zero, ep = m.state().epsilon_pos, en = m.state().epsilon_neg;
       if (std::fabs(a) <= z)
         v = std::max({0.0, r - en, -ep - r});
-      else if (a >= m.Cneg - z)
+      else if (a >= m.state().Cneg - z)
         v = std::max(0.0, en - r);
-      else if (a <= -m.Cpos + z)
+      else if (a <= -m.state().Cpos + z)
         v = std::max(0.0, r + ep);
       else if (a > 0)
         v = std::fabs(r - en);
@@ -88,8 +88,8 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   p.verbosity = 2;
   k.init(p.kernel_cache, &set);
   probe m;
-  m.init(&k, &p);
-  console out;
+  m.init(&k, p);
+  console_capture out;
   m.train(&set);
   const std::string text = out.text();
   const bool converged = out.has_line("*** Convergence");
@@ -98,19 +98,19 @@ void train_and_check(const training_case& c, example_set& set, kernel& k) {
   if (c.biased) {
     EXPECT_LE(std::fabs(alpha_sum(set)), c.convergence_epsilon);
   } else {
-    EXPECT_EQ(m.lambda_eq, 0);
+    EXPECT_EQ(m.state().lambda_eq, 0);
   }
   if (converged) {
     // The precision the run reports; the requested one unless the optimizer
     // had to relax it, in which case the validity line must be missing.
-    const bool relaxed = m.convergence_epsilon > c.convergence_epsilon;
+    const bool relaxed = m.state().convergence_epsilon > c.convergence_epsilon;
     EXPECT_EQ(text.find("The results are valid with an epsilon of ") != std::string::npos, !relaxed);
     EXPECT_FALSE(relaxed);
-    EXPECT_LE(kkt_violation(m, set, k, c.classifier), std::max(m.convergence_epsilon, c.convergence_epsilon) + 1e-9);
+    EXPECT_LE(kkt_violation(m, set, k, c.classifier), std::max(m.state().convergence_epsilon, c.convergence_epsilon) + 1e-9);
   }
 }
 
-TEST(training, converged_runs_satisfy_the_constraint_and_the_kkt_conditions) {
+TEST(Training, ConvergedRunsSatisfyTheConstraintAndTheKktConditions) {
   const std::vector<training_case> cases = {
       {"classifier, radial, C 1", true, true, 1, 1, 0, 0, 0, 1e-3},
       {"classifier, radial, C 10, tight", true, true, 10, 1, 0, 0, 0, 1e-5},
@@ -133,27 +133,27 @@ TEST(training, converged_runs_satisfy_the_constraint_and_the_kkt_conditions) {
     kernel_dot dot;
     kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
     if (c.classifier)
-      train_and_check<pattern_probe>(c, *set, k);
+      train_and_check<svm_pattern>(c, *set, k);
     else
-      train_and_check<regression_probe>(c, *set, k);
+      train_and_check<svm_regression>(c, *set, k);
   }
 }
 
 // Labels +1 / -1 handed to the regression machine: a regression on the
 // labels, with variables free to take either side.
-TEST(training, labels_trained_as_regression) {
+TEST(Training, LabelsTrainedAsRegression) {
   const training_case c{"labels as regression", false, true, 1, 1, 0, 0, 0.1, 1e-4};
   auto set = make_set(two_clouds(40, 3));
   kernel_radial k;
   k.gamma = 0.5;
-  train_and_check<regression_probe>(c, *set, k);
+  train_and_check<svm_regression>(c, *set, k);
 }
 
 struct run {
   std::unique_ptr<example_set> set;
   kernel_radial k;
   parameter_set p;
-  pattern_probe m;
+  svm_pattern m;
   run(int n, int verbosity) {
     set = make_set(two_clouds(n, 5));
     k.gamma = 0.5;
@@ -164,14 +164,14 @@ struct run {
   }
   std::string train() {
     k.init(p.kernel_cache, set.get());
-    m.init(&k, &p);
-    console out;
+    m.init(&k, p);
+    console_capture out;
     m.train(set.get());
     return out.text();
   }
 };
 
-TEST(training, working_set_larger_than_the_set_is_restored) {
+TEST(Training, WorkingSetLargerThanTheSetIsRestored) {
   run r(8, 0);
   r.p.working_set_size = 50;
   r.train();
@@ -179,37 +179,42 @@ TEST(training, working_set_larger_than_the_set_is_restored) {
   EXPECT_TRUE(r.set->has_alphas());
 }
 
-TEST(training, C_from_the_data_is_set_once) {
+// The parameters stay as given; a run on the costs the last one derived
+// (what the driver hands on) derives nothing again.
+TEST(Training, CFromTheDataIsDerivedOnce) {
   run r(30, 2);
   r.p.C = 0;
   const std::string first = r.train();
   double norm = 0;
   for (int i = 0; i < r.set->size(); ++i) norm += r.k.calc(r.set->get_example(i), r.set->get_example(i));
-  EXPECT_DOUBLE_EQ(r.p.C, 1 / (norm / r.set->size()));
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().C, 1 / (norm / r.set->size()));
+  EXPECT_EQ(r.p.C, 0);
   EXPECT_NE(first.find("C set to "), std::string::npos);
+  r.p.C = r.m.costs_in_effect().C;
   const std::string second = r.train();
   EXPECT_EQ(second.find("C set to "), std::string::npos);
 }
 
-TEST(training, balance_cost_stores_the_class_shares) {
+TEST(Training, BalanceCostTakesTheClassShares) {
   run r(30, 0);
   r.p.balance_cost = 1;
   r.train();
-  EXPECT_DOUBLE_EQ(r.p.Lpos, static_cast<double>(r.set->count_pos()) / 30);
-  EXPECT_DOUBLE_EQ(r.p.Lneg, static_cast<double>(r.set->count_neg()) / 30);
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().Lpos, static_cast<double>(r.set->count_pos()) / 30);
+  EXPECT_DOUBLE_EQ(r.m.costs_in_effect().Lneg, static_cast<double>(r.set->count_neg()) / 30);
+  EXPECT_EQ(r.p.Lpos, 1);
 }
 
-TEST(training, time_up_is_reported_at_every_verbosity) {
+TEST(Training, TimeUpIsReportedAtEveryVerbosity) {
   run r(40, 0);
   r.p.max_iterations = 1;
   const std::string text = r.train();
   EXPECT_EQ(text, "*** No convergence: Time up.\n");
   EXPECT_TRUE(r.set->has_alphas());
   // The run reports the precision it reached, not the requested one.
-  EXPECT_GT(r.m.convergence_epsilon, r.p.convergence_epsilon);
+  EXPECT_GT(r.m.state().convergence_epsilon, r.p.convergence_epsilon);
 }
 
-TEST(training, verbosity_three_prints_one_dot_per_iteration) {
+TEST(Training, VerbosityThreePrintsOneDotPerIteration) {
   run r(40, 3);
   const std::string text = r.train();
   const std::string first_line = text.substr(0, text.find('\n'));
@@ -222,7 +227,7 @@ TEST(training, verbosity_three_prints_one_dot_per_iteration) {
   EXPECT_NE(text.find("\n*** Convergence\n"), std::string::npos);
 }
 
-TEST(training, warm_start_reaches_the_same_target_function) {
+TEST(Training, WarmStartReachesTheSameTargetFunction) {
   run r(40, 2);
   const std::string first = r.train();
   const std::string second = r.train();
@@ -235,28 +240,28 @@ TEST(training, warm_start_reaches_the_same_target_function) {
   EXPECT_NEAR(target(first), target(second), 1e-3 * std::fabs(target(first)));
 }
 
-TEST(training, shipped_data_sets_train_to_convergence) {
+TEST(Training, ShippedDataSetsTrainToConvergence) {
   for (const char* name : {"breast_cancer.train", "boston.train"}) {
     SCOPED_TRACE(name);
     input_file f(data_file(name));
     ASSERT_EQ(f.sets.size(), 1u);
-    ASSERT_NE(f.kernels.kernel, nullptr);
+    ASSERT_NE(f.the_kernel, nullptr);
     example_set& set = *f.sets[0];
     parameter_set& p = f.parameters;
     p.verbosity = 2;
     if (p.scale) set.scale(p.scale_y);
-    f.kernels.kernel->init(p.kernel_cache, &set);
-    console out;
+    f.the_kernel->init(p.kernel_cache, &set);
+    console_capture out;
     if (p.is_pattern) {
-      pattern_probe m;
-      m.init(f.kernels.kernel, &p);
+      svm_pattern m;
+      m.init(f.the_kernel.get(), p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.kernels.kernel, true), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, true), p.convergence_epsilon + 1e-9);
     } else {
-      regression_probe m;
-      m.init(f.kernels.kernel, &p);
+      svm_regression m;
+      m.init(f.the_kernel.get(), p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.kernels.kernel, false), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, false), p.convergence_epsilon + 1e-9);
     }
     EXPECT_TRUE(out.has_line("*** Convergence"));
     EXPECT_LE(std::fabs(alpha_sum(set)), p.convergence_epsilon);
@@ -268,7 +273,7 @@ TEST(training, shipped_data_sets_train_to_convergence) {
 namespace {
 
 // A zero or overflowing mean of K(i,i) would make C infinite or 0.
-TEST(training, C_from_degenerate_data_falls_back_to_one) {
+TEST(Training, CFromDegenerateDataFallsBackToOne) {
   struct degenerate_case {
     std::string name;
     std::vector<dense_row> rows;
@@ -289,10 +294,10 @@ TEST(training, C_from_degenerate_data_falls_back_to_one) {
     p.max_iterations = 200;
     k.init(p.kernel_cache, set.get());
     svm_pattern m;
-    m.init(&k, &p);
-    console out;
+    m.init(&k, p);
+    console_capture out;
     m.train(set.get());
-    EXPECT_EQ(p.C, 1);
+    EXPECT_EQ(m.costs_in_effect().C, 1);
     EXPECT_TRUE(out.has_line("C set to 1"));
   }
 }

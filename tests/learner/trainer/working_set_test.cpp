@@ -17,7 +17,6 @@ namespace {
 // Selection values and candidacy come from a table: every variable is on
 // the positive side, so the selection value is -gradient.
 struct selection_probe : svm_pattern {
-  MARLIN_TRAINER_PROBE_MEMBERS
   std::vector<double> values;
   std::vector<int> candidate;
   int feasible(int i, double* g, double* l) override {
@@ -56,7 +55,7 @@ std::vector<int> fill_up(std::vector<int> members, int wanted, int n) {
   return members;
 }
 
-TEST(working_set_selection, two_heaps_ties_deduplication_and_fill_up) {
+TEST(WorkingSetSelection, TwoHeapsTiesDeduplicationAndFillUp) {
   const std::vector<selection_case> cases = {
       // q1 = q2 = 2. Smallest: value 1 at 1, 2, 3 keeps the earlier 1, 2;
       // largest: value 9 at 4, 5, 6 keeps the later 5, 6.
@@ -89,28 +88,28 @@ TEST(working_set_selection, two_heaps_ties_deduplication_and_fill_up) {
     parameter_set p;
     p.working_set_size = c.wanted;
     selection_probe m;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.values = c.values;
     m.candidate = c.candidate;
-    m.examples_total = n;
-    m.working_set_size = c.wanted;
-    m.working_set.assign(c.wanted, -1);
-    m.heap_values.assign(c.wanted, 0);
-    m.which_alpha.assign(c.wanted, 0);
-    m.target_count = 0;
+    m.state().examples_total = n;
+    m.state().working_set_size = c.wanted;
+    m.state().working_set.assign(c.wanted, -1);
+    m.state().heap_values.assign(c.wanted, 0);
+    m.state().which_alpha.assign(c.wanted, 0);
+    m.state().target_count = 0;
     marlin_random::reset();
     m.calculate_working_set();
-    ASSERT_EQ(m.working_set_size, c.wanted);
+    ASSERT_EQ(m.state().working_set_size, c.wanted);
     const int q1 = c.wanted / 2;
-    std::set<int> low(m.working_set.begin(), m.working_set.begin() + q1);
-    std::set<int> high(m.working_set.begin() + q1, m.working_set.begin() + c.wanted);
+    std::set<int> low(m.state().working_set.begin(), m.state().working_set.begin() + q1);
+    std::set<int> high(m.state().working_set.begin() + q1, m.state().working_set.begin() + c.wanted);
     EXPECT_EQ(low, c.low);
     EXPECT_EQ(high, c.high);
-    for (int k = 0; k < c.wanted; ++k) EXPECT_EQ(m.which_alpha[k], 1);
+    for (int k = 0; k < c.wanted; ++k) EXPECT_EQ(m.state().which_alpha[k], 1);
   }
 }
 
-TEST(working_set_selection, shared_candidates_are_kept_once_then_filled_at_random) {
+TEST(WorkingSetSelection, SharedCandidatesAreKeptOnceThenFilledAtRandom) {
   struct overlap_case {
     std::string name;
     std::vector<int> candidate;
@@ -126,38 +125,37 @@ TEST(working_set_selection, shared_candidates_are_kept_once_then_filled_at_rando
     parameter_set p;
     p.working_set_size = wanted;
     selection_probe m;
-    m.parameters = &p;
+    m.init(nullptr, p);
     m.values = {0.3, 0.1, 0.2, 0.9, 0.4, 0.8, 0.6, 0.7, 0.5, 0.0};
     m.candidate = c.candidate;
-    m.examples_total = n;
-    m.working_set_size = wanted;
-    m.working_set.assign(wanted, -1);
-    m.heap_values.assign(wanted, 0);
-    m.which_alpha.assign(wanted, 0);
-    m.target_count = 0;
+    m.state().examples_total = n;
+    m.state().working_set_size = wanted;
+    m.state().working_set.assign(wanted, -1);
+    m.state().heap_values.assign(wanted, 0);
+    m.state().which_alpha.assign(wanted, 0);
+    m.state().target_count = 0;
     marlin_random::reset();
     m.calculate_working_set();
-    ASSERT_EQ(m.working_set_size, wanted);
+    ASSERT_EQ(m.state().working_set_size, wanted);
     const int kept = static_cast<int>(c.kept.size());
-    std::vector<int> head(m.working_set.begin(), m.working_set.begin() + kept);
+    std::vector<int> head(m.state().working_set.begin(), m.state().working_set.begin() + kept);
     std::vector<int> expected_head = c.kept;
     std::sort(head.begin(), head.end());
     std::sort(expected_head.begin(), expected_head.end());
     EXPECT_EQ(head, expected_head);
     // The fill-up walks on from one random start, in index order.
     const std::vector<int> expected = fill_up(
-        std::vector<int>(m.working_set.begin(), m.working_set.begin() + kept), wanted, n);
-    EXPECT_EQ(std::vector<int>(m.working_set.begin(), m.working_set.begin() + wanted), expected);
+        std::vector<int>(m.state().working_set.begin(), m.state().working_set.begin() + kept), wanted, n);
+    EXPECT_EQ(std::vector<int>(m.state().working_set.begin(), m.state().working_set.begin() + wanted), expected);
   }
 }
 
 // After failed steps the set must be able to move its signed sum both ways:
 // a set whose members all sit at their upper bound gets the variable with
 // the smallest multiplier among those that can increase.
-TEST(working_set_selection, rescue_adds_a_variable_that_can_move_the_missing_way) {
+TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
   struct rescue_probe : svm_pattern {
-    MARLIN_TRAINER_PROBE_MEMBERS
-    std::vector<double> lambdas;
+      std::vector<double> lambdas;
     int feasible(int i, double* g, double* l) override {
       *g = i == 0 || i == 1 ? -static_cast<double>(i) : 0;
       *l = -1;
@@ -172,21 +170,21 @@ TEST(working_set_selection, rescue_adds_a_variable_that_can_move_the_missing_way
   // Members 0 and 1 sit at Cneg: neither can increase. Candidates that can:
   // 2 (lambda 0.5), 3 (lambda -2), 4 (lambda -2, later, loses the tie).
   std::vector<double> alphas = {1, 1, 0, 0, 0.5};
-  m.all_alphas = alphas.data();
+  m.state().all_alphas = alphas.data();
   m.lambdas = {-5, -5, 0.5, -2, -2};
-  m.parameters = &p;
-  m.Cneg = m.Cpos = 1;
-  m.is_zero = 1e-10;
-  m.examples_total = 5;
-  m.working_set_size = 3;
-  m.working_set.assign(3, -1);
-  m.heap_values.assign(3, 0);
-  m.which_alpha.assign(3, 0);
-  m.target_count = 1;
+  m.init(nullptr, p);
+  m.state().Cneg = m.state().Cpos = 1;
+  m.state().is_zero = 1e-10;
+  m.state().examples_total = 5;
+  m.state().working_set_size = 3;
+  m.state().working_set.assign(3, -1);
+  m.state().heap_values.assign(3, 0);
+  m.state().which_alpha.assign(3, 0);
+  m.state().target_count = 1;
   marlin_random::reset();
   m.calculate_working_set();
-  ASSERT_EQ(m.working_set_size, 3);
-  std::set<int> members(m.working_set.begin(), m.working_set.end());
+  ASSERT_EQ(m.state().working_set_size, 3);
+  std::set<int> members(m.state().working_set.begin(), m.state().working_set.end());
   EXPECT_EQ(members, (std::set<int>{0, 1, 3}));
 }
 
@@ -195,7 +193,7 @@ struct shrink_fixture {
   std::unique_ptr<example_set> set;
   kernel_dot k;
   parameter_set p;
-  pattern_probe m;
+  svm_pattern m;
   std::vector<double> sums;
 
   shrink_fixture(int n, int ws, const std::vector<int>& counters, int to_shrink) {
@@ -205,18 +203,15 @@ struct shrink_fixture {
     for (int i = 0; i < n; ++i) set->set_alpha(i, 0.01 * (i + 1));
     k.init(1, set.get());
     p.verbosity = 4;
-    m.parameters = &p;
-    m.examples = set.get();
-    m.kernel = &k;
-    m.all_alphas = set->get_alphas();
-    m.all_ys = set->get_ys();
-    m.examples_total = n;
-    m.working_set_size = ws;
-    m.shrink_const = 50;
-    m.to_shrink = to_shrink;
-    m.at_bound = counters;
+    m.init(&k, p);
+    m.bind_set(set.get());
+    m.state().examples_total = n;
+    m.state().working_set_size = ws;
+    m.state().shrink_const = 50;
+    m.state().to_shrink = to_shrink;
+    m.state().at_bound = counters;
     for (int i = 0; i < n; ++i) sums.push_back(10.0 * (i + 1));
-    m.sum = sums;
+    m.state().sum = sums;
   }
   std::vector<int> order() const {
     std::vector<int> ids;
@@ -225,7 +220,7 @@ struct shrink_fixture {
   }
 };
 
-TEST(shrink, scan_order_threshold_and_limit) {
+TEST(Shrink, ScanOrderThresholdAndLimit) {
   struct shrink_case {
     std::string name;
     int n, ws;
@@ -253,19 +248,19 @@ TEST(shrink, scan_order_threshold_and_limit) {
   for (const shrink_case& c : cases) {
     SCOPED_TRACE(c.name);
     shrink_fixture f(c.n, c.ws, c.counters, c.to_shrink);
-    console out;
+    console_capture out;
     f.m.shrink();
     EXPECT_EQ(f.order(), c.order);
-    EXPECT_EQ(f.m.examples_total, c.active);
-    EXPECT_NEAR(f.m.sum_alpha, c.sum_alpha, 1e-15);
-    EXPECT_EQ(f.m.to_shrink, c.reset_to_shrink ? 0 : c.to_shrink);
+    EXPECT_EQ(f.m.state().examples_total, c.active);
+    EXPECT_NEAR(f.m.state().sum_alpha, c.sum_alpha, 1e-15);
+    EXPECT_EQ(f.m.state().to_shrink, c.reset_to_shrink ? 0 : c.to_shrink);
     // Sums and counters follow their examples into the active positions.
     for (int i = 0; i < c.active; ++i) {
-      EXPECT_EQ(f.m.sum[i], 10.0 * c.order[i]);
-      EXPECT_EQ(f.m.at_bound[i], c.counters[c.order[i] - 1]);
+      EXPECT_EQ(f.m.state().sum[i], 10.0 * c.order[i]);
+      EXPECT_EQ(f.m.state().at_bound[i], c.counters[c.order[i] - 1]);
     }
     // The cache serves the new order: K(i, j) = x_i x_j over the active part.
-    const double* row = f.k.get_row(0);
+    const double* row = f.k.cache().get_row(0);
     for (int j = 0; j < c.active; ++j) EXPECT_EQ(row[j], 1.0 * c.order[0] * c.order[j]);
     const bool threshold_passed = c.to_shrink > c.n / 10;
     EXPECT_EQ(out.has_line("shrinked to " + std::to_string(c.active) + " variables"),
@@ -273,28 +268,28 @@ TEST(shrink, scan_order_threshold_and_limit) {
   }
 }
 
-TEST(reset_shrinked, rebuilds_the_sums_of_reactivated_variables) {
+TEST(ResetShrinked, RebuildsTheSumsOfReactivatedVariables) {
   shrink_fixture f(6, 2, {0, 60, 60, 0, 0, 0}, 3);
   {
-    console out;
+    console_capture out;
     f.m.shrink();
   }
-  ASSERT_EQ(f.m.examples_total, 4);
-  f.m.target_count = 7;
+  ASSERT_EQ(f.m.state().examples_total, 4);
+  f.m.state().target_count = 7;
   f.m.reset_shrinked();
-  EXPECT_EQ(f.m.examples_total, 6);
-  EXPECT_EQ(f.m.target_count, 0);
-  EXPECT_EQ(f.m.sum_alpha, 0);
+  EXPECT_EQ(f.m.state().examples_total, 6);
+  EXPECT_EQ(f.m.state().target_count, 0);
+  EXPECT_EQ(f.m.state().sum_alpha, 0);
   // Reactivated positions 4 and 5 hold examples 3 and 2: sum = x * sum_j a_j x_j.
   const std::vector<int> ids = f.order();
   double dot = 0;
   for (int i = 0; i < 6; ++i) dot += 0.01 * ids[i] * ids[i];
-  EXPECT_NEAR(f.m.sum[4], ids[4] * dot, 1e-12);
-  EXPECT_NEAR(f.m.sum[5], ids[5] * dot, 1e-12);
-  EXPECT_EQ(f.m.at_bound[4], 0);
-  EXPECT_EQ(f.m.at_bound[5], 0);
+  EXPECT_NEAR(f.m.state().sum[4], ids[4] * dot, 1e-12);
+  EXPECT_NEAR(f.m.state().sum[5], ids[5] * dot, 1e-12);
+  EXPECT_EQ(f.m.state().at_bound[4], 0);
+  EXPECT_EQ(f.m.state().at_bound[5], 0);
   // The active sums are kept as they were.
-  EXPECT_EQ(f.m.sum[1], 60);
+  EXPECT_EQ(f.m.state().sum[1], 60);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
-#include "learner/runner/console_capture.h"
+#include "kernels/kernel_dot.h"
+#include "learner/support/console_capture.h"
+#include "learner/support/example_sets.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
@@ -33,6 +35,8 @@
 #endif
 
 namespace {
+
+using marlin_testing::console_capture;
 
 namespace fs = std::filesystem;
 
@@ -194,6 +198,43 @@ TEST(WriteExampleFile, AFileThatCannotBeCreatedIsReported) {
   EXPECT_FALSE(write_example_file(name, set, 16, false));
   EXPECT_EQ(console.lines(),
             std::vector<std::string>{"*** ERROR: Could not write file \"" + name + "\""});
+}
+
+// The runner hands the costs one training derived to the trainings after
+// it, and leaves every other setting as it was read.
+TEST(ExperimentRunner, CostsATrainingDerivedHoldForTheTrainingsAfterIt) {
+  input_state state;
+  state.parameters = std::make_unique<parameter_set>();
+  state.the_kernel = std::make_unique<kernel_dot>();
+  state.training_set = marlin_testing::make_set(marlin_testing::two_clouds(30, 3));
+  parameter_set& p = *state.parameters;
+  p.is_pattern = 1;
+  p.scale_y = 0;
+  p.balance_cost = 1;
+  p.verbosity = 2;
+  svm_pattern machine;
+  experiment_runner runner(state, machine);
+  std::string first, second;
+  {
+    console_capture console;
+    runner.run_training({0, 2});
+    first = console.text();
+  }
+  {
+    console_capture console;
+    runner.run_training({0, 2});
+    second = console.text();
+  }
+  const example_set& set = *state.training_set;
+  double norm = 0;
+  for (int i = 0; i < set.size(); ++i) norm += dot_product(set.get_example(i), set.get_example(i));
+  EXPECT_DOUBLE_EQ(p.C, 1 / (norm / set.size()));
+  EXPECT_NE(first.find("C set to "), std::string::npos);
+  EXPECT_EQ(second.find("C set to "), std::string::npos);
+  EXPECT_DOUBLE_EQ(p.Lpos, static_cast<double>(set.count_pos()) / set.size());
+  EXPECT_DOUBLE_EQ(p.Lneg, static_cast<double>(set.count_neg()) / set.size());
+  EXPECT_EQ(p.verbosity, 2);
+  EXPECT_EQ(p.cross_validation, 0);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-#ifndef MARLIN_DRIVER_PARAMETER_SET_H
-#define MARLIN_DRIVER_PARAMETER_SET_H
-
-#include <iosfwd>
+#ifndef MARLIN_PARAMETERS_PARAMETER_SET_H
+#define MARLIN_PARAMETERS_PARAMETER_SET_H
 
 #include "examples/example_set.h"
 
-// Every setting of one run. Built with the defaults below, filled from the
-// body of an "@parameters" section, then read by the driver and the trainer.
-// Flags are ints holding 0 or 1.
+// Every setting of one run. Built with the defaults below, filled by the
+// reader of an "@parameters" section (driver/parameter_reader.h), then read
+// by the driver and the trainer; the trainer only reads it. Flags are ints
+// holding 0 or 1.
 struct parameter_set {
   double C = 0;            // cost factor; the search for C sets it per step
   double Lpos = 1;         // cost multiplier, positive side
@@ -49,11 +48,5 @@ struct parameter_set {
   int print_w = 0;  // stored only
   int loo_estim = 0;
 };
-
-// Reads an "@parameters" section body up to, not including, the next "@"
-// that starts a word, or to the end of input. Throws read_exception for an
-// invalid or unreadable value or an unknown key, no_number_exception for a
-// bad "is_zero" or "convergence_epsilon" value.
-std::istream& operator>>(std::istream& in, parameter_set& parameters);
 
 #endif

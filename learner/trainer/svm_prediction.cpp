@@ -1,49 +1,16 @@
 #include <cstdio>
-#include <iostream>
-#include <typeinfo>
 
-#include "driver/parameter_set.h"
-#include "kernels/kernel.h"
-#include "kernels/kernel_memo.h"
-#include "kernels/kernel_radial.h"
-#include "kernels/sparse_walk.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
 double svm::predict(svm_example x) {
-  // The memo knows the examples by the positions of the set the kernel is
-  // bound to; only that set's positions may be asked for.
-  kernel_memo* memo = kernel->get_examples() == examples ? usable_memo(*kernel) : nullptr;
-  const auto* radial = typeid(*kernel) == typeid(kernel_radial)
-                           ? static_cast<const kernel_radial*>(kernel)
-                           : nullptr;
-  double s = 0;
-  if (!memo && !radial) {
-    for (int i = 0; i < examples_total; ++i) {
-      const double a = examples->get_alpha(i);
-      if (a != 0) s += a * kernel->calc(examples->get_example(i), x);
-    }
-    return prediction_from_sum(s);
-  }
-  // The values come from the memo or are computed four at a time; the sum
-  // is then taken in the order above.
-  const int id = memo ? memo->id_for(x) : -1;
   predict_terms.clear();
-  predict_missing.clear();
+  for (int i = 0; i < examples_total; ++i)
+    if (examples->get_alpha(i) != 0) predict_terms.push_back(i);
   predict_values.resize(examples_total);
-  for (int i = 0; i < examples_total; ++i) {
-    if (examples->get_alpha(i) == 0) continue;
-    predict_terms.push_back(i);
-    if (!(memo && memo->get_with(i, id, &predict_values[i]))) predict_missing.push_back(i);
-  }
-  if (radial) {
-    radial_values(radial->gamma, x, *examples, predict_missing.data(),
-                  static_cast<int>(predict_missing.size()), predict_values.data(), true);
-  } else {
-    for (const int i : predict_missing)
-      predict_values[i] = kernel->calc(examples->get_example(i), x);
-  }
-  if (memo)
-    for (const int i : predict_missing) memo->put_with(i, id, predict_values[i]);
+  kernel_values->values_against(*examples, x, predict_terms, predict_values.data());
+  double s = 0;
   for (const int i : predict_terms) s += examples->get_alpha(i) * predict_values[i];
   return prediction_from_sum(s);
 }
@@ -63,7 +30,7 @@ void svm::predict(example_set* to_predict) {
     to_predict->set_y(k, predict(to_predict->get_example(k)));
   to_predict->set_has_y();
   to_predict->set_b(examples->get_b());
-  if (verbosity() > 3) std::cout << "Prediction generated" << std::endl;
+  trace(3, "Prediction generated");
 }
 
 double svm::loss(double prediction, double target) {
@@ -72,11 +39,11 @@ double svm::loss(double prediction, double target) {
   if (is_pattern && ((prediction > 0 && target > 0) || (prediction <= 0 && target <= 0))) e = 0;
   if (e > p.epsilon_pos) {
     const double d = e - p.epsilon_pos;
-    return p.quadraticLoss_pos ? p.Lpos * d * d : p.Lpos * d;
+    return p.quadraticLoss_pos ? costs.Lpos * d * d : costs.Lpos * d;
   }
   if (e < -p.epsilon_neg) {
     const double d = -e - p.epsilon_neg;
-    return p.quadraticLoss_neg ? p.Lneg * d * d : p.Lneg * d;
+    return p.quadraticLoss_neg ? costs.Lneg * d * d : costs.Lneg * d;
   }
   return 0;
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
-#include "learner/runner/console_capture.h"
+#include "learner/support/console_capture.h"
+#include "parameters/parameter_set.h"
 
 namespace {
+
+using marlin_testing::console_capture;
 
 void fill_small(example_set& set) {
   set.set_dim(1);
@@ -34,10 +36,10 @@ struct fake_training {
   std::vector<double> start_alphas;
   std::vector<int> verbosities;
 
-  svm_result operator()() {
+  svm_result operator()(int verbosity) {
     candidates.push_back(p->C);
     start_alphas.push_back(set->get_alpha(0));
-    verbosities.push_back(p->verbosity);
+    verbosities.push_back(verbosity);
     for (int i = 0; i < set->size(); ++i) set->set_alpha(i, 1.0);
     svm_result r;
     r.loss = f(p->C);
@@ -65,7 +67,7 @@ struct search_fixture {
     training.p = &p;
   }
   svm_result run() {
-    return search_for_C(p, set, [this] { return training(); });
+    return search_for_C(p, set, [this](int verbosity) { return training(verbosity); });
   }
 };
 
@@ -237,10 +239,9 @@ TEST(StepSearch, NoCandidateGivesNoResultBlock) {
   s.p.verbosity = 2;
   console_capture console;
   const svm_result r = s.run();
-  const auto lines = console.lines();
-  EXPECT_EQ(count_prefix(lines, "*** WARNING: Cmin is greater than Cmax"), 1);
-  EXPECT_EQ(count_lines(lines, "*** Optimal C is 5"), 1);
-  EXPECT_EQ(count_lines(lines, "result:"), 0);
+  EXPECT_EQ(console.count_prefix("*** WARNING: Cmin is greater than Cmax"), 1);
+  EXPECT_EQ(console.count_lines("*** Optimal C is 5"), 1);
+  EXPECT_EQ(console.count_lines("result:"), 0);
   EXPECT_EQ(r.number_svs, 0);
 }
 
@@ -273,8 +274,8 @@ TEST(GoldenSection, NarrowsToTheMinimumWithinCdeltaOfTheLowerEnd) {
     EXPECT_LE(std::fabs(C - 30), half * (1 + 1e-6));
   }
   EXPECT_EQ(found, 1);
-  EXPECT_EQ(count_prefix(lines, "C in [1,100]"), 1);
-  EXPECT_EQ(static_cast<std::size_t>(count_prefix(lines, "C in [")), c.size() - 2);
+  EXPECT_EQ(console.count_prefix("C in [1,100]"), 1);
+  EXPECT_EQ(static_cast<std::size_t>(console.count_prefix("C in [")), c.size() - 2);
 }
 
 TEST(GoldenSection, ContinuesWithTheUpperPointOnTies) {
@@ -310,7 +311,7 @@ TEST(GoldenSection, LowerEndZeroEndsAfterTheStepLimit) {
   console_capture console;
   s.run();
   EXPECT_EQ(s.training.candidates.size(), static_cast<std::size_t>(golden_section_step_limit + 2));
-  EXPECT_EQ(count_prefix(console.lines(), "*** WARNING: search for C stopped after"), 1);
+  EXPECT_EQ(console.count_prefix("*** WARNING: search for C stopped after"), 1);
   EXPECT_LT(s.p.C, 1e-10);
 }
 

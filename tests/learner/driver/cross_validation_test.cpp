@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "common/random.h"
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
-#include "learner/runner/console_capture.h"
+#include "learner/support/console_capture.h"
+#include "parameters/parameter_set.h"
 
 namespace {
+
+using marlin_testing::console_capture;
 
 // n examples of dimension 1; example k stores the value k+1, so a fold's
 // content can be read back as a list of ids. Targets alternate +1, -1.
@@ -160,7 +162,7 @@ TEST(CrossValidate, ThreeFoldsTestEachBlockOnceAndTrainOnTheRest) {
   fill_numbered(set, 10);
   parameter_set p = quiet_parameters(3, 0);
   recorder rec;
-  cross_validate(set, p, rec);
+  cross_validate(set, p, settings_as_read(p), rec);
   // Boundaries 0, 3, 6, 10.
   ASSERT_EQ(rec.tested.size(), 3u);
   EXPECT_EQ(rec.tested[0], range_ids(0, 3));
@@ -183,17 +185,16 @@ TEST(CrossValidate, MoreFoldsThanExamplesIsLeaveOneOut) {
   p.verbosity = 3;
   recorder rec;
   console_capture console;
-  cross_validate(set, p, rec);
+  cross_validate(set, p, settings_as_read(p), rec);
   ASSERT_EQ(rec.tested.size(), 7u);
   for (int k = 0; k < 7; ++k) {
     EXPECT_EQ(rec.tested[k], std::vector<int>{k + 1});
     EXPECT_EQ(rec.trained[k].size(), 6u);
   }
-  const auto lines = console.lines();
-  EXPECT_EQ(count_lines(lines, "beginning 7-fold crossvalidation"), 1);
-  EXPECT_EQ(count_lines(lines, "Results of 7-fold cross-validation:"), 1);
-  EXPECT_EQ(count_lines(lines, "7th step"), 1);
-  EXPECT_EQ(count_prefix(lines, "8"), 0);
+  EXPECT_EQ(console.count_lines("beginning 7-fold crossvalidation"), 1);
+  EXPECT_EQ(console.count_lines("Results of 7-fold cross-validation:"), 1);
+  EXPECT_EQ(console.count_lines("7th step"), 1);
+  EXPECT_EQ(console.count_prefix("8"), 0);
 }
 
 TEST(CrossValidate, SlidingWindowTrainsOnTheFoldsBeforeTheTestedOne) {
@@ -203,7 +204,7 @@ TEST(CrossValidate, SlidingWindowTrainsOnTheFoldsBeforeTheTestedOne) {
   p.verbosity = 3;
   recorder rec;
   console_capture console;
-  cross_validate(set, p, rec);
+  cross_validate(set, p, settings_as_read(p), rec);
   // Folds of two examples; steps i = 2, 3, 4.
   ASSERT_EQ(rec.tested.size(), 3u);
   for (int s = 0; s < 3; ++s) {
@@ -211,13 +212,12 @@ TEST(CrossValidate, SlidingWindowTrainsOnTheFoldsBeforeTheTestedOne) {
     EXPECT_EQ(rec.trained[s], range_ids(2 * (i - 2), 2 * i)) << i;
     EXPECT_EQ(rec.tested[s], range_ids(2 * i, 2 * i + 2)) << i;
   }
-  const auto lines = console.lines();
-  EXPECT_EQ(count_lines(lines, "beginning 3 sliding window steps"), 1);
-  EXPECT_EQ(count_lines(lines, "3rd step"), 1);
-  EXPECT_EQ(count_lines(lines, "4th step"), 1);
-  EXPECT_EQ(count_lines(lines, "5th step"), 1);
-  EXPECT_EQ(count_lines(lines, "1st step"), 0);
-  EXPECT_EQ(count_lines(lines, "Results of 3-fold cross-validation:"), 1);
+  EXPECT_EQ(console.count_lines("beginning 3 sliding window steps"), 1);
+  EXPECT_EQ(console.count_lines("3rd step"), 1);
+  EXPECT_EQ(console.count_lines("4th step"), 1);
+  EXPECT_EQ(console.count_lines("5th step"), 1);
+  EXPECT_EQ(console.count_lines("1st step"), 0);
+  EXPECT_EQ(console.count_lines("Results of 3-fold cross-validation:"), 1);
   // The window keeps the input order.
   EXPECT_EQ(ids_of(set), range_ids(0, 10));
 }
@@ -229,7 +229,7 @@ TEST(CrossValidate, ReturnsTestAveragesSummedPredLossAndIntegerSupportCounts) {
   p.verbosity = 2;
   recorder rec;
   console_capture console;
-  const svm_result r = cross_validate(set, p, rec);
+  const svm_result r = cross_validate(set, p, settings_as_read(p), rec);
   EXPECT_DOUBLE_EQ(r.loss, (1.0 + 2.0 + 3.0) / 3);  // test losses
   EXPECT_DOUBLE_EQ(r.MAE, (2.0 + 4.0 + 6.0) / 3);
   EXPECT_DOUBLE_EQ(r.VCdim, (1.0 + 2.0 + 3.0) / 3);  // training VCdim
@@ -263,7 +263,7 @@ TEST(CrossValidate, StepBlockShowsSideLossesAndRatesWhenAsked) {
   p.Lpos = 2;
   recorder rec;
   console_capture console;
-  cross_validate(set, p, rec);
+  cross_validate(set, p, settings_as_read(p), rec);
   const std::vector<std::string> first_step = {
       "beginning 2-fold crossvalidation",
       "----------------------------------------",
@@ -318,7 +318,7 @@ TEST(CrossValidate, PermutesUnlessInOrderAndClearsEveryMultiplier) {
 
   marlin_random::reset();
   recorder rec;
-  cross_validate(set, p, rec);
+  cross_validate(set, p, settings_as_read(p), rec);
   EXPECT_EQ(ids_of(set), expected);
   EXPECT_TRUE(rec.alphas_zero);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(set.get_alpha(i), 0);
@@ -354,7 +354,7 @@ TEST(CrossValidate, FoldSetsCarryTheTrainingScaling) {
   } probe;
   probe.want_exp = set.get_exp();
   probe.want_var = set.get_var();
-  cross_validate(set, p, probe);
+  cross_validate(set, p, settings_as_read(p), probe);
   EXPECT_EQ(probe.trained.size(), 2u);
   EXPECT_TRUE(probe.same);
 }
@@ -366,7 +366,7 @@ TEST(CrossValidate, RejectedSettingsRunNothingAndDivideByNothing) {
   p.verbosity = 3;
   recorder rec;
   console_capture console;
-  const svm_result r = cross_validate(set, p, rec);
+  const svm_result r = cross_validate(set, p, settings_as_read(p), rec);
   EXPECT_EQ(rec.setups, 0);
   EXPECT_EQ(r.loss, 0);
   EXPECT_EQ(r.number_svs, 0);

@@ -17,75 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "driver/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_aggregation.h"
 #include "kernels/kernel_container.h"
 #include "kernels/kernel_regularized.h"
+#include "learner/support/console_capture.h"
+#include "learner/support/input_files.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
 
 namespace {
 
-std::string data_path(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / name)
-      .string();
-}
-
-// Collects std::cout while alive.
-class console_capture {
- public:
-  console_capture() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~console_capture() { std::cout.rdbuf(saved_); }
-  console_capture(const console_capture&) = delete;
-  console_capture& operator=(const console_capture&) = delete;
-  bool has_line(const std::string& line) const {
-    std::istringstream in(buffer_.str());
-    for (std::string l; std::getline(in, l);)
-      if (l == line) return true;
-    return false;
-  }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* saved_;
-};
-
-// The sections of one input file, read with the program's own readers. A
-// kernel section in the file is read (so the stream stays in step) and
-// dropped: every case brings its own definition.
-struct input_file {
-  parameter_set parameters;
-  std::vector<std::unique_ptr<example_set>> sets;
-
-  explicit input_file(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.is_open()) << path;
-    for (std::string word; in >> word;) {
-      if (word == "@parameters") {
-        in >> parameters;
-      } else if (word == "@kernel") {
-        kernel_container dropped;
-        in >> dropped;
-        delete dropped.kernel;
-      } else if (word == "@examples") {
-        sets.push_back(std::make_unique<example_set>());
-        in >> *sets.back();
-      }
-    }
-  }
-};
-
-// The body of an "@kernel" section through the definition reader.
-std::unique_ptr<kernel> read_kernel(const std::string& body) {
-  std::istringstream in(body);
-  kernel_container container;
-  in >> container;
-  std::unique_ptr<kernel> k(container.get_kernel());
-  container.release();
-  return k;
-}
+using marlin_testing::console_capture;
+using marlin_testing::data_file;
+using marlin_testing::input_file;
+using marlin_testing::read_kernel;
 
 // Attribute values of an example as a dense vector of `dim` entries.
 std::vector<double> dense(const svm_example& e, int dim) {
@@ -140,16 +88,16 @@ struct cache_audit {
   void run(kernel& k, const example_set& set, int active) {
     ++audits;
     if (active < set.size()) saw_shrinking = true;
-    const int n = k.get_examples_size();
-    for (int s = 0; s < k.get_rows_count(); ++s) {
-      if (k.slot_last_used(s) <= 0) continue;
-      const int i = k.slot_index(s);
+    const int n = k.cache().slots().get_examples_size();
+    for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
+      if (k.cache().slots().slot_last_used(s) <= 0) continue;
+      const int i = k.cache().slots().slot_index(s);
       if (i < 0 || i >= set.size()) {
         note(false, i, -1, 0, 0);
         continue;
       }
       ++rows_seen;
-      const double* row = k.slot_row(s);
+      const double* row = k.cache().slots().slot_row(s);
       const svm_example x = set.get_example(i);
       for (int t = 0; t <= 16; ++t) {
         const int j = t == 16 ? i : (i * 7 + t * 23) % n;
@@ -313,12 +261,12 @@ std::vector<training_case> training_cases() {
 // Keeps gtest from printing the raw bytes of a case.
 void PrintTo(const training_case& c, std::ostream* out) { *out << c.name; }
 
-class composite_training : public ::testing::TestWithParam<training_case> {};
+class CompositeTraining : public ::testing::TestWithParam<training_case> {};
 
-TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
+TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   const training_case& c = GetParam();
-  input_file train_file(data_path(c.data + ".train"));
-  input_file test_file(data_path(c.data + ".test"));
+  input_file train_file(data_file(c.data + ".train"));
+  input_file test_file(data_file(c.data + ".test"));
   ASSERT_EQ(train_file.sets.size(), 1u);
   ASSERT_EQ(test_file.sets.size(), 1u);
   parameter_set& p = train_file.parameters;
@@ -348,9 +296,9 @@ TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
   p.verbosity = 2;
   k->init(p.kernel_cache, &training);
   if (c.kernel_cache == 256) {
-    EXPECT_EQ(k->get_rows_count(), training.size());
+    EXPECT_EQ(k->cache().slots().get_rows_count(), training.size());
   } else {
-    EXPECT_LT(k->get_rows_count(), training.size());
+    EXPECT_LT(k->cache().slots().get_rows_count(), training.size());
   }
 
   cache_audit audit;
@@ -361,7 +309,7 @@ TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
     machine = std::make_unique<watched<svm_pattern>>(audit);
   else
     machine = std::make_unique<watched<svm_regression>>(audit);
-  machine->init(k.get(), &p);
+  machine->init(k.get(), p);
   bool converged = false, timed_out = true;
   {
     console_capture out;
@@ -398,7 +346,7 @@ TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
   const int n = training.size(), dim = training.dim();
   int compared = 0;
   for (int i = 0; i < n; i += 11) {
-    const double* row = k->get_row(i);
+    const double* row = k->cache().get_row(i);
     const svm_example x = training.get_example(i);
     const std::vector<double> xd = dense(x, dim);
     for (int j = i % 13; j < n; j += 17) {
@@ -457,7 +405,7 @@ TEST_P(composite_training, converges_fits_and_keeps_its_cache_right) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(shipped_data, composite_training, ::testing::ValuesIn(training_cases()),
+INSTANTIATE_TEST_SUITE_P(ShippedData, CompositeTraining, ::testing::ValuesIn(training_cases()),
                          [](const ::testing::TestParamInfo<training_case>& info) {
                            return info.param.name;
                          });

@@ -1,4 +1,4 @@
-#include "driver/parameter_set.h"
+#include "driver/parameter_reader.h"
 
 #include <istream>
 #include <limits>

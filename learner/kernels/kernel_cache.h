@@ -1,0 +1,121 @@
+#ifndef MARLIN_KERNELS_KERNEL_CACHE_H
+#define MARLIN_KERNELS_KERNEL_CACHE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "examples/example_set.h"
+#include "kernels/kept_rows.h"
+#include "kernels/row_cache.h"
+#include "kernels/shrunk_columns.h"
+
+class kernel;
+class kernel_memo;
+
+// The one store of kernel values: every value the trainer uses comes from
+// here. A kernel_cache belongs to one kernel and serves the set that kernel
+// is bound to. It holds
+//   - the row slots (row_cache): rows of the active examples;
+//   - the values kept across the bindings of one run (kernel_memo): the
+//     folds of a cross-validation and the steps of a search for C train on
+//     the same examples again and again;
+//   - the rows kept by the last reactivation for the statistics (kept_rows)
+//     and the columns saved when shrinking cuts them off the rows
+//     (shrunk_columns).
+// Values stand in for one another only for kernels with symmetric values
+// (kernel::has_symmetric_values): each source then holds the very double
+// calc gives, so where a value comes from never changes a result. Other
+// kernels get their rows from compute_row and their values from calc.
+//
+// Budget: the row slots take the byte budget the kernel was bound with,
+// the memo half as much, the kept rows and the saved columns a quarter
+// each, so that the whole stays within twice the budget.
+class kernel_cache {
+ public:
+  explicit kernel_cache(kernel& owner);
+  kernel_cache(const kernel_cache&) = delete;
+  kernel_cache& operator=(const kernel_cache&) = delete;
+  ~kernel_cache();
+
+  // Binds to set with a budget of kernel_cache_mb megabytes (raised to one
+  // row at least): rows and kept values start over, the memo keeps what it
+  // knows of the same examples under the same key.
+  void bind(const example_set* set, int kernel_cache_mb);
+  // Drops every row and every kept row and column; the memo stays.
+  void clear();
+
+  // Row i of the active examples, from the slots or computed into them;
+  // valid until the next call that changes the slots.
+  const double* get_row(int i);
+  // Rows are that long from now on (the active examples).
+  void set_examples_size(int n);
+  // The bound set has just exchanged examples i and j.
+  void swap(int i, int j);
+  bool is_cached(int i) const { return rows.is_cached(i); }
+  bool check_cache() { return rows.check_cache(); }
+  const row_cache& slots() const { return rows; }
+
+  // K(example i, example j) of the bound set.
+  double value(int i, int j);
+  // out[j] = K(example i, example j) of set for j in from .. to - 1. During
+  // a reactivation the values are kept for the statistics that follow.
+  void row_values(const example_set& set, int i, int from, int to, double* out);
+  // out[j] = K(x, example j) of set for every j of js: x is any vector,
+  // known to the memo by its contents.
+  void values_against(const example_set& set, const svm_example& x, const std::vector<int>& js,
+                      double* out);
+
+  // Shrinking: the active examples from .. to - 1 leave the problem; columns
+  // that the rows lose now are saved for the reactivation.
+  void deactivate(int from, int to);
+  // Reactivation: every example of the bound set is active again. Rows of
+  // the examples with a multiplier other than 0 (alphas by position) are
+  // kept first, since growing the slots back may drop them.
+  void begin_reactivation(const double* alphas);
+  void end_reactivation();
+  // Drops the kept rows and columns of a training.
+  void forget_kept();
+
+ private:
+  // Tests reach the slots through this to stage faults.
+  friend struct row_cache_probe;
+
+  struct byte_budget {
+    std::int64_t total = 0;
+    std::int64_t memo() const { return total / 2; }
+    std::int64_t kept_rows() const { return total / 4; }
+    std::int64_t saved_columns() const { return total / 4; }
+  };
+
+  // Whether values may stand in for one another for set.
+  bool reuses_values_for(const example_set& set) const;
+  // The memo when its values are those of the kernel as it is now.
+  kernel_memo* usable_memo() const;
+  // Whether the memo keeps every value computed for the bound set.
+  bool memo_keeps_all() const;
+  // Fills the claimed slot of row i.
+  void fill_row(int i, double* row);
+  // Whether any store may hold a value of row i.
+  bool anything_to_reuse(int i) const;
+  // row_values for kernels whose values stand in for one another.
+  void reuse_row_values(int i, int from, int to, double* out);
+  void take_saved(int i, int from, int to, double* out);
+  void keep_row(int i, int from, int to, const double* out);
+
+  kernel& owner;
+  const example_set* bound = nullptr;
+  byte_budget budget;
+  row_cache rows;
+  std::unique_ptr<kernel_memo> memo;
+  kept_rows kept;
+  shrunk_columns saved;
+  // Set between begin_reactivation and end_reactivation when values are
+  // kept for the statistics.
+  bool keeping = false;
+  // Scratch of the row look-ups.
+  std::vector<char> have;
+  std::vector<int> missing;
+};
+
+#endif

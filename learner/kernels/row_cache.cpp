@@ -1,0 +1,253 @@
+#include "kernels/row_cache.h"
+
+#include <algorithm>
+#include <climits>
+#include <iostream>
+#include <utility>
+
+int row_cache::slots_for(int n) const {
+  if (n <= 0 || budget <= 0) return 0;
+  const std::uint64_t cost = 8 * static_cast<std::uint64_t>(n) + 12;
+  const std::uint64_t affordable = static_cast<std::uint64_t>(budget) / cost;
+  return affordable < static_cast<std::uint64_t>(n) ? static_cast<int>(affordable) : n;
+}
+
+void row_cache::allocate_slots(int r, int n) {
+  rows_count = r;
+  rows.assign(r, nullptr);
+  buffers.clear();
+  last_used.assign(r, 0);
+  index.assign(r + 1, n);
+}
+
+void row_cache::clear() {
+  rows = {};
+  buffers = decltype(buffers)();
+  last_used = {};
+  index = {};
+  rows_count = 0;
+  examples_size = 0;
+  counter = 0;
+  claimed = -1;
+}
+
+// The first slot whose entry is not below i. The entries ascend, so this
+// is the bisection's answer; halving a window without a branch per step
+// spares the mispredictions of a data-dependent one.
+int row_cache::lookup(int i) const {
+  if (rows_count <= 0) return 0;
+  const int* first = index.data();
+  const int* base = first;
+  int length = rows_count;
+  while (length > 1) {
+    const int half = length / 2;
+    base = base[half] < i ? base + half : base;
+    length -= half;
+  }
+  return static_cast<int>(base - first) + (*base < i ? 1 : 0);
+}
+
+bool row_cache::is_cached(int i) const {
+  if (rows_count == 0) return false;
+  const int p = lookup(i);
+  return p < rows_count && index[p] == i && last_used[p] != 0;
+}
+
+const double* row_cache::peek(int i) const {
+  if (rows_count <= 0 || i < 0 || i >= examples_size) return nullptr;
+  for (int s = lookup(i); s < rows_count && index[s] == i; ++s)
+    if (last_used[s] != 0) return rows[s];
+  return nullptr;
+}
+
+int row_cache::choose_victim(int s, int i) const {
+  if (index[s] == i) return s;
+  int v = rows_count - 1;
+  int m = last_used[v];
+  for (int k = 0; k < rows_count; ++k) {
+    if (last_used[k] < m) {
+      v = k;
+      m = last_used[k];
+    }
+  }
+  return v;
+}
+
+// Stamps are ints; before the counter would overflow, the valid stamps are
+// renumbered 1, 2, ... in their order, which keeps every later choice of
+// victim the same.
+void row_cache::renumber_stamps() {
+  std::vector<std::pair<int, int>> order;
+  for (int s = 0; s < rows_count; ++s) {
+    if (last_used[s] > 0) order.emplace_back(last_used[s], s);
+  }
+  std::sort(order.begin(), order.end());
+  counter = 0;
+  for (const auto& [stamp, slot] : order) last_used[slot] = ++counter;
+}
+
+int row_cache::next_stamp() {
+  if (counter == INT_MAX) renumber_stamps();
+  return ++counter;
+}
+
+const double* row_cache::hit(int i) {
+  if (rows_count == 0) return nullptr;
+  const int p = lookup(i);
+  const int s = p == rows_count ? p - 1 : p;
+  if (index[s] != i || last_used[s] == 0) return nullptr;
+  last_used[s] = next_stamp();
+  return rows[s];
+}
+
+double* row_cache::claim(int i) {
+  if (rows_count == 0) return nullptr;
+  const int p = lookup(i);
+  const int s = p == rows_count ? p - 1 : p;
+  const int v = choose_victim(s, i);
+  double* buffer = rows[v];
+  int target;
+  if (p <= v) {
+    for (int k = v; k > p; --k) {
+      rows[k] = rows[k - 1];
+      last_used[k] = last_used[k - 1];
+      index[k] = index[k - 1];
+    }
+    target = p;
+  } else {
+    for (int k = v; k < p - 1; ++k) {
+      rows[k] = rows[k + 1];
+      last_used[k] = last_used[k + 1];
+      index[k] = index[k + 1];
+    }
+    target = p - 1;
+  }
+  // An evicted row's buffer takes the new values; only a slot's first use
+  // allocates.
+  if (!buffer) {
+    buffers.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
+    buffer = buffers.back().get();
+  }
+  rows[target] = buffer;
+  // Until it is filled the slot holds no valid row.
+  last_used[target] = 0;
+  index[target] = i;
+  claimed = target;
+  return buffer;
+}
+
+void row_cache::commit() {
+  if (claimed < 0) return;
+  last_used[claimed] = next_stamp();
+  claimed = -1;
+}
+
+// Growing (or the first call after a bind) starts empty. Shrinking keeps
+// everything while the slot count stays; only when fewer slots fit (the
+// whole matrix was cached) are the valid rows cut to n and kept in slot
+// order while slots remain. Rows kept so may belong to examples numbered n
+// or more; they are never asked for while the set is shrunk.
+void row_cache::set_examples_size(int n) {
+  if (n > examples_size) {
+    clear();
+    examples_size = n;
+    allocate_slots(slots_for(n), n);
+    return;
+  }
+  if (n == examples_size) return;
+  const int r = slots_for(n);
+  if (r >= rows_count) return;
+  shrink_to(n, r);
+}
+
+void row_cache::shrink_to(int n, int r) {
+  const std::vector<double*> old_rows = std::move(rows);
+  // The old buffers live until their rows are copied.
+  const std::vector<std::unique_ptr<double[]>> old_buffers = std::move(buffers);
+  const std::vector<int> old_last_used = std::move(last_used);
+  const std::vector<int> old_index = std::move(index);
+  const int old_count = rows_count;
+
+  allocate_slots(r, n);
+  int t = 0;
+  for (int k = 0; k < old_count && t < r; ++k) {
+    if (old_last_used[k] <= 0) continue;
+    buffers.push_back(std::make_unique_for_overwrite<double[]>(n));
+    rows[t] = buffers.back().get();
+    std::copy(old_rows[k], old_rows[k] + n, rows[t]);
+    last_used[t] = old_last_used[k];
+    index[t] = old_index[k];
+    ++t;
+  }
+  examples_size = n;
+}
+
+void row_cache::swap(int i, int j) {
+  if (rows_count == 0) return;
+  if (i < 0 || j < 0 || i >= examples_size || j >= examples_size) {
+    // A column outside the rows cannot be exchanged: no row stays right.
+    std::fill(last_used.begin(), last_used.end(), 0);
+    return;
+  }
+  const int pi = lookup(i);
+  const int pj = lookup(j);
+  const bool has_i = pi < rows_count && index[pi] == i;
+  const bool has_j = pj < rows_count && index[pj] == j;
+  if (has_i && has_j) {
+    std::swap(rows[pi], rows[pj]);
+    std::swap(last_used[pi], last_used[pj]);
+  } else if (has_i) {
+    last_used[pi] = 0;
+  } else if (has_j) {
+    last_used[pj] = 0;
+  }
+  for (int s = 0; s < rows_count; ++s) {
+    if (rows[s]) std::swap(rows[s][i], rows[s][j]);
+  }
+}
+
+bool row_cache::check_cache() {
+  bool ok = true;
+  std::cout << "Checking cache" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    if (!rows[s]) {
+      std::cout << "ERROR: row[" << s << "] = 0" << std::endl;
+      ok = false;
+    }
+  }
+  std::cout << "rows[i] checked" << std::endl;
+  if (!index.empty()) {
+    for (int s = 0; s <= rows_count; ++s) {
+      const int before = s == 0 ? index[0] : index[s - 1];
+      if (index[s] < 0 || index[s] > examples_size) {
+        std::cout << "ERROR: index[" << s << "] = " << index[s] << std::endl;
+        ok = false;
+      }
+      if (index[s] < before) {
+        std::cout << "ERROR: index[" << s << "] descending" << std::endl;
+        ok = false;
+      }
+    }
+  }
+  std::cout << "index[i] checked" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    if (last_used[s] < 0 || last_used[s] > counter) {
+      std::cout << "ERROR: last_used[" << s << "] = " << last_used[s] << std::endl;
+      ok = false;
+    }
+  }
+  std::cout << "last_used[i] checked" << std::endl;
+  std::cout << "complete cache test" << std::endl;
+  // Reallocating every row lets a memory checker catch a short buffer.
+  std::vector<std::unique_ptr<double[]>> copies;
+  for (int s = 0; s < rows_count; ++s) {
+    std::cout << s << " " << std::flush;
+    if (!rows[s]) continue;
+    copies.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
+    std::copy(rows[s], rows[s] + examples_size, copies.back().get());
+    rows[s] = copies.back().get();
+  }
+  buffers = std::move(copies);
+  std::cout << "cache test succeeded" << std::endl;
+  return ok;
+}

@@ -1,0 +1,73 @@
+#ifndef MARLIN_KERNELS_ROW_CACHE_H
+#define MARLIN_KERNELS_ROW_CACHE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The row slots of a kernel_cache: rows K(i, 0 .. examples_size-1), at most
+// one per example, replaced least recently used first.
+//
+// Contract: slots are kept sorted by `index`; a slot is valid when its stamp
+// is > 0, and then holds a buffer and an index below examples_size; a slot
+// that never held a row has index examples_size, and so does the extra last
+// index entry. One row costs 8 * examples_size + 12 bytes (values, pointer,
+// stamp and index entry), so the slot count is min(examples_size,
+// budget / that). A pointer to a row stays valid until the next hit, claim,
+// set_examples_size, swap or clear.
+class row_cache {
+ public:
+  // Drops every row and frees the slots; the budget stays.
+  void clear();
+  void set_budget(std::int64_t bytes) { budget = bytes; }
+  // Rows of n values from now on (see the .cpp for shrinking and growing).
+  void set_examples_size(int n);
+  // The valid row of example i, stamped as used, or null.
+  const double* hit(int i);
+  // Makes room for the row of example i, not yet valid, and returns its
+  // buffer; the caller fills it and calls commit before any other call.
+  double* claim(int i);
+  void commit();
+  // Keeps every valid row right after the examples i and j were exchanged.
+  void swap(int i, int j);
+  // The valid row of example i without stamping it, or null.
+  const double* peek(int i) const;
+  bool is_cached(int i) const;
+  // First slot whose index entry is not below i (0 .. rows_count).
+  int lookup(int i) const;
+  // Self-check reported on standard output; true when nothing was wrong.
+  bool check_cache();
+  // Slots that the budget affords for rows of n values, at most n.
+  int slots_for(int n) const;
+
+  int get_counter() const { return counter; }
+  int get_rows_count() const { return rows_count; }
+  std::int64_t get_budget() const { return budget; }
+  int get_examples_size() const { return examples_size; }
+  // Slot contents (slot < rows_count; index also accepts slot == rows_count).
+  int slot_index(int slot) const { return index[slot]; }
+  int slot_last_used(int slot) const { return last_used[slot]; }
+  const double* slot_row(int slot) const { return rows[slot]; }
+
+ private:
+  // Tests reach the slots through this to stage faults.
+  friend struct row_cache_probe;
+
+  void allocate_slots(int r, int n);
+  void shrink_to(int n, int r);
+  int choose_victim(int s, int i) const;
+  int next_stamp();
+  void renumber_stamps();
+
+  int counter = 0;                              // the last stamp handed out
+  int rows_count = 0;                           // number of slots
+  std::int64_t budget = 0;                      // bytes; 64 bits so that 2048 MB and more fit
+  int examples_size = 0;                        // length of every row
+  std::vector<double*> rows;                      // null until a slot is first used
+  std::vector<std::unique_ptr<double[]>> buffers;  // owns the buffers the slots point to
+  std::vector<int> last_used;                   // stamps, 0: no valid row
+  std::vector<int> index;                       // rows_count + 1 example numbers
+  int claimed = -1;                             // slot being filled, or -1
+};
+
+#endif

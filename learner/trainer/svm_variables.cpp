@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "common/clock.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
+#include "trainer/svm.h"
+
+void svm::init_optimizer() {
+  sum.assign(examples_total, 0.0);
+  at_bound.assign(examples_total, 0);
+  working_set_size = std::min(working_set_size, examples_total);
+  qp.n = working_set_size;
+  allocate_subproblem(working_set_size, qp.m);
+  if (!biased) qp.m = 0;
+  which_alpha.assign(working_set_size, 0);
+  primal.assign(working_set_size, 0.0);
+  working_set.assign(working_set_size, 0);
+  heap_values.assign(working_set_size, 0.0);
+  if (parameters->scale_y) {
+    const double f = examples->y_scale_factor();
+    epsilon_pos /= f;
+    epsilon_neg /= f;
+  }
+  for (int k = 0; k < working_set_size; ++k) qp.l[k] = -is_zero;
+  if (parameters->quadraticLoss_pos) Cpos = 1e20;
+  if (parameters->quadraticLoss_neg) Cneg = 1e20;
+  // A quadratic-loss side has no upper bound but the term a^2 / (2 C L) in
+  // the objective; its gradient a / (C L) belongs to every KKT test, else
+  // the outer test can never agree with the sub-problems.
+  diagonal_pos = parameters->quadraticLoss_pos ? quadratic_diagonal(-1) : 0;
+  diagonal_neg = parameters->quadraticLoss_neg ? quadratic_diagonal(1) : 0;
+  lambda_WS = 0;
+  to_shrink = 0;
+  if (kernel_values) kernel_values->forget_kept();
+  smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
+}
+
+void svm::exit_optimizer() {
+  free_subproblem();
+  primal = {};
+  working_set = {};
+  heap_values = {};
+  sum = {};
+  which_alpha = {};
+  at_bound = {};
+  if (kernel_values) kernel_values->forget_kept();
+}
+
+double svm::avg_norm2() {
+  double total = 0;
+  for (int i = 0; i < examples_total; ++i) total += kernel_values->value(i, i);
+  return total / examples_total;
+}
+
+void svm::init_working_set() {
+  project_to_constraint();
+  if (examples->has_alphas()) {
+    trace(1, "Initialising variables, this may take some time.");
+    for (int i = 0; i < examples_total; ++i) {
+      double s = 0;
+      for (int j = 0; j < examples_total; ++j)
+        if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
+      sum[i] = s;
+      at_bound[i] = 0;
+    }
+    calculate_working_set();
+  } else {
+    // Without multipliers the sums start at 0, so the multipliers must too.
+    for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(at_bound.begin(), at_bound.end(), 0);
+    for (int k = 0; k < working_set_size; ++k) {
+      working_set[k] = k;
+      which_alpha[k] = alpha_sign(k) >= 1 ? 1 : -1;
+    }
+  }
+  update_working_set();
+}
+
+namespace {
+
+// to[j] += delta * row[j]. Written four at a time on unaliased pointers so
+// that the compiler packs the lanes; each entry is still one product and
+// one sum, the same doubles as the plain loop gives.
+void add_scaled_row(double delta, const double* __restrict row, double* __restrict to, int n) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    to[j] += delta * row[j];
+    to[j + 1] += delta * row[j + 1];
+    to[j + 2] += delta * row[j + 2];
+    to[j + 3] += delta * row[j + 3];
+  }
+  for (; j < n; ++j) to[j] += delta * row[j];
+}
+
+}  // namespace
+
+void svm::put_optimizer_values() {
+  const long start = get_time();
+  for (int k = working_set_size - 1; k >= 0; --k) {
+    const int i = working_set[k];
+    const double new_alpha = which_alpha[k] < 1 ? -primal[k] : primal[k];
+    const double delta = new_alpha - all_alphas[i];
+    all_alphas[i] = new_alpha;
+    if (delta != 0) add_scaled_row(delta, kernel_values->get_row(i), sum.data(), examples_total);
+  }
+  times.update += elapsed(start);
+}
+
+void svm::project_to_constraint() {
+  if (!biased) return;
+  double t = sum_alpha;
+  int n = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    t += all_alphas[i];
+    if (is_free(all_alphas[i])) ++n;
+  }
+  if (n <= 0) return;
+  const double shift = t / n;
+  for (int i = 0; i < examples_total; ++i)
+    if (is_free(all_alphas[i])) all_alphas[i] -= shift;
+}
+
+void svm::compute_bias() {
+  double total = 0;
+  int count = 0;
+  for (int i = 0; i < examples_total; ++i) {
+    const double a = all_alphas[i];
+    const double s = gradient_sum(i);
+    if (is_zero < a && a < Cneg - is_zero) {
+      total += all_ys[i] - s - epsilon_neg;
+      ++count;
+    } else if (-Cpos + is_zero < a && a < -is_zero) {
+      total += all_ys[i] - s + epsilon_pos;
+      ++count;
+    }
+    examples->set_alpha(i, a);
+  }
+  if (count == 0) {
+    for (int i = 0; i < examples_total; ++i) {
+      if (std::fabs(all_alphas[i]) < is_zero) {
+        total += all_ys[i] - gradient_sum(i);
+        ++count;
+      }
+    }
+  }
+  if (count == 0) {
+    for (int i = 0; i < examples_total; ++i) total += all_ys[i] - gradient_sum(i);
+    count = examples_total;
+  }
+  examples->set_b(total / count);
+}
