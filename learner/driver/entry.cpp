@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/bounded_input.h"
 #include "common/exceptions.h"
 #include "driver/experiment_runner.h"
 #include "driver/parameter_reader.h"
@@ -78,9 +79,25 @@ void read_headless_body(std::istream& in, const std::string& name, input_state& 
             << ", dimension = " << set.dim() << "." << std::endl;
 }
 
+// Reads one input through a view that refuses overlong words: a reader
+// meeting the refusal through an istream sees a failed stream, so the
+// reason is taken from the view.
+void read_bounded(std::istream& source, const std::string& name, input_state& state) {
+  bounded_input view(source.rdbuf());
+  std::istream in(&view);
+  in.exceptions(source.exceptions());
+  try {
+    read_input(in, name, state);
+  } catch (const general_exception&) {
+    if (view.refused()) throw read_exception(bounded_input::too_long_word);
+    throw;
+  }
+  if (view.refused()) throw read_exception(bounded_input::too_long_word);
+}
+
 void read_standard_input(input_state& state) {
   std::cout << "Reading from STDIN" << std::endl;
-  read_input(std::cin, stdin_name, state);
+  read_bounded(std::cin, stdin_name, state);
 }
 
 // Returns 0 when the file was read, 1 when it could not be opened. A
@@ -94,7 +111,7 @@ int read_file(const std::string& path, input_state& state) {
     std::cout << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
     return 1;
   }
-  read_input(file, path, state);
+  read_bounded(file, path, state);
   return 0;
 }
 
