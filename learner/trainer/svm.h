@@ -111,6 +111,9 @@ class svm : protected decomposition_state {
   const cost_settings& costs_in_effect() const { return costs; }
   // The phase times of the last run.
   const phase_times& times_of_run() const { return times; }
+  // How many "wtest.dat" and "accuracy.dat" files this machine could not
+  // write since it was made (each also warned about on the console).
+  int unwritten_files() const { return unwritten_files_; }
   // The decomposition state, for inspection and for tests that stage one.
   decomposition_state& state() { return *this; }
   const decomposition_state& state() const { return *this; }
@@ -216,18 +219,21 @@ class svm : protected decomposition_state {
   // predict(i) for every training example, from the kernel's stored values.
   std::vector<double> predict_training_set();
 
-  smo_solver smo;                        // the sub-problem solver
-  example_set* examples = nullptr;       // the training set of the run, not owned
-  example_set* test_set = nullptr;       // the set being predicted, not owned
-  ::kernel* kernel = nullptr;            // the kernel, not owned
-  kernel_cache* kernel_values = nullptr;  // the kernel's store, where every value comes from
+  smo_solver smo;                             // the sub-problem solver
+  example_set* examples = nullptr;            // the training set of the run, not owned
+  example_set* test_set = nullptr;            // the set being predicted, not owned
+  ::kernel* kernel = nullptr;                 // the kernel, not owned
+  kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
   const parameter_set* parameters = nullptr;  // the run's settings, not owned
-  cost_settings costs;                   // the costs in effect
-  int verbosity_level = 0;               // console detail
-  int working_set_limit = 0;             // parameter working_set_size within the training set
-  phase_times times;                     // ticks per phase of the run
-  std::vector<int> predict_terms;        // scratch of predict: the multipliers taken
-  std::vector<double> predict_values;    // scratch of predict: their kernel values
+  cost_settings costs;                        // the costs in effect
+  int verbosity_level = 0;                    // console detail
+  int working_set_limit = 0;                  // parameter working_set_size within the training set
+  phase_times times;                          // ticks per phase of the run
+  std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
+  std::vector<double> predict_values;         // scratch of predict: their kernel values
+
+ private:
+  int unwritten_files_ = 0;
 };
 
 #endif
