@@ -115,13 +115,32 @@ int read_file(const std::string& path, input_state& state) {
   return 0;
 }
 
+// A set's scaling statistics, and every copy of them a run makes for test
+// sets and folds, take a value per position up to the dimension. A few
+// bytes of sparse input can announce a dimension of millions, so beyond
+// small dimensions the positions must be backed by values actually given.
+void check_dimension(const example_set& set) {
+  if (set.dim() <= free_dimension) return;
+  long long stored = 0;
+  for (int i = 0; i < set.size(); ++i) stored += set.get_example(i).length;
+  if (set.dim() <= values_per_position * stored) return;
+  const std::string text = "Dimension " + std::to_string(set.dim()) + " of " + set.get_filename() +
+                           " is more than " + std::to_string(values_per_position) + " times its " +
+                           std::to_string(stored) + " stored values - could not read examples";
+  throw read_exception(keep_message("", text.c_str()));
+}
+
+void check_dimensions(const input_state& state) {
+  if (state.training_set) check_dimension(*state.training_set);
+  for (const auto& set : state.test_sets) check_dimension(*set);
+}
+
 // Reads every input named on the command line. Every reading failure ends
 // here with its message and status 1.
 int read_all_inputs(int argc, char** argv, input_state& state) {
   try {
     if (argc < 2) {
       read_standard_input(state);
-      return 0;
     }
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -131,6 +150,7 @@ int read_all_inputs(int argc, char** argv, input_state& state) {
         return 1;
       }
     }
+    check_dimensions(state);
   } catch (const general_exception& e) {
     std::cout << "*** Error while reading input: " << e.message << std::endl;
     return 1;
