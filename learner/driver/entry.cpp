@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/bounded_input.h"
 #include "common/exceptions.h"
 #include "driver/experiment_runner.h"
 #include "driver/parameter_reader.h"
@@ -78,9 +79,25 @@ void read_headless_body(std::istream& in, const std::string& name, input_state& 
             << ", dimension = " << set.dim() << "." << std::endl;
 }
 
+// Reads one input through a view that refuses overlong words: a reader
+// meeting the refusal through an istream sees a failed stream, so the
+// reason is taken from the view.
+void read_bounded(std::istream& source, const std::string& name, input_state& state) {
+  bounded_input view(source.rdbuf());
+  std::istream in(&view);
+  in.exceptions(source.exceptions());
+  try {
+    read_input(in, name, state);
+  } catch (const general_exception&) {
+    if (view.refused()) throw read_exception(bounded_input::too_long_word);
+    throw;
+  }
+  if (view.refused()) throw read_exception(bounded_input::too_long_word);
+}
+
 void read_standard_input(input_state& state) {
   std::cout << "Reading from STDIN" << std::endl;
-  read_input(std::cin, stdin_name, state);
+  read_bounded(std::cin, stdin_name, state);
 }
 
 // Returns 0 when the file was read, 1 when it could not be opened. A
@@ -94,8 +111,28 @@ int read_file(const std::string& path, input_state& state) {
     std::cout << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
     return 1;
   }
-  read_input(file, path, state);
+  read_bounded(file, path, state);
   return 0;
+}
+
+// A set's scaling statistics, and every copy of them a run makes for test
+// sets and folds, take a value per position up to the dimension. A few
+// bytes of sparse input can announce a dimension of millions, so beyond
+// small dimensions the positions must be backed by values actually given.
+void check_dimension(const example_set& set) {
+  if (set.dim() <= free_dimension) return;
+  long long stored = 0;
+  for (int i = 0; i < set.size(); ++i) stored += set.get_example(i).length;
+  if (set.dim() <= values_per_position * stored) return;
+  const std::string text = "Dimension " + std::to_string(set.dim()) + " of " + set.get_filename() +
+                           " is more than " + std::to_string(values_per_position) + " times its " +
+                           std::to_string(stored) + " stored values - could not read examples";
+  throw read_exception(keep_message("", text.c_str()));
+}
+
+void check_dimensions(const input_state& state) {
+  if (state.training_set) check_dimension(*state.training_set);
+  for (const auto& set : state.test_sets) check_dimension(*set);
 }
 
 // Reads every input named on the command line. Every reading failure ends
@@ -104,7 +141,6 @@ int read_all_inputs(int argc, char** argv, input_state& state) {
   try {
     if (argc < 2) {
       read_standard_input(state);
-      return 0;
     }
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -114,6 +150,7 @@ int read_all_inputs(int argc, char** argv, input_state& state) {
         return 1;
       }
     }
+    check_dimensions(state);
   } catch (const general_exception& e) {
     std::cout << "*** Error while reading input: " << e.message << std::endl;
     return 1;

@@ -10,6 +10,13 @@
 // the exit status.
 int marlin_main(int argc, char** argv);
 
+// Example sets may have any dimension up to free_dimension; above it, at
+// most values_per_position times the number of attribute values the set
+// stores (every larger one is refused as a reading error), so that memory
+// stays proportional to the data given.
+constexpr int free_dimension = 1 << 20;
+constexpr long long values_per_position = 4;
+
 // The usage text (15 lines).
 void print_usage();
 
