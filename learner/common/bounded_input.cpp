@@ -35,8 +35,10 @@ bounded_input::int_type bounded_input::underflow() {
   for (std::streamsize i = 0; i < got; ++i) {
     if (is_blank(start[i]))
       word_ = 0;
-    else if (++word_ > max_word_)
+    else if (++word_ > max_word_) {
+      refused_ = true;
       throw read_exception(too_long_word);
+    }
   }
   setg(start - kept, start, start + got);
   return traits_type::to_int_type(*gptr());

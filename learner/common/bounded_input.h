@@ -12,10 +12,10 @@
 // are not bounded: they are read field by field.
 //
 // When the data hold a word of more than `max_word` characters, underflow
-// throws read_exception(too_long_word) as soon as the chunk holding its
-// end is fetched. The example reader reads the buffer directly and so sees
-// the exception at once; an istream reading through the view passes it on
-// when its exceptions() include badbit.
+// throws read_exception(too_long_word) as soon as the chunk holding it is
+// fetched, and refused() turns true. The example reader reads the buffer
+// directly and so sees the exception at once; an istream reading through
+// the view turns it into badbit, so its caller asks refused() to tell why.
 class bounded_input final : public std::streambuf {
  public:
   static constexpr std::size_t default_max_word = std::size_t{16} << 20;  // 16 MiB
@@ -23,6 +23,8 @@ class bounded_input final : public std::streambuf {
       "Word longer than 16777216 characters - could not read input";
 
   explicit bounded_input(std::streambuf* source, std::size_t max_word = default_max_word);
+
+  bool refused() const { return refused_; }
 
  protected:
   int_type underflow() override;
@@ -35,6 +37,7 @@ class bounded_input final : public std::streambuf {
   std::size_t max_word_;
   std::size_t word_ = 0;  // non-blank characters since the last blank
   std::vector<char> buffer_;
+  bool refused_ = false;
 };
 
 #endif

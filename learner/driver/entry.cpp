@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/bounded_input.h"
 #include "common/exceptions.h"
 #include "driver/experiment_runner.h"
 #include "driver/input_check.h"
@@ -79,16 +80,21 @@ void read_headless_body(std::istream& in, const std::string& name, input_state& 
             << ", dimension = " << set.dim() << "." << std::endl;
 }
 
+void read_bounded(std::istream& source, const std::string& name, input_state& state) {
+  bounded_input view(source.rdbuf());
+  read_through(view, source.exceptions(), name, state);
+}
+
 void read_standard_input(input_state& state) {
   std::cout << "Reading from STDIN" << std::endl;
-  read_input(std::cin, stdin_input_name, state);
+  read_bounded(std::cin, stdin_input_name, state);
 }
 
 // Returns 0 when the file was read, 1 when it could not be opened.
 int read_file(const std::string& path, input_state& state) {
   std::ifstream file;
   if (!open_input_file(path, file)) return 1;
-  read_input(file, path, state);
+  read_bounded(file, path, state);
   return 0;
 }
 
@@ -98,7 +104,6 @@ int read_all_inputs(int argc, char** argv, int first, input_state& state) {
   try {
     if (argc <= first) {
       read_standard_input(state);
-      return 0;
     }
     for (int i = first; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -108,6 +113,7 @@ int read_all_inputs(int argc, char** argv, int first, input_state& state) {
         return 1;
       }
     }
+    check_dimensions(state);
   } catch (const general_exception& e) {
     std::cout << "*** Error while reading input: " << e.message << std::endl;
     return 1;
@@ -184,6 +190,41 @@ void read_input(std::istream& in, const std::string& name, input_state& state,
   // A failed stream also answers the look-ahead with end of input; the rest
   // of the input must not be dropped silently.
   if (in.bad() || (in.fail() && !in.eof())) throw read_exception("Error while reading from stream");
+}
+
+// A reader meeting the refusal through an istream sees a failed stream, so
+// the reason is taken from the view.
+void read_through(bounded_input& view, std::ios::iostate exceptions, const std::string& name,
+                  input_state& state, input_observer* observer) {
+  std::istream in(&view);
+  in.exceptions(exceptions);
+  try {
+    read_input(in, name, state, observer);
+  } catch (const general_exception&) {
+    if (view.refused()) throw read_exception(bounded_input::too_long_word);
+    throw;
+  }
+  if (view.refused()) throw read_exception(bounded_input::too_long_word);
+}
+
+// A set's scaling statistics, and every copy of them a run makes for test
+// sets and folds, take a value per position up to the dimension. A few
+// bytes of sparse input can announce a dimension of millions, so beyond
+// small dimensions the positions must be backed by values actually given.
+void check_dimension(const example_set& set) {
+  if (set.dim() <= free_dimension) return;
+  long long stored = 0;
+  for (int i = 0; i < set.size(); ++i) stored += set.get_example(i).length;
+  if (set.dim() <= values_per_position * stored) return;
+  const std::string text = "Dimension " + std::to_string(set.dim()) + " of " + set.get_filename() +
+                           " is more than " + std::to_string(values_per_position) + " times its " +
+                           std::to_string(stored) + " stored values - could not read examples";
+  throw read_exception(keep_message("", text.c_str()));
+}
+
+void check_dimensions(const input_state& state) {
+  if (state.training_set) check_dimension(*state.training_set);
+  for (const auto& set : state.test_sets) check_dimension(*set);
 }
 
 // Only the first argument can be an option, as with "-h": a later

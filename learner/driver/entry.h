@@ -1,9 +1,10 @@
 #ifndef MARLIN_DRIVER_ENTRY_H
 #define MARLIN_DRIVER_ENTRY_H
 
-#include <iosfwd>
+#include <ios>
 #include <string>
 
+#include "common/bounded_input.h"
 #include "driver/input_state.h"
 
 // The whole program: command line, reading, defaults, experiment. Returns
@@ -15,6 +16,13 @@ inline constexpr const char* stdin_input_name = "marlin";
 
 // Opens a named input, or prints the line a run ends with and returns false.
 bool open_input_file(const std::string& path, std::ifstream& file);
+
+// Example sets may have any dimension up to free_dimension; above it, at
+// most values_per_position times the number of attribute values the set
+// stores (every larger one is refused as a reading error), so that memory
+// stays proportional to the data given.
+constexpr int free_dimension = 1 << 20;
+constexpr long long values_per_position = 4;
 
 // The usage text (15 lines).
 void print_usage();
@@ -37,6 +45,17 @@ class input_observer {
 // Throws the reading exceptions; whatever was created stays in `state`.
 void read_input(std::istream& in, const std::string& name, input_state& state,
                 input_observer* observer = nullptr);
+
+// Reads one input as every run does: through `view`, a bounded_input over
+// it, so that an overlong word ends the reading with its own message.
+void read_through(bounded_input& view, std::ios::iostate exceptions, const std::string& name,
+                  input_state& state, input_observer* observer = nullptr);
+
+// After all inputs: throws read_exception for a set whose dimension is not
+// backed by the values it stores (see free_dimension); the training set is
+// looked at first, then the test sets newest first.
+void check_dimension(const example_set& set);
+void check_dimensions(const input_state& state);
 
 // What the first arguments ask for, and where the input names start.
 enum class run_mode { run, report, check };

@@ -1,9 +1,9 @@
 #include "driver/experiment_runner.h"
 
-#include <fstream>
 #include <iostream>
 #include <vector>
 
+#include "common/result_file.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
@@ -35,10 +35,10 @@ const char* const separator = "----------------------------------------";
   std::cout << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
 }
 
-void save_machine(example_set& training_set, const parameter_set& p) {
+bool save_machine(example_set& training_set, const parameter_set& p) {
   const std::string name = training_set.get_filename() + ".svm";
   if (p.verbosity > 1) std::cout << "Saving trained SVM to " << name << std::endl;
-  write_example_file(name, training_set, 16, false);
+  return write_example_file(name, training_set, 16, false);
 }
 
 // The figures of a test, under the labels of the training statistics. A
@@ -57,7 +57,9 @@ void print_test_report(const svm_result& r, int examples, bool classifier) {
   }
 }
 
-void run_tests(input_state& state, svm& machine, bool report) {
+// Returns the number of ".pred" files that could not be written.
+int run_tests(input_state& state, svm& machine, bool report) {
+  int unwritten = 0;
   const parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
   machine.set_verbosity(p.verbosity);
@@ -74,9 +76,10 @@ void run_tests(input_state& state, svm& machine, bool report) {
     } else {
       std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(set.get());
-      write_predictions(set->get_filename() + ".pred", *set);
+      if (!write_predictions(set->get_filename() + ".pred", *set)) ++unwritten;
     }
   }
+  return unwritten;
 }
 
 }  // namespace
@@ -104,14 +107,14 @@ std::unique_ptr<svm> make_machine(const parameter_set& p) {
 }
 
 bool write_example_file(const std::string& name, example_set& set, int precision, bool heading) {
-  std::ofstream out(name);
-  if (out) {
+  result_file file(name);
+  std::ostream& out = file.stream();
+  if (file.is_open()) {
     out.precision(precision);
     if (heading) out << "@examples" << std::endl;
     out << set;
-    out.flush();
   }
-  if (!out) {
+  if (!file.commit()) {
     std::cout << "*** ERROR: Could not write file \"" << name << "\"" << std::endl;
     return false;
   }
@@ -191,15 +194,23 @@ int run_experiment(input_state& state, bool report) {
     runner.run_training({0, p.verbosity - 1});
   }
 
-  if (folds == 0) save_machine(training_set, p);
+  int unwritten = 0;
+  if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {
     std::cout << "Re-training SVM on whole example set for testing" << std::endl;
     runner.run_training({0, p.verbosity});
   }
-  if (!state.test_sets.empty()) run_tests(state, *machine, report);
+  if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
+  unwritten += machine->unwritten_files();
 
   state.the_kernel.reset();
   machine.reset();
+  // A run that lost a result must not look like a complete one to a script.
+  if (unwritten > 0) {
+    std::cout << "*** ERROR: " << unwritten << " result file(s) could not be written, "
+              << "the results of this run are incomplete." << std::endl;
+    return results_unwritten_status;
+  }
   if (p.verbosity > 1) std::cout << "marlin ended successfully." << std::endl;
   return 0;
 }

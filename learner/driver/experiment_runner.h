@@ -11,6 +11,10 @@
 
 class svm;
 
+// Exit status of a run that trained and tested but could not write every
+// result file (".svm", ".pred", "accuracy.dat", "wtest.dat").
+constexpr int results_unwritten_status = 2;
+
 // Runs the experiment the parameters select on a complete input state and
 // returns the program's exit status. Drops the kernel at the end of a
 // complete run. With `report` set, every test is followed by its figures.

@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "common/bounded_input.h"
 #include "common/exceptions.h"
 #include "driver/cross_validation.h"
 #include "driver/entry.h"
@@ -48,14 +49,21 @@ class text_buffer : public std::streambuf {
     char* begin = text.data();
     setg(begin, begin, begin + text.size());
   }
-  std::size_t offset() const { return static_cast<std::size_t>(gptr() - eback()); }
+  std::size_t fetched() const { return static_cast<std::size_t>(gptr() - eback()); }
 };
 
-// One input being checked: its name, text and reading position.
+// One input being checked: its name, text and reading position. The
+// readers read it, as a run, through a bounded_input view; what the view
+// holds ahead of the readers is not read yet.
 struct checked_input {
   std::string name;
   std::string text;
   const text_buffer* buffer = nullptr;
+  bounded_input* view = nullptr;
+  std::size_t offset() const {
+    const std::streamsize ahead = view->in_avail();
+    return buffer->fetched() - static_cast<std::size_t>(ahead > 0 ? ahead : 0);
+  }
 };
 
 // Where an example set begins, in the order the sets are read.
@@ -77,8 +85,8 @@ class check_observer : public input_observer {
   void begin(const checked_input& input) { input_ = &input; }
 
   void heading(const std::string& word) override {
-    const input_line line = line_before(input_->text, input_->buffer->offset());
-    section_start_ = input_->buffer->offset();
+    const input_line line = line_before(input_->text, input_->offset());
+    section_start_ = input_->offset();
     section_word_ = word;
     if (word == "@examples") {
       origins.push_back({input_->name, line.number});
@@ -95,7 +103,7 @@ class check_observer : public input_observer {
   void section_read(const std::string& word) override {
     if (word != "@kernel") return;
     const std::string& text = input_->text;
-    const std::size_t end = input_->buffer->offset();
+    const std::size_t end = input_->offset();
     for (std::size_t at = section_start_; at < end;) {
       std::size_t next = text.find('\n', at);
       if (next == std::string::npos || next > end) next = end;
@@ -114,7 +122,7 @@ class check_observer : public input_observer {
 
   void headless_examples() override {
     section_word_.clear();
-    const input_line line = line_at(input_->text, input_->buffer->offset());
+    const input_line line = line_at(input_->text, input_->offset());
     origins.push_back({input_->name, line.number});
   }
 
@@ -125,7 +133,8 @@ class check_observer : public input_observer {
   bool kernel_type_line(const char* message, input_line& line) const {
     const std::string text = message;
     if (section_word_ != "@kernel") return false;
-    if (text.rfind("The parameters did not contain", 0) != 0 && text.rfind("Could not find", 0) != 0)
+    if (text.rfind("The parameters did not contain", 0) != 0 &&
+        text.rfind("Could not find", 0) != 0)
       return false;
     std::size_t at = section_start_;
     const std::string& all = input_->text;
@@ -149,6 +158,19 @@ class check_observer : public input_observer {
   std::size_t section_start_ = 0;
   std::string section_word_;  // the "@" word of the section being read
 };
+
+// The line where the first word longer than the view allows begins.
+input_line line_of_long_word(const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (is_blank(text[k]) || text[k] == '\v') {
+      start = k + 1;
+    } else if (k - start >= bounded_input::default_max_word) {
+      return line_at(text, start);
+    }
+  }
+  return line_at(text, text.size());
+}
 
 bool read_whole(std::istream& in, std::string& text) {
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -177,13 +199,14 @@ void check_first_line(const checked_input& input) {
 // which is printed as a run prints it, followed by its place.
 bool read_checked(checked_input& input, input_state& state, check_observer& observer) {
   text_buffer buffer(input.text);
+  bounded_input view(&buffer);
   input.buffer = &buffer;
-  std::istream in(&buffer);
+  input.view = &view;
   observer.begin(input);
   check_first_line(input);
   const char* message = "";
   try {
-    read_input(in, input.name, state, &observer);
+    read_through(view, std::ios::goodbit, input.name, state, &observer);
     return true;
   } catch (const general_exception& e) {
     std::cout << "*** Error while reading input: " << e.message << std::endl;
@@ -191,8 +214,9 @@ bool read_checked(checked_input& input, input_state& state, check_observer& obse
   } catch (...) {
     std::cout << "*** Program ended because of unknown error while reading input" << std::endl;
   }
-  input_line line = line_before(input.text, buffer.offset());
+  input_line line = line_before(input.text, input.offset());
   observer.kernel_type_line(message, line);
+  if (view.refused()) line = line_of_long_word(input.text);
   std::cout << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
   const std::string text = message;
   if (text.rfind("Attribute is no number", 0) == 0 && line.text.find(':') != std::string::npos) {
@@ -236,7 +260,8 @@ int read_checked_inputs(int argc, char** argv, int first, input_state& state,
 std::vector<double> some_targets(const example_set& set) {
   std::vector<double> seen;
   for (int k = 0; k < set.size() && seen.size() < 3; ++k) {
-    if (std::find(seen.begin(), seen.end(), set.get_y(k)) == seen.end()) seen.push_back(set.get_y(k));
+    if (std::find(seen.begin(), seen.end(), set.get_y(k)) == seen.end())
+      seen.push_back(set.get_y(k));
   }
   std::sort(seen.begin(), seen.end());
   return seen;
@@ -265,9 +290,9 @@ void check_targets(const input_state& state, given_sections given, const set_ori
   }
   if (p.is_distribution || !training.has_y()) return;
   const std::vector<double> targets = some_targets(training);
-  const bool plus_minus_one = targets.size() <= 2 &&
-                              std::all_of(targets.begin(), targets.end(),
-                                          [](double y) { return y == 1 || y == -1; });
+  const bool plus_minus_one =
+      targets.size() <= 2 &&
+      std::all_of(targets.begin(), targets.end(), [](double y) { return y == 1 || y == -1; });
   if (p.is_pattern && !plus_minus_one) {
     double other = 0;
     for (const double y : targets) {
@@ -293,20 +318,41 @@ void check_targets(const input_state& state, given_sections given, const set_ori
   }
 }
 
-void check_dimensions(const input_state& state, const std::vector<set_origin>& origins) {
+void warn_of_dimensions(const input_state& state, const std::vector<set_origin>& origins) {
   const int dim = state.training_set->dim();
   // Test sets are held newest first; origins are in reading order.
   const std::size_t tests = state.test_sets.size();
   for (std::size_t k = 0; k < tests; ++k) {
     const example_set& set = *state.test_sets[tests - 1 - k];
     if (set.dim() == dim) continue;
-    const std::string where =
-        k + 1 < origins.size() ? place(origins[k + 1].name, origins[k + 1].line)
-                               : set.get_filename();
-    warn(where,
-         "this set has dimension " + std::to_string(set.dim()) + ", the training set " +
-             std::to_string(dim));
+    const std::string where = k + 1 < origins.size()
+                                  ? place(origins[k + 1].name, origins[k + 1].line)
+                                  : set.get_filename();
+    warn(where, "this set has dimension " + std::to_string(set.dim()) + ", the training set " +
+                    std::to_string(dim));
   }
+}
+
+// The run's last reading step, with the set it refuses named.
+bool dimensions_backed(const input_state& state, const std::vector<set_origin>& origins) {
+  std::vector<std::pair<const example_set*, std::size_t>> sets;
+  if (state.training_set) sets.push_back({state.training_set.get(), 0});
+  for (std::size_t k = 0; k < state.test_sets.size(); ++k) {
+    sets.push_back({state.test_sets[k].get(), state.test_sets.size() - k});
+  }
+  for (const auto& [set, origin] : sets) {
+    try {
+      check_dimension(*set);
+    } catch (const general_exception& e) {
+      std::cout << "*** Error while reading input: " << e.message << std::endl;
+      if (origin < origins.size()) {
+        std::cout << "    in " << place(origins[origin].name, origins[origin].line)
+                  << ": the set begins here" << std::endl;
+      }
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string machine_name(const parameter_set& p) {
@@ -375,8 +421,10 @@ void print_summary(const input_state& state, bool parameters_given) {
   std::cout << "Experiment  : ";
   if (p.cross_validation > 0) {
     std::cout << p.cross_validation << "-fold cross-validation";
-    if (p.cv_window > 0) std::cout << ", sliding window of " << p.cv_window << " folds";
-    else if (p.cv_inorder) std::cout << ", folds in input order";
+    if (p.cv_window > 0)
+      std::cout << ", sliding window of " << p.cv_window << " folds";
+    else if (p.cv_inorder)
+      std::cout << ", folds in input order";
   } else {
     std::cout << "one training on the whole set";
   }
@@ -435,15 +483,15 @@ int check_inputs(int argc, char** argv, int first) {
   input_state state;
   check_observer observer;
   if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
+  if (!dimensions_backed(state, observer.origins)) return 1;
   const given_sections given{state.parameters != nullptr, state.the_kernel != nullptr};
   if (complete_input(state) != 0) {
     std::cout << "*** ERROR: no training set of at least 2 examples: a run would end here"
               << std::endl;
     return 1;
   }
-  check_targets(state, given,
-                observer.origins.empty() ? set_origin{} : observer.origins.front());
-  check_dimensions(state, observer.origins);
+  check_targets(state, given, observer.origins.empty() ? set_origin{} : observer.origins.front());
+  warn_of_dimensions(state, observer.origins);
   const parameter_set& p = *state.parameters;
   if (!make_machine(p)) return 1;
   const std::string problem = cross_validation_problem(p, state.training_set->size());

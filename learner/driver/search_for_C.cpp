@@ -15,6 +15,7 @@ struct search_outcome {
   int tried = 0;
   bool golden = false;
   double half_width = 0;
+  double last_C = 0;  // the C of the last training: its multipliers are in the set
 };
 
 // Rescales the previous multipliers to the new C. From C = 0 there is
@@ -68,6 +69,15 @@ search_outcome step_search(parameter_set& p, example_set& set,
     }
     const double next = additive ? C + p.Cdelta : C * p.Cdelta;
     if (p.search_stop > 0 && steps >= p.search_stop) break;
+    // A factor a hair above 1 or a tiny step would give more candidates than
+    // any run can train.
+    if (out.tried == search_candidate_limit && next <= p.Cmax) {
+      if (V >= 1) {
+        std::cout << "*** WARNING: the search for C ends after " << search_candidate_limit
+                  << " candidates" << std::endl;
+      }
+      break;
+    }
     // Without a step limit, a sequence that stops growing (factor not above
     // 1, a start at 0, or a step lost in rounding) would never pass Cmax.
     if (p.search_stop == 0 && !(next > C)) {
@@ -83,6 +93,7 @@ search_outcome step_search(parameter_set& p, example_set& set,
     std::cout << "*** WARNING: Cmin is greater than Cmax, no value of C was tried" << std::endl;
   }
   p.C = best_C;
+  out.last_C = prev;
   return out;
 }
 
@@ -159,6 +170,7 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
   }
   p.C = (lo + hi) / 2;
   out.half_width = (hi - lo) / 2;
+  out.last_C = prev;
   return out;
 }
 
@@ -204,6 +216,10 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
 
   const search_outcome out = p.search_C == 'g' ? golden_section_search(p, training_set, quieter, V)
                                                : step_search(p, training_set, quieter, V);
+  // The training with the chosen C starts from the last candidate's
+  // multipliers, which are bounded by that candidate's C: rescaled, they
+  // fit the chosen C's box as every candidate's start does.
+  if (out.tried > 0 && out.last_C != p.C) warm_start(training_set, p.C, out.last_C);
 
   if (V >= 1) {
     std::cout << "*** Optimal C is " << p.C;

@@ -18,6 +18,10 @@ double search_criterion(const parameter_set& parameters, const svm_result& r);
 // is then below 1e-20 of the starting interval.
 constexpr int golden_section_step_limit = 100;
 
+// Candidates after which a step search ends, with a warning, even when the
+// next C would still lie within Cmax.
+constexpr int search_candidate_limit = 1000;
+
 // What evaluates one candidate: trains on (or cross-validates) the
 // training set with parameters.C, reporting at the given verbosity.
 using candidate_training = std::function<svm_result(int verbosity)>;

@@ -105,7 +105,7 @@ svm_result svm::train(example_set* training_examples) {
   trace(1, "Done training: ", iterations, " iterations.");
   if (traces(1)) std::cout << "Target function: " << target_function() << std::endl;
   const svm_result result = print_statistics();
-  write_weight_file(*examples);
+  if (!write_weight_file(*examples)) ++unwritten_files_;
   if (traces(1)) print_time_table(times);
   exit_optimizer();
   examples->set_has_alphas();

@@ -111,6 +111,9 @@ class svm : protected decomposition_state {
   const cost_settings& costs_in_effect() const { return costs; }
   // The phase times of the last run.
   const phase_times& times_of_run() const { return times; }
+  // How many "wtest.dat" and "accuracy.dat" files this machine could not
+  // write since it was made (each also warned about on the console).
+  int unwritten_files() const { return unwritten_files_; }
   // The decomposition state, for inspection and for tests that stage one.
   decomposition_state& state() { return *this; }
   const decomposition_state& state() const { return *this; }
@@ -228,6 +231,9 @@ class svm : protected decomposition_state {
   phase_times times;                          // ticks per phase of the run
   std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
   std::vector<double> predict_values;         // scratch of predict: their kernel values
+
+ private:
+  int unwritten_files_ = 0;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "common/clock.h"
 #include "parameters/parameter_set.h"
@@ -105,6 +106,10 @@ void svm::optimize() {
 
   bool error = false;
   double new_target = 0;
+  // Every retry should put at least one more member on a bound; more
+  // retries than members mean the step is stuck (multipliers so large that
+  // no width reaches a bound), which counts as a failed step.
+  int retries = 0;
   for (;;) {
     int n_free = n;
     double s = b0;
@@ -136,18 +141,22 @@ void svm::optimize() {
     // Not below the old value (or not a number): no descent. Without the
     // equality constraint a wider is_zero changes nothing, so give up at once.
     if (!(new_target < old_target)) {
-      if (n_free < 1 || !biased) {
+      if (n_free < 1 || !biased || ++retries > n) {
         trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
               "), stopping.");
         error = true;
         break;
       }
-      z = 1e20;
+      double nearest = std::numeric_limits<double>::infinity();
       for (int k = 0; k < n; ++k) {
         if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
-          z = std::fmin(z, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
+          nearest = std::fmin(nearest, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
         }
       }
+      // Up to 1e20 as always; members all farther from their bounds than
+      // that (multipliers of 1e39 under C 1e40) get their own distance, or
+      // no width would ever reach a bound.
+      z = nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
       if (target_count == 0) z *= 2;
       trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
             "), adjusting is_zero to ", z);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "common/result_file.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
@@ -100,11 +101,13 @@ svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
   r.number_svs = 0;
   r.number_bsv = 0;
   if (write_accuracy_file && is_pattern) {
-    if (std::FILE* f = std::fopen("accuracy.dat", "w")) {
-      std::fprintf(f, "%f\n", r.accuracy);
-      std::fclose(f);
-    } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f\n", r.accuracy);
+    result_file file("accuracy.dat");
+    file.stream() << text;
+    if (!file.commit()) {
       std::cout << "WARNING: could not write file accuracy.dat" << std::endl;
+      ++unwritten_files_;
     }
   }
   return r;

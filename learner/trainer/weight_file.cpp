@@ -1,12 +1,12 @@
 #include "trainer/weight_file.h"
 
-#include <cstdio>
 #include <iostream>
 #include <vector>
 
+#include "common/result_file.h"
 #include "examples/example_set.h"
 
-void write_weight_file(const example_set& trained) {
+bool write_weight_file(const example_set& trained) {
   const int dim = trained.dim();
   std::vector<double> w(dim > 0 ? dim : 0, 0.0);
   for (int i = 0; i < trained.size(); ++i) {
@@ -23,14 +23,14 @@ void write_weight_file(const example_set& trained) {
       if (var[dim] != 0) w[d] *= var[dim];
     }
   }
-  std::FILE* f = std::fopen("wtest.dat", "wb");
-  if (!f) {
-    std::cout << "WARNING: could not write file wtest.dat" << std::endl;
-    return;
-  }
+  result_file file("wtest.dat");
   for (int d = 0; d < dim; ++d) {
     const float value = static_cast<float>(w[d]);
-    std::fwrite(&value, sizeof value, 1, f);
+    file.stream().write(reinterpret_cast<const char*>(&value), sizeof value);
   }
-  std::fclose(f);
+  if (!file.commit()) {
+    std::cout << "WARNING: could not write file wtest.dat" << std::endl;
+    return false;
+  }
+  return true;
 }

@@ -82,7 +82,9 @@ struct error_case {
 
 error_case one_file(std::string name, std::string text, std::string message, int line,
                     std::string shown) {
-  return {std::move(name), {{"in.txt", std::move(text)}}, std::move(message),
+  return {std::move(name),
+          {{"in.txt", std::move(text)}},
+          std::move(message),
           "in.txt, line " + std::to_string(line) + ": " + std::move(shown)};
 }
 
@@ -94,10 +96,10 @@ const std::vector<error_case> error_cases = {
              "Unknown parameter: pattern", 3, "pattern"),
     one_file("misspelt_kernel_heading", "@kernal\ntype radial\n" + examples,
              "Unknown parameter: type", 2, "type radial"),
-    one_file("libsvm_line_read_as_dense", "@examples\n1 1:0.5 2:1\n", 
+    one_file("libsvm_line_read_as_dense", "@examples\n1 1:0.5 2:1\n",
              "Attribute is no number - could not read example", 2, "1 1:0.5 2:1"),
-    one_file("csv_header_line", "age,weight,class\n1,2,1\n", "Class is no number - could not read example",
-             1, "age,weight,class"),
+    one_file("csv_header_line", "age,weight,class\n1,2,1\n",
+             "Class is no number - could not read example", 1, "age,weight,class"),
     one_file("wrong_delimiter", "@examples\ndelimiter ;\n1,2,1\n",
              "Class is no number - could not read example", 3, "1,2,1"),
     // The errors of the parameter reader.
@@ -132,7 +134,8 @@ const std::vector<error_case> error_cases = {
     one_file("kernel_too_few_ranges", "@kernel\ntype aggregation\nnumber_parts 2\nrange 1 2\n",
              "ERROR: Fewer ranges than 'number_parts' defined in aggregation kernel.", 4,
              "range 1 2"),
-    one_file("kernel_number_parts_twice", "@kernel\ntype aggregation\nnumber_parts 1\nnumber_parts 2\n",
+    one_file("kernel_number_parts_twice",
+             "@kernel\ntype aggregation\nnumber_parts 1\nnumber_parts 2\n",
              "Parameter 'number_parts' cannot be defined twice.", 4, "number_parts 2"),
     one_file("kernel_invalid_range", "@kernel\ntype aggregation\nnumber_parts 1\nrange 2 1\n",
              "ERROR: Invalid range in aggregation kernel.", 4, "range 2 1"),
@@ -140,18 +143,19 @@ const std::vector<error_case> error_cases = {
              "@kernel\ntype aggregation\nnumber_parts 1\nrange 1 2\nrange 3 4\n",
              "too much ranges defined in aggregation kernel or 'number_parts' not given.", 5,
              "range 3 4"),
-    one_file("kernel_parts_missing",
-             "@kernel\ntype aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype dot\n" +
-                 examples,
-             "Could not find enough kernel parts for aggregation kernel.", 2, "type aggregation"),
+    one_file(
+        "kernel_parts_missing",
+        "@kernel\ntype aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype dot\n" +
+            examples,
+        "Could not find enough kernel parts for aggregation kernel.", 2, "type aggregation"),
     one_file("kernel_subkernel_missing", "@kernel\ntype lintransform\na 2\n\n" + examples,
              "Could not find subkernel for lintransform kernel.", 2, "type lintransform"),
     one_file("kernel_twice", "@kernel\ntype dot\n\n@kernel\ntype dot\n", "", 4, "@kernel"),
     // The errors of the example reader.
     one_file("example_attribute_named", "@examples\ndimension 2\n1 0.5 1\n1 0.5 x5\n",
              "Attribute is no number - could not read example: x5", 4, "1 0.5 x5"),
-    one_file("example_class", "@examples\n1 2\n1x 2\n", "Class is no number - could not read example",
-             3, "1x 2"),
+    one_file("example_class", "@examples\n1 2\n1x 2\n",
+             "Class is no number - could not read example", 3, "1x 2"),
     one_file("example_alpha", "@examples\nformat yxa\n1 2 0.5\n-1 3 q\n",
              "Alpha is no number - could not read example", 4, "-1 3 q"),
     one_file("example_not_enough", "@examples\ndimension 3\n1 2 3 4\n1 2 3\n\n",
@@ -160,9 +164,9 @@ const std::vector<error_case> error_cases = {
              "Index number not positive.", 4, "-1 0:2"),
     one_file("example_index_too_large", "@examples\nformat sparse\n1 16777217:2\n",
              "Index number too large.", 3, "1 16777217:2"),
-    one_file("example_format_letter", "@examples\n1 2\nformat xyq\n",
-             "Invalid format for examples", 3, "format xyq"),
-    one_file("example_format_without_x", "@examples\nformat ya\n", 
+    one_file("example_format_letter", "@examples\n1 2\nformat xyq\n", "Invalid format for examples",
+             3, "format xyq"),
+    one_file("example_format_without_x", "@examples\nformat ya\n",
              "Invalid format for examples: x must be given", 2, "format ya"),
     one_file("example_dimension_decreased", "@examples\n1 2 3\ndimension 1\n",
              "ERROR: Trying to decrease dimension of examples", 3, "dimension 1"),
@@ -173,6 +177,12 @@ const std::vector<error_case> error_cases = {
     one_file("example_unknown_keyword", "@examples\n1 2\n-1 3\n.5 1\n", "Unknown parameter: .5", 4,
              ".5 1"),
     one_file("example_b_no_number", "@examples\nb x\n1 2\n", "", 2, "b x"),
+    // Found when every input has been read: the set is named.
+    one_file("dimension_not_backed_by_values",
+             "@examples\n1 1\n-1 2\n@examples\nformat sparse\n1 2000000:1\n",
+             "Dimension 2000000 of in.txt is more than 4 times its 1 stored values - could not "
+             "read examples",
+             4, "the set begins here"),
     // Which input: later files, and standard input by its name.
     {"error_in_second_file",
      {{"par", "@parameters\npattern\n"}, {"data", "@examples\n1 2\n-1 x\n"}},
@@ -313,6 +323,22 @@ INSTANTIATE_TEST_SUITE_P(Check, check_warning, ::testing::ValuesIn(warning_cases
                          warning_case_name);
 
 // Input that is fine and plainly meant draws no warning.
+// The view every run reads through refuses a word of more than 16 MiB; the
+// check names the line where that word begins.
+TEST(check_mode, OverlongWordIsPlacedWhereItBegins) {
+  const std::string text = "@parameters\npattern\n\n@examples\n1 1\n-1 " +
+                           std::string((std::size_t{16} << 20) + 1, '7') + "\n";
+  const check_run r = run_both({{"in.txt", text}}, {"in.txt"}, "");
+  EXPECT_EQ(r.plain.status, 1);
+  EXPECT_EQ(r.checked.status, 1);
+  const std::string error =
+      "*** Error while reading input: Word longer than 16777216 characters - could not read "
+      "input\n";
+  EXPECT_EQ(r.plain.output, error);
+  EXPECT_EQ(r.checked.output,
+            error + "    in in.txt, line 6: -1 " + std::string(117, '7') + " ...\n");
+}
+
 TEST(check_mode, PlainInputDrawsNoWarning) {
   const std::vector<text_file> files = {
       {"train", "@parameters\npattern\nC 1\n@kernel\ntype dot\n" + pattern_set},
@@ -402,8 +428,8 @@ std::string without_report_and_times(const std::string& output, bool& after_each
     const std::string& line = lines[k];
     if (line == "Starting tests") in_tests = true;
     if (line.rfind("Testing examples from file ", 0) == 0) {
-      after_each_test = after_each_test && k + 1 < lines.size() &&
-                        lines[k + 1].rfind("Test examples : ", 0) == 0;
+      after_each_test =
+          after_each_test && k + 1 < lines.size() && lines[k + 1].rfind("Test examples : ", 0) == 0;
     }
     if (in_tests && is_report_line(line)) continue;
     // The time table differs from run to run.
@@ -445,9 +471,10 @@ TEST(report_mode, AddsOnlyTheFiguresOfEachTest) {
       std::string files_written;
       for (const char* name : {"train.svm", "p.pred", "accuracy.dat", "wtest.dat"}) {
         std::ifstream in(fs::path(dir.path()) / name, std::ios::binary);
-        files_written += std::string(name) + ":" +
-                         std::string(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()) + "\n";
+        files_written +=
+            std::string(name) + ":" +
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) +
+            "\n";
       }
       written.push_back(files_written);
     }
@@ -471,8 +498,7 @@ TEST(report_mode, ClassificationFiguresByHand) {
   want.precision(8);
   // Loss of the missed one: |prediction - target| = 1.5, over 3 examples.
   want << "Testing examples from file test\nTest examples : 3\nAverage loss  : " << 1.5 / 3
-       << "\nAccuracy  : " << 2.0 / 3 << "\nPrecision : " << 1.0 << "\nRecall    : " << 0.5
-       << "\n";
+       << "\nAccuracy  : " << 2.0 / 3 << "\nPrecision : " << 1.0 << "\nRecall    : " << 0.5 << "\n";
   EXPECT_NE(got.output.find(want.str()), std::string::npos) << got.output;
 }
 

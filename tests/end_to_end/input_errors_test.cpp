@@ -284,6 +284,22 @@ const std::vector<marlin_case> example_cases = {
     from_file("example_b_no_number", "@examples\nb one\n", reading_error("")),
     from_file("example_announced_number_differs", "@examples\nnumber 5\n1 2\n",
               "WARNING: Wrong number of examples read (1 read instead of 5).\n"),
+    // A dimension of millions must be backed by the values given: each set
+    // and each copy of its statistics costs memory per position.
+    from_file("example_sparse_dimension_beyond_its_values",
+              "@examples\nformat sparse\n1 1:1 16777216:1\n-1 2:1\n",
+              reading_error("Dimension 16777216 of in is more than 4 times its 3 stored values - "
+                            "could not read examples")),
+    {.name = "example_test_set_dimension_beyond_its_values",
+     .args = {"train", "test"},
+     .files = {{"train", two_examples}, {"test", "@examples\nformat sparse\n1 1:1 4000000:1\n"}},
+     .expected_output = reading_error("Dimension 4000000 of test is more than 4 times its 2 "
+                                      "stored values - could not read examples"),
+     .expected_status = 1},
+    // Up to 2^20 positions are allowed whatever the data (here the set is
+    // then too small to train, which ends the run without a word).
+    from_file("example_sparse_dimension_within_the_free_bound",
+              "@examples\nformat sparse\n1 1048576:1\n", ""),
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, marlin_run, ::testing::ValuesIn(command_line_cases),

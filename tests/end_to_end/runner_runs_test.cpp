@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "marlin_run.h"
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "marlin_run.h"
 
 namespace {
 
@@ -250,13 +250,15 @@ std::vector<run_case> run_cases() {
        {"*** ERROR"},
        {"train.txt.svm"},
        {}},
+      // The run goes on, but does not end as a complete one.
       {"a machine file that cannot be written is reported",
        {{"train.txt", pattern_training(8, "")}},
        {"train.txt"},
-       0,
+       2,
        {"Saving trained SVM to train.txt.svm", "*** ERROR: Could not write file \"train.txt.svm\"",
-        "marlin ended successfully."},
-       {},
+        "*** ERROR: 1 result file(s) could not be written, the results of this run are "
+        "incomplete."},
+       {"marlin ended successfully."},
        {},
        {}},
   };

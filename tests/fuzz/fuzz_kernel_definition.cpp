@@ -30,10 +30,9 @@ std::unique_ptr<kernel> read_kernel(const std::string& text) {
   try {
     in >> container;
   } catch (const general_exception&) {
-    delete container.kernel;
     return nullptr;
   }
-  return std::unique_ptr<kernel>(container.get_kernel());
+  return container.take_kernel();
 }
 
 }  // namespace

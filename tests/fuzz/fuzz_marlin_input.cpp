@@ -13,7 +13,8 @@
 #include "common/exceptions.h"
 #include "driver/entry.h"
 #include "driver/experiment_runner.h"
-#include "driver/parameter_set.h"
+#include "driver/parameter_reader.h"
+#include "parameters/parameter_set.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -63,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const general_exception&) {
     }
   }
-  free_input_state(state);
   return 0;
 }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "common/exceptions.h"
-#include "driver/parameter_set.h"
+#include "driver/parameter_reader.h"
+#include "parameters/parameter_set.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bounded_input.h"
 #include "common/exceptions.h"
 #include "driver/input_state.h"
 #include "driver/parameter_reader.h"
@@ -98,8 +99,8 @@ TEST(ReadInput, RepeatedSectionsAreRejectedAlsoAcrossInputs) {
     SCOPED_TRACE(std::string(c.first) + "|" + c.second);
     input_state state;
     console_capture console;
-    EXPECT_THROW_MESSAGE(read_text(c.first, "a", state); read_text(c.second, "b", state),
-                         input_exception, "");
+    EXPECT_THROW_MESSAGE(read_text(c.first, "a", state);
+                         read_text(c.second, "b", state), input_exception, "");
     EXPECT_EQ(console.text(), c.message);
   }
 }
@@ -259,6 +260,43 @@ TEST(MarlinMain, HelpWordsPrintTheUsageText) {
     char* argv[] = {arg0, arg1.data(), nullptr};
     EXPECT_EQ(marlin_main(2, argv), 0) << word;
     EXPECT_EQ(console.text(), usage) << word;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A word of more than 16 MiB characters ends reading with its own message,
+// wherever it stands: read by the example reader, by a section reader, or
+// as the whole input (a device of zeros).
+TEST(MarlinMain, RefusesAWordLongerThanTheBound) {
+  const std::string word(bounded_input::default_max_word + 1, 'x');
+  const std::string inputs[] = {
+      word,
+      "@examples\n1 2\n-1 " + word + "\n",
+      "@parameters\npattern\n# " + word + "\n",
+      std::string(bounded_input::default_max_word + 1, '\0'),
+  };
+  for (const std::string& input : inputs) {
+    std::stringbuf source(input);
+    std::streambuf* old_in = std::cin.rdbuf(&source);
+    int status = 0;
+    std::string text;
+    {
+      console_capture console;
+      char arg0[] = "marlin";
+      char* argv[] = {arg0, nullptr};
+      status = marlin_main(1, argv);
+      text = console.text();
+    }
+    std::cin.clear();
+    std::cin.rdbuf(old_in);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(text.find("*** Error while reading input: Word longer than 16777216 characters - "
+                        "could not read input\n"),
+              std::string::npos)
+        << text.substr(0, 200);
   }
 }
 

@@ -34,10 +34,17 @@ TEST(input_check, CsvHeaders) {
     bool header;
   };
   const row rows[] = {
-      {"age,weight,class", true},   {"x1; x2; label", true},  {"id\tvalue", true},
-      {"1,2,1", false},             {"1.5e3;-2;+1", false},   {"delimiter ,", false},
-      {"format xy", false},         {"age weight class", false}, {"1,2,label", true},
-      {"", false},                  {"word", false},
+      {"age,weight,class", true},
+      {"x1; x2; label", true},
+      {"id\tvalue", true},
+      {"1,2,1", false},
+      {"1.5e3;-2;+1", false},
+      {"delimiter ,", false},
+      {"format xy", false},
+      {"age weight class", false},
+      {"1,2,label", true},
+      {"", false},
+      {"word", false},
   };
   for (const row& r : rows) EXPECT_EQ(looks_like_csv_header(r.line), r.header) << r.line;
 }

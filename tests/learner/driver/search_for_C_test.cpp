@@ -326,3 +326,53 @@ TEST(GoldenSection, VerbosityOnePrintsOnlyTheOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// The training with the chosen C starts from the last candidate's
+// multipliers rescaled to it, so they stay within the chosen C's box.
+TEST(SearchForC, LeavesTheMultipliersRescaledToTheChosenC) {
+  struct row {
+    const char* name;
+    char kind;
+    double Cmin, Cmax, Cdelta;
+    std::function<double(double)> f;
+    double chosen;
+  };
+  const std::vector<row> rows = {
+      {"step search chooses the first of five", 'm', 0.01, 100, 10, [](double C) { return C; },
+       0.01},
+      {"step search chooses the last", 'a', 1, 3, 1, [](double C) { return -C; }, 3},
+      {"golden section", 'g', 1, 9, 0.01, [](double C) { return (C - 2) * (C - 2); }, 2},
+  };
+  for (const row& c : rows) {
+    search_fixture s(c.kind, c.Cmin, c.Cmax, c.Cdelta, c.f);
+    {
+      console_capture quiet;
+      s.run();
+    }
+    EXPECT_NEAR(s.p.C, c.chosen, 0.05 * c.chosen) << c.name;
+    // The fake leaves multiplier 1 after the last candidate's C.
+    const double last = s.training.candidates.back();
+    for (int i = 0; i < s.set.size(); ++i)
+      EXPECT_DOUBLE_EQ(s.set.get_alpha(i), s.p.C / last) << c.name;
+  }
+}
+
+TEST(StepSearch, EndsAfterTheCandidateLimitWithAWarning) {
+  // A factor one ulp above 1 would give some 3e15 candidates below 1e300.
+  search_fixture s('m', 1, 1e300, 1.0000000000000002, [](double C) { return C; });
+  console_capture console;
+  s.run();
+  EXPECT_EQ(s.training.candidates.size(), static_cast<std::size_t>(search_candidate_limit));
+  EXPECT_NE(console.text().find("*** WARNING: the search for C ends after 1000 candidates\n"),
+            std::string::npos);
+  // A search that ends by itself at the limit says nothing.
+  search_fixture exact('a', 1, 1000, 1, [](double C) { return C; });
+  console_capture quiet;
+  exact.run();
+  EXPECT_EQ(exact.training.candidates.size(), 1000u);
+  EXPECT_EQ(quiet.text().find("WARNING"), std::string::npos);
+}
+
+}  // namespace
