@@ -23,7 +23,7 @@ test: build
 # The same suites under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Octave loads its own unsanitized runtime, so its tests are left to `make test`.
 sanitize-test: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_SANITIZE=ON -DMARLIN_OCTAVE=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -31,8 +31,8 @@ sanitize-test: deps
 
 # Every libFuzzer target for FUZZ_SECONDS, side by side (clang builds them).
 fuzz: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_FUZZ=ON -DMARLIN_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_FUZZ=ON -DMARLIN_TESTS=OFF -DMARLIN_OCTAVE=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # marlin under valgrind memcheck on the shipped data (training, CV, search for C).
