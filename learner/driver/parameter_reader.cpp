@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/exceptions.h"
+#include "examples/example_set.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void read_delimiter(std::istream& in, example_format& f) {
       }
     }
   }
+  if (!usable_delimiter(f.delimiter)) throw read_exception(bad_delimiter);
 }
 
 using key_action = void (*)(std::istream&, parameter_set&, const std::string&);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <iostream>
 #include <string>
@@ -197,6 +198,7 @@ void section_reader::read_delimiter() {
       }
     }
   }
+  if (!usable_delimiter(delimiter)) throw read_exception(bad_delimiter);
   format_.delimiter = delimiter;
   example_format f = set_.get_format();
   f.delimiter = delimiter;
@@ -400,4 +402,9 @@ std::istream& operator>>(std::istream& in, example_set& set) {
     throw read_exception(stream_error);
   }
   return in;
+}
+
+bool usable_delimiter(char c) {
+  return !(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ||
+           c == 'e' || c == 'E' || c == ':');
 }

@@ -151,6 +151,11 @@ std::istream& operator>>(std::istream& in, example_set& set);
 std::ostream& operator<<(std::ostream& out, example_set& set);
 std::ostream& operator<<(std::ostream& out, const example_format& format);
 
+// Whether c can separate fields: not a character of a number or of a
+// sparse item ("3:1.5e-2"), which the writer would make unreadable.
+bool usable_delimiter(char c);
+inline constexpr const char* bad_delimiter = "Invalid delimiter for examples";
+
 // The learner's number parser: sign, digits, "." or "," as decimal point,
 // exponent. Throws no_number_exception when characters remain.
 double parse_number(const char* s, std::size_t n);

@@ -315,6 +315,8 @@ struct failure_case {
 
 TEST(ParameterSetReader, RejectsInvalidValuesWithTheParameterNamed) {
   const std::vector<failure_case> cases = {
+      {"delimiter 5", "read: Invalid delimiter for examples"},
+      {"delimiter '-'", "read: Invalid delimiter for examples"},
       {"L 0", "read: Invalid value for parameter 'L'"},
       {"L -1", "read: Invalid value for parameter 'L'"},
       {"L+ -1", "read: Invalid value for parameter 'L+'"},

@@ -352,6 +352,12 @@ TEST(ExampleReader, EveryErrorEndsWithItsMessage) {
       {"dimension abc\n", "Error while reading from stream"},
       {"dimension\n", "Error while reading from stream"},
       {"number 5x\n", "Error while reading from stream"},
+      // A character of a number or sparse item as delimiter: the written set
+      // would not read back ("-30" split at a '3').
+      {"11\n-30\ndelimiter\n\n-3011\n1\n", "Invalid delimiter for examples"},
+      {"delimiter '.'\n1.5 2\n", "Invalid delimiter for examples"},
+      {"format sparse\ndelimiter :\n", "Invalid delimiter for examples"},
+      {"delimiter e\n", "Invalid delimiter for examples"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.message) << c.text;
 }
