@@ -1,9 +1,12 @@
 # Thin wrapper over CMake. Every target configures and builds as needed.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all build test demo bench sanitize-test deps clean
+.PHONY: all build test demo bench sanitize-test fuzz valgrind-test deps clean install octave-package
 
 all: build
 
@@ -26,6 +29,25 @@ sanitize-test: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE octave
 
+# Every libFuzzer target for FUZZ_SECONDS, side by side (clang builds them).
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_FUZZ=ON -DMARLIN_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# marlin under valgrind memcheck on the shipped data (training, CV, search for C).
+valgrind-test: build
+	@scripts/valgrind-check $(BUILD)
+
+# PREFIX/bin/marlin and PREFIX/share/marlin/octave (every NAME.mex with its
+# help file NAME.m, and flexmask).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/marlin-imaging-VERSION.tar.gz for Octave's `pkg install`.
+octave-package: build
+	@cmake --build $(BUILD) --target octave_package
+
 demo: build
 	@scripts/demo $(BUILD)
 
@@ -33,4 +55,4 @@ bench: build
 	@scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

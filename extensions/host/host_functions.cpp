@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <numeric>
 #include <vector>
 
 #include "common/class_dispatch.h"
+#include "host/flexmask.h"
 #include "host/host_internal.h"
 
 namespace marlin::host::detail {
@@ -31,11 +34,6 @@ bool values_of(const mxArray* a, std::vector<double>& out) {
     for (std::size_t i = 0; i < a->numel; ++i) out[i] = static_cast<double>(p[i]);
   });
 }
-
-bool is_scalar_double(const mxArray* a) {
-  return is_live(a) && a->cls == mxDOUBLE_CLASS && a->numel == 1;
-}
-double scalar(const mxArray* a) { return *static_cast<const double*>(a->data); }
 
 // Ascending, stable, NaN last; along the first non-singleton dimension.
 void host_sort(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -86,102 +84,56 @@ void host_sort(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nlhs > 1) plhs[1] = positions;
 }
 
-struct mask_request {
-  double threshold = 0.0;
-  int selector = 0;
-  int form = 1;
-  std::size_t padded[3] = {0, 0, 0};
-  bool has_size = false;
+// Arrays of the host itself for the flexmask core. A failed creation is
+// the core's "out of memory", or, when the host fails by raising its own
+// error, that error once the core is done.
+class own_arrays final : public ext::array_factory {
+ public:
+  ext::typed_array create(class_id cls, const std::vector<std::size_t>& dims) noexcept override {
+    try {
+      std::vector<mwSize> extents;
+      for (std::size_t d : dims) {
+        if (d > static_cast<std::size_t>(std::numeric_limits<mwSize>::max())) return {};
+        extents.push_back(static_cast<mwSize>(d));
+      }
+      array = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(),
+                                   static_cast<mxClassID>(cls), mxREAL);
+    } catch (...) {
+      raised = std::current_exception();
+    }
+    if (array == nullptr) return {};
+    return ext::typed_array{cls, dims, array->data};
+  }
+  mxArray* array = nullptr;
+  std::exception_ptr raised;
 };
 
-bool selected(double v, const mask_request& r) {
-  switch (r.selector) {
-    case 1:
-      return v >= r.threshold;
-    case -1:
-      return v <= -r.threshold;
-    case 0:
-      return v >= r.threshold || v <= -r.threshold;
-    default:
-      return v != 0.0 && !std::isnan(v);
-  }
-}
-
-mask_request read_mask_request(int nrhs, const mxArray* prhs[], const std::size_t extent[3]) {
-  mask_request r;
-  if (!is_scalar_double(prhs[1]) || std::isnan(scalar(prhs[1]))) fail("flexmask: bad threshold.");
-  r.threshold = scalar(prhs[1]);
-  const double sel = is_scalar_double(prhs[2]) ? scalar(prhs[2]) : 0.5;
-  if (sel != -1.0 && sel != 0.0 && sel != 1.0 && sel != 2.0) fail("flexmask: bad selector.");
-  r.selector = static_cast<int>(sel);
-  const double form = is_scalar_double(prhs[3]) ? scalar(prhs[3]) : 0.0;
-  if (form != 1.0 && form != 2.0) fail("flexmask: bad form.");
-  r.form = static_cast<int>(form);
-  if (nrhs == 5) {
-    const mxArray* size = prhs[4];
-    if (!is_live(size) || size->cls != mxDOUBLE_CLASS || size->numel != 3)
-      fail("flexmask: bad size.");
-    for (int i = 0; i < 3; ++i) {
-      const double p = static_cast<const double*>(size->data)[i];
-      if (!(p >= static_cast<double>(extent[i]) && p <= 2147483647.0 && p == std::floor(p)))
-        fail("flexmask: bad size.");
-      r.padded[i] = static_cast<std::size_t>(p);
-    }
-    r.has_size = true;
-  }
-  return r;
+ext::typed_array view_of(const mxArray* a) {
+  ext::typed_array v;
+  if (!is_live(a)) return v;
+  v.cls = static_cast<class_id>(a->cls);
+  v.dims.assign(a->dims.begin(), a->dims.end());
+  v.data = a->data;
+  return v;
 }
 
 // A mask (form 1) or values (form 2) of a volume, optionally inside a
 // zero frame of a given size, with the number of nonzero elements.
 void host_flexmask(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 4 || nrhs > 5 || nlhs > 2) fail("flexmask: bad number of arguments.");
-  const mxArray* volume = prhs[0];
-  std::vector<double> values;
-  if (!is_live(volume) || volume->cls == mxCHAR_CLASS || volume->dims.size() > 3 ||
-      !values_of(volume, values))
-    fail("flexmask: bad volume.");
-  std::size_t extent[3] = {1, 1, 1};
-  for (std::size_t i = 0; i < volume->dims.size(); ++i)
-    extent[i] = static_cast<std::size_t>(volume->dims[i]);
-  const mask_request r = read_mask_request(nrhs, prhs, extent);
-
-  std::vector<mwSize> out_dims = volume->dims;
-  std::size_t px = extent[0], py = extent[1], offset[3] = {0, 0, 0};
-  if (r.has_size) {
-    out_dims.assign({static_cast<mwSize>(r.padded[0]), static_cast<mwSize>(r.padded[1]),
-                     static_cast<mwSize>(r.padded[2])});
-    px = r.padded[0];
-    py = r.padded[1];
-    for (int i = 0; i < 3; ++i) offset[i] = (r.padded[i] - extent[i]) / 2;
-  }
-  mxArray* out = mxCreateNumericArray(static_cast<mwSize>(out_dims.size()), out_dims.data(),
-                                      r.form == 1 ? mxLOGICAL_CLASS : mxDOUBLE_CLASS, mxREAL);
-  if (out == nullptr) fail("flexmask: out of memory.");
-
-  double count = 0.0;
-  std::size_t i = 0;
-  for (std::size_t z = 0; z < extent[2]; ++z)
-    for (std::size_t y = 0; y < extent[1]; ++y)
-      for (std::size_t x = 0; x < extent[0]; ++x, ++i) {
-        const double v = values[i];
-        const bool on = selected(v, r);
-        const std::size_t at = (x + offset[0]) + px * ((y + offset[1]) + py * (z + offset[2]));
-        if (r.form == 1) {
-          static_cast<mxLogical*>(out->data)[at] = on ? 1 : 0;
-          count += on ? 1.0 : 0.0;
-        } else {
-          const double stored = r.selector == 2 ? v : (on ? v : 0.0);
-          static_cast<double*>(out->data)[at] = stored;
-          count += stored != 0.0 ? 1.0 : 0.0;
-        }
-      }
+  std::vector<ext::typed_array> views;
+  std::vector<const ext::typed_array*> inputs;
+  for (int i = 0; i < nrhs && i < 5; ++i) views.push_back(view_of(prhs[i]));
+  for (const ext::typed_array& v : views) inputs.push_back(&v);
+  own_arrays arrays;
+  const ext::flexmask_result r = ext::run_flexmask(nlhs, nrhs, inputs.data(), arrays);
+  if (arrays.raised) std::rethrow_exception(arrays.raised);
+  if (r.error != nullptr) fail(r.error);
   if (nlhs > 1) {
-    mxArray* n = mxCreateDoubleScalar(count);
-    if (n == nullptr) fail("flexmask: out of memory.");
+    mxArray* n = mxCreateDoubleScalar(r.count);
+    if (n == nullptr) fail(ext::flexmask_message::out_of_memory);
     plhs[1] = n;
   }
-  plhs[0] = out;
+  plhs[0] = arrays.array;
 }
 
 }  // namespace

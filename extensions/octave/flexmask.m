@@ -1,66 +1,47 @@
-## -*- texinfo -*-
-## @deftypefn {} {[@var{m}, @var{n}] =} flexmask (@var{v}, @var{t}, @var{selector}, @var{form})
-## @deftypefnx {} {[@var{m}, @var{n}] =} flexmask (@var{v}, @var{t}, @var{selector}, @var{form}, @var{size})
-## Threshold mask (form 1) or values (form 2) of volume @var{v}; with
-## @var{size} = [PX PY PZ] the result sits at offset floor((size - extents)/2)
-## inside zeros.  Selector 1: v >= t; -1: v <= -t; 0: either; 2: v nonzero
-## (form 2: every value as it is).  @var{n} is the number of nonzero elements
-## of @var{m}.  The same rules as the stand-in host (FLEXMASK.md).
-## @end deftypefn
-
-function [m, n] = flexmask (v, t, selector, form, sz)
-  if (nargin < 4 || nargin > 5 || nargout > 2)
-    error ("flexmask: bad number of arguments.");
-  endif
-  if (! (islogical (v) || isnumeric (v)) || ! isreal (v) || issparse (v) || ndims (v) > 3)
-    error ("flexmask: bad volume.");
-  endif
-  if (! (isa (t, "double") && isscalar (t)) || isnan (t))
-    error ("flexmask: bad threshold.");
-  endif
-  if (! (isa (selector, "double") && isscalar (selector)) || ! any (selector == [-1 0 1 2]))
-    error ("flexmask: bad selector.");
-  endif
-  if (! (isa (form, "double") && isscalar (form)) || ! any (form == [1 2]))
-    error ("flexmask: bad form.");
-  endif
-
-  d = double (v);
-  switch (selector)
-    case 1
-      sel = d >= t;
-    case -1
-      sel = d <= -t;
-    case 0
-      sel = d >= t | d <= -t;
-    otherwise
-      sel = d != 0 & ! isnan (d);
-  endswitch
-  if (form == 1)
-    r = sel;
-  elseif (selector == 2)
-    r = d;
-  else
-    r = zeros (size (d));
-    r(sel) = d(sel);   # not d .* sel: 0 * Inf would give NaN
-  endif
-
-  if (nargin == 5)
-    ext = [size(v, 1), size(v, 2), size(v, 3)];
-    if (! isa (sz, "double") || numel (sz) != 3 || any (sz(:)' < ext) ...
-        || any (sz != fix (sz)) || any (sz > 2147483647))
-      error ("flexmask: bad size.");
-    endif
-    sz = sz(:)';
-    off = floor ((sz - ext) / 2);
-    if (form == 1)
-      m = false (sz);
-    else
-      m = zeros (sz);
-    endif
-    m(off(1) + (1:ext(1)), off(2) + (1:ext(2)), off(3) + (1:ext(3))) = r;
-  else
-    m = r;
-  endif
-  n = double (nnz (m));
-endfunction
+% FLEXMASK  Threshold mask, or values, of a volume, optionally inside a zero frame.
+%
+%   M = flexmask(V, t, selector, form)
+%   M = flexmask(V, t, selector, form, size)
+%   [M, N] = flexmask(...)
+%
+%   The host function that volume_filter calls by name; compiled from the
+%   same source as the marlin stand-in host's own "flexmask".
+%
+%   Inputs
+%     V         logical or numeric array (double, single, 8- to 32-bit
+%               integers), real, full, at most 3-D. Every value is compared
+%               as a double; NaN is never selected.
+%     t         double scalar threshold, not NaN.
+%     selector  double scalar choosing the elements:
+%                  1   V >= t        (positive tail)
+%                 -1   V <= -t       (negative tail)
+%                  0   V >= t or V <= -t (both tails)
+%                  2   V nonzero and not NaN
+%     form      double scalar: 1 for a logical mask (true where selected),
+%               2 for doubles (the value where selected, else 0; with
+%               selector 2 every value as it is, NaN included).
+%     size      1x3 double [PX PY PZ] of whole numbers, each at least the
+%               matching extent of V and at most 2147483647.
+%
+%   Outputs
+%     M  logical (form 1) or double (form 2). Without size it has the
+%        extents of V; with size it is PX x PY x PZ, holds the result for V
+%        at offset floor(([PX PY PZ] - [X Y Z]) / 2) and zeros elsewhere.
+%     N  double scalar: the number of nonzero elements of M.
+%
+%   Errors
+%     "flexmask: bad number of arguments."  not 4 or 5 inputs, or more than 2 outputs
+%     "flexmask: bad volume."     V of another class, complex, sparse or above 3-D
+%     "flexmask: bad threshold."  t not a real double scalar, or NaN
+%     "flexmask: bad selector."   selector not one of -1, 0, 1, 2
+%     "flexmask: bad form."       form not 1 or 2
+%     "flexmask: bad size."       size not 3 doubles, not whole, too small or too large
+%     "flexmask: out of memory."  the result cannot be created
+%
+%   Example
+%     V = magic(4);
+%     [M, N] = flexmask(V, 10, 1, 1)          % V >= 10: N is 7
+%     B = flexmask(V, 0, 2, 2, [6 6 3]);      % V inside a zero frame
+%     B(2:5, 2:5, 2)                          % is V again
+%
+%   See also volume_filter.

@@ -53,7 +53,9 @@ void kernel_reg_fourier::input(std::istream& in) {
     }
     skip_rest_of_line(in);
   }
-  if (!have_q) {
+  // The last q is the one kept: outside (0, 1) the factor at d = 0 is
+  // infinite or negative, so such a definition is refused too.
+  if (!have_q || !(q > 0 && q < 1)) {
     fail_reading(
         "The parameters did not contain a valid description of a regularized fourier kernel.");
   }

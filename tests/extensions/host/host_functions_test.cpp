@@ -202,25 +202,40 @@ TEST(HostFlexmask, PaddedResultOffsetsAndZeroBorder) {
 TEST(HostFlexmask, BadArgumentsAreHostErrors) {
   array_ptr v = make_array(mxDOUBLE_CLASS, {2, 2}, {1, 2, 3, 4});
   array_ptr one = make_scalar(1), three = make_scalar(3), half = make_scalar(0.5);
+  array_ptr not_a_number = make_scalar(nan);
   array_ptr small = make_array(mxDOUBLE_CLASS, {1, 3}, {1, 2, 1});
   array_ptr fraction = make_array(mxDOUBLE_CLASS, {1, 3}, {3.5, 2, 1});
   array_ptr two = make_array(mxDOUBLE_CLASS, {1, 2}, {4, 4});
+  array_ptr huge = make_array(mxDOUBLE_CLASS, {1, 3}, {2147483647, 2147483647, 2147483647});
+  array_ptr wide = make_array(mxINT64_CLASS, {2, 2}, {1, 2, 3, 4});
   array_ptr text{mxCreateString("ab")};
-  const std::vector<std::vector<const mxArray*>> calls = {
-      {v.get(), one.get(), one.get()},                             // too few
-      {v.get(), one.get(), three.get(), one.get()},                // selector
-      {v.get(), one.get(), half.get(), one.get()},                 // selector
-      {v.get(), one.get(), one.get(), three.get()},                // form
-      {v.get(), one.get(), one.get(), one.get(), small.get()},     // size below the volume
-      {v.get(), one.get(), one.get(), one.get(), fraction.get()},  // size not whole
-      {v.get(), one.get(), one.get(), one.get(), two.get()},       // size not 1x3
-      {text.get(), one.get(), one.get(), one.get()},               // volume
+  struct bad_call {
+    std::vector<const mxArray*> in;
+    const char* message;
   };
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    named_call c = call("flexmask", 1, calls[i]);
-    EXPECT_FALSE(c.result.ok) << "case " << i;
+  const bad_call calls[] = {
+      {{v.get(), one.get(), one.get()}, "flexmask: bad number of arguments."},
+      {{v.get(), one.get(), three.get(), one.get()}, "flexmask: bad selector."},
+      {{v.get(), one.get(), half.get(), one.get()}, "flexmask: bad selector."},
+      {{v.get(), one.get(), one.get(), three.get()}, "flexmask: bad form."},
+      {{v.get(), not_a_number.get(), one.get(), one.get()}, "flexmask: bad threshold."},
+      {{v.get(), small.get(), one.get(), one.get()}, "flexmask: bad threshold."},
+      {{v.get(), one.get(), one.get(), one.get(), small.get()}, "flexmask: bad size."},
+      {{v.get(), one.get(), one.get(), one.get(), fraction.get()}, "flexmask: bad size."},
+      {{v.get(), one.get(), one.get(), one.get(), two.get()}, "flexmask: bad size."},
+      {{text.get(), one.get(), one.get(), one.get()}, "flexmask: bad volume."},
+      {{wide.get(), one.get(), one.get(), one.get()}, "flexmask: bad volume."},
+      // A frame no memory can hold is refused before anything is created.
+      {{v.get(), one.get(), one.get(), one.get(), huge.get()}, "flexmask: out of memory."},
+  };
+  for (const bad_call& b : calls) {
+    named_call c = call("flexmask", 1, b.in);
+    EXPECT_FALSE(c.result.ok) << b.message;
+    EXPECT_EQ(c.result.message, b.message);
     EXPECT_EQ(c.out[0], nullptr);
   }
+  named_call three_out = call("flexmask", 3, {v.get(), one.get(), one.get(), one.get()});
+  EXPECT_EQ(three_out.result.message, "flexmask: bad number of arguments.");
 }
 
 }  // namespace

@@ -205,6 +205,12 @@ TEST(ElementaryKernels, MissingRequiredKeywordsFailWithTheTypeMessage) {
        "The parameters did not contain a valid description of a regularized fourier kernel."},
       {"type reg_fourier\nq 0\nq -0.5\n",
        "The parameters did not contain a valid description of a regularized fourier kernel."},
+      // The last q is kept, so a valid one followed by q 1 would divide by
+      // zero, and q 2 would make every absent coordinate's factor negative.
+      {"type reg_fourier\nq 0.3\nq 1\n",
+       "The parameters did not contain a valid description of a regularized fourier kernel."},
+      {"type reg_fourier\nq 0.5\nq 2\n",
+       "The parameters did not contain a valid description of a regularized fourier kernel."},
       {"type radial\ngamma 0\nbogus\n", "ERROR: Gamma must be > 0."},
       {"type radial\ngamma 1\ngamma -2\n", "ERROR: Gamma must be > 0."},
       {"type user2\nparam_i 100 5\n", "Illegal parameter index for param_i."},
@@ -227,8 +233,8 @@ TEST(ElementaryKernels, ReaderDefaultsAndSpecialRules) {
   EXPECT_EQ(dynamic_cast<kernel_neural&>(*neural).a, 1.0);
   EXPECT_EQ(dynamic_cast<kernel_neural&>(*neural).b, 1.0);
 
-  auto reg = read_kernel("\ntype reg_fourier\nq 0.5\nq 2\n");
-  EXPECT_EQ(dynamic_cast<kernel_reg_fourier&>(*reg).q, 2.0);
+  auto reg = read_kernel("\ntype reg_fourier\nq 2\nq 0.25\n");
+  EXPECT_EQ(dynamic_cast<kernel_reg_fourier&>(*reg).q, 0.25);
   auto fourier = read_kernel("\ntype fourier\nn 3\n");
   EXPECT_EQ(dynamic_cast<kernel_fourier&>(*fourier).N, 3);
 

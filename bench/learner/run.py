@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""marlin against LIBSVM's svm-train on the same problems, side by side.
+
+Usage: run.py BUILD [--data DIR] [--repeats N] [--cases NAME,...] [--threads N]
+
+BUILD holds marlin and bench/learner/marlin_to_libsvm (configure with
+-DMARLIN_BENCH=ON). DIR holds the sets of make_data.py (made when missing).
+Both programs get bit-identical numbers (the LIBSVM files are written from
+marlin's own parse), the same C, kernel parameters, tolerance 1e-3 and a
+200 MB cache; marlin reads its data with "no_scale". Runs alternate
+marlin, svm-train, marlin, ... and the table reports per case the two
+objectives (marlin's target function against svm-train's obj; for
+distribution estimation the two are on different scales and are shown as
+they are), the support vector counts, the agreement of the
+test predictions, the median wall-time ratio marlin / svm-train and both
+peak resident sizes.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CACHE_MB = 200
+GAMMA = 0.02
+
+# name: (data set, machine, kernel, C, extra marlin lines, svm-train options)
+CASES = {
+    "csvc_radial_5k": ("classify_5k", "pattern", "radial", 1.0, [], ["-s", "0"]),
+    "csvc_radial_10k": ("classify_10k", "pattern", "radial", 1.0, [], ["-s", "0"]),
+    "csvc_radial_20k": ("classify_20k", "pattern", "radial", 1.0, [], ["-s", "0"]),
+    "csvc_radial_50k": ("classify_50k", "pattern", "radial", 1.0, [], ["-s", "0"]),
+    "csvc_dot_5k": ("classify_5k", "pattern", "dot", 1.0, [], ["-s", "0"]),
+    "esvr_radial_10k": ("regress_10k", "regression", "radial", 1.0, ["epsilon 0.1"],
+                        ["-s", "3", "-p", "0.1"]),
+    "oneclass_radial_10k": ("oneclass_10k", "distribution", "radial", 1.0, ["nu 1000"],
+                            ["-s", "2", "-n", "0.1"]),
+    "cv5_radial_5k": ("classify_5k", "pattern", "radial", 1.0, ["cv 5"], ["-s", "0", "-v", "5"]),
+    "cv10_radial_5k": ("classify_5k", "pattern", "radial", 1.0, ["cv 10"],
+                       ["-s", "0", "-v", "10"]),
+    "searchC_radial_5k": ("classify_5k", "pattern", "radial", 0.5,
+                          ["cv 5", "search_C m", "Cmin 0.5", "Cmax 2", "Cdelta 2"],
+                          ["-s", "0", "-v", "5"]),
+    "real_cancer_radial": ("breast_cancer", "pattern", "radial", 1.0, [], ["-s", "0"]),
+    "real_cancer_dot": ("breast_cancer", "pattern", "dot", 1.0, [], ["-s", "0"]),
+    "real_boston_radial": ("boston", "regression", "radial", 1.0, ["epsilon 0.1"],
+                           ["-s", "3", "-p", "0.1"]),
+    "real_boston_dot": ("boston", "regression", "dot", 1.0, ["epsilon 0.1"],
+                        ["-s", "3", "-p", "0.1"]),
+}
+DEFAULT = [c for c in CASES if c != "csvc_radial_50k"]
+SEARCH_CS = [0.5, 1.0, 2.0]
+
+
+def timed(cmd, cwd, env=None):
+    """Runs cmd; returns (stdout, wall seconds, peak RSS in MB). The peak is
+    measured by /usr/bin/time, whose own child is the program alone (a child
+    forked from Python would count Python's pages too)."""
+    rss_file = os.path.join(cwd, "rss.txt")
+    start = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, cwd=cwd, env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    wall = time.perf_counter() - start
+    if p.returncode != 0:
+        raise RuntimeError("%s failed:\n%s" % (" ".join(cmd), p.stdout[-2000:]))
+    with open(rss_file) as f:
+        rss_kb = float(f.read().split()[-1])
+    return p.stdout, wall, rss_kb / 1024.0
+
+
+def marlin_params(machine, kernel, C, extra):
+    lines = ["@parameters", machine, "no_scale", "C %.17g" % C, "convergence_epsilon 0.001",
+             "kernel_cache %d" % CACHE_MB] + extra + ["@kernel"]
+    lines += ["type radial", "gamma %.17g" % GAMMA] if kernel == "radial" else ["type dot"]
+    return "\n".join(lines) + "\n"
+
+
+def predict_file(test, path):
+    """The test set without its targets: "format x" and the attribute fields."""
+    with open(test) as f, open(path, "w") as out:
+        for line in f:
+            if line.startswith("@examples"):
+                out.write(line + "format x\n")
+            elif line.startswith(("dimension", "number")):
+                out.write(line)
+            else:
+                out.write(line.split(" ", 1)[1])
+
+
+def read_pred(path):
+    values = []
+    with open(path) as f:
+        for line in f:
+            t = line.split()
+            if t and (t[0][0].isdigit() or t[0][0] in "+-."):
+                values.append(float(t[-1]))
+    return np.array(values)
+
+
+def run_case(name, build, data, work, repeats, threads):
+    ds, machine, kernel, C, extra, lib_opts = CASES[name]
+    d = os.path.join(work, name)
+    os.makedirs(d, exist_ok=True)
+    train, test = os.path.join(data, ds + ".train"), os.path.join(data, ds + ".test")
+    for src, dst in ((train, "train.libsvm"), (test, "test.libsvm")):
+        subprocess.run([os.path.join(build, "bench", "learner", "marlin_to_libsvm"), src,
+                        os.path.join(d, dst)], check=True)
+    with open(os.path.join(d, "case.params"), "w") as f:
+        f.write(marlin_params(machine, kernel, C, extra))
+    searching = any(e.startswith("search_C") for e in extra)
+    cv = any(e.startswith("cv ") for e in extra)
+    marlin_cmd = [os.path.join(build, "marlin"), "case.params", train]
+    if not cv:
+        predict_file(test, os.path.join(d, "predict.mar"))
+        marlin_cmd.append("predict.mar")
+    if threads:
+        marlin_cmd[1:1] = ["--threads", str(threads)]
+    lib = ["svm-train", "-t", "2" if kernel == "radial" else "0", "-e", "0.001",
+           "-m", str(CACHE_MB)] + (["-g", repr(GAMMA)] if kernel == "radial" else []) + lib_opts
+    lib_runs = [lib + ["-c", repr(c), "train.libsvm", "model"]
+                for c in (SEARCH_CS if searching else [C])]
+
+    mar_t, lib_t, mar_rss, lib_rss = [], [], [], []
+    for _ in range(repeats):
+        out, t, rss = timed(marlin_cmd, d)
+        mar_t.append(t)
+        mar_rss.append(rss)
+        total, peak, lib_out = 0.0, 0.0, ""
+        for cmd in lib_runs:
+            o, t, rss = timed(cmd, d)
+            total, peak, lib_out = total + t, max(peak, rss), lib_out + o
+        lib_t.append(total)
+        lib_rss.append(peak)
+
+    row = {"case": name, "ratio": statistics.median(mar_t) / statistics.median(lib_t),
+           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss))}
+    if cv:
+        acc = re.findall(r"Cross Validation Accuracy = ([0-9.]+)%", lib_out)
+        row["objective"] = "CV acc lib %s%%" % "/".join(acc)
+        row["sv"] = row["agree"] = "-"
+        return row
+    lib_obj = float(re.findall(r"obj = ([-+0-9.eE]+)", lib_out)[-1])
+    lib_nsv = int(re.findall(r"nSV = (\d+)", lib_out)[-1])
+    mar_obj = float(re.findall(r"Target function: ([-+0-9.eEinfa]+)", out)[-1])
+    mar_nsv = int(re.findall(r"Support Vectors : (\d+)", out)[-1])
+    subprocess.run(["svm-predict", "test.libsvm", "model", "lib.pred"], cwd=d, check=True,
+                   capture_output=True)
+    lib_pred = np.loadtxt(os.path.join(d, "lib.pred"))
+    mar_pred = read_pred(os.path.join(d, "predict.mar.pred"))
+    if machine == "regression":
+        yte = np.loadtxt(os.path.join(d, "test.libsvm"), usecols=0)
+        row["agree"] = "max|d|/sd %.1e" % (np.max(np.abs(mar_pred - lib_pred)) / np.std(yte))
+    else:
+        row["agree"] = "%.4f" % np.mean(np.sign(mar_pred) == np.sign(lib_pred))
+    row["objective"] = "%.9g / %.9g" % (mar_obj, lib_obj)
+    row["sv"] = "%d/%d" % (mar_nsv, lib_nsv)
+    return row
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("build")
+    ap.add_argument("--data", default=None)
+    ap.add_argument("--repeats", type=int, default=3)
+    ap.add_argument("--cases", default=",".join(DEFAULT))
+    ap.add_argument("--threads", type=int, default=0, help="passed to marlin as --threads")
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    data = os.path.abspath(a.data or os.path.join(build, "bench-data", "learner"))
+    if not os.path.exists(os.path.join(data, "classify_50k.train")):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_data.py"), data], check=True)
+    print("%-22s %-34s %-13s %-16s %-7s %s" % ("case", "objective marlin / svm-train",
+                                               "SVs", "test agreement", "time", "peak RSS MB"))
+    with tempfile.TemporaryDirectory() as work:
+        for name in a.cases.split(","):
+            r = run_case(name, build, data, work, a.repeats, a.threads)
+            print("%-22s %-34s %-13s %-16s %-7.2f %s" % (r["case"], r["objective"], r["sv"],
+                                                          r["agree"], r["ratio"], r["rss"]),
+                  flush=True)
+
+
+if __name__ == "__main__":
+    main()

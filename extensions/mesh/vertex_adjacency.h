@@ -1,0 +1,56 @@
+#pragma once
+// vertex_adjacency core: for every vertex of a triangle mesh its neighbours
+// in ring order (following the triangles' orientation), the vertices whose
+// ring could not be closed or resolved, and the triangles at each vertex.
+
+#include <cstddef>
+#include <string>
+
+#include "common/typed_array.h"
+#include "common/work_allocator.h"
+#include "mesh/mesh_cells.h"
+
+namespace marlin::ext {
+
+namespace vertex_adjacency_message {
+inline constexpr const char* bad_triangles = "Bad triangles argument.";
+inline constexpr const char* too_many_triangles = "Too many triangles at vertex %d.";
+inline constexpr const char* resolving = "Trying to resolve neighbors for vertex %d...";
+inline constexpr const char* unresolvable = "Unresolvable neighbors for vertex %d (%d, %d).";
+inline constexpr const char* cutting_back = "Invalid neighborhood for vertex %d; cutting back.";
+inline constexpr const char* pair_table = "Error allocating memory to store neighbors list.";
+inline constexpr const char* counters =
+    "Error allocating memory to store number of neighbors list.";
+inline constexpr const char* cell_array = "Error allocating memory for cell array.";
+inline constexpr const char* bad_buffer = "Error allocating space for bad neighbors list.";
+inline constexpr const char* triangle_cells =
+    "Error allocating memory for supplementary cell array.";
+inline constexpr const char* triangle_row = "Error allocating triangle list array for vertex %d.";
+inline constexpr const char* count_scalar = "Cannot allocate number of neighbors scalar.";
+inline constexpr const char* neighbour_row = "Cannot allocate list of neighbors array.";
+inline constexpr const char* neighbour_data = "Error getting double pointer to store neighbors.";
+inline constexpr const char* bad_output = "Error allocating output array for bad neighbors list.";
+}  // namespace vertex_adjacency_message
+
+// Pair slots per vertex: a vertex may be a corner of at most this many
+// triangles; one more is the error "Too many triangles at vertex %d.".
+inline constexpr int vertex_pair_slots = 30;
+
+struct vertex_adjacency_result {
+  std::string error;    // empty on success
+  int neighbours = -1;  // V x 2 cell array from the cell_factory
+  int triangles = -1;   // V x 1 cell array, with three outputs only
+  typed_array bad;      // 1 x k (or 0 x 0) double from the array_factory, two outputs or more
+};
+
+// [neighbours, bad, triangles] = vertex_adjacency(V, triangles) on typed
+// arrays. `triangles` is T x 3 double (the caller checked class and shape);
+// `outputs` is the number requested: the bad-vertex list is collected from
+// two on, the triangle lists are built for three. Pair table and counters
+// come from `memory`; the two warnings go to `warn`.
+vertex_adjacency_result build_vertex_neighbours(std::size_t vertex_count,
+                                                const typed_array& triangles, int outputs,
+                                                work_allocator& memory, cell_factory& cells,
+                                                array_factory& arrays, const warning_sink& warn);
+
+}  // namespace marlin::ext

@@ -1,0 +1,27 @@
+# cmake -DBUILD=... -DPREFIX=... -DMARLIN=... -DOCTAVE_DIR=... -DOCTAVE_FILES=a;b -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${err}")
+endif()
+
+set(installed ${PREFIX}/bin/marlin)
+if(NOT EXISTS ${installed})
+  message(FATAL_ERROR "no ${installed}")
+endif()
+execute_process(COMMAND ${installed} -h RESULT_VARIABLE rc OUTPUT_VARIABLE got ERROR_VARIABLE got_err)
+execute_process(COMMAND ${MARLIN} -h OUTPUT_VARIABLE expected)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "installed marlin -h ended with ${rc}: ${got_err}")
+endif()
+if(NOT got STREQUAL expected OR NOT got MATCHES "usage: marlin")
+  message(FATAL_ERROR "installed marlin -h printed:\n${got}\ninstead of:\n${expected}")
+endif()
+
+foreach(file ${OCTAVE_FILES})
+  get_filename_component(name ${file} NAME)
+  if(NOT EXISTS ${PREFIX}/${OCTAVE_DIR}/${name})
+    message(FATAL_ERROR "not installed: ${OCTAVE_DIR}/${name}")
+  endif()
+endforeach()
