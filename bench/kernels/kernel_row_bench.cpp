@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
   std::istringstream definition("\ntype radial\ngamma 0.02\n");
   kernel_container container;
   definition >> container;
-  std::unique_ptr<kernel> radial(container.get_kernel());
-  container.release();
+  std::unique_ptr<kernel> radial = container.take_kernel();
   radial->init(0, &set);
 
   std::vector<double> a(examples), b(examples);

@@ -29,7 +29,7 @@ void read_parameters(std::istream& in, input_state& state) {
     std::cout << "*** ERROR: Parameters multiply defined" << std::endl;
     throw input_exception();
   }
-  state.parameters = new parameter_set();
+  state.parameters = std::make_unique<parameter_set>();
   in >> *state.parameters;
 }
 
@@ -39,16 +39,9 @@ void read_kernel(std::istream& in, input_state& state) {
     throw input_exception();
   }
   kernel_container container;
-  try {
-    in >> container;
-  } catch (...) {
-    // The container keeps a half-read kernel; nobody else will free it.
-    delete container.kernel;
-    throw;
-  }
-  state.the_kernel = container.get_kernel();
+  in >> container;
+  state.the_kernel = container.take_kernel();
   state.is_linear = container.is_linear;
-  container.release();
 }
 
 // The first set read is the training set; test sets are kept newest first.
@@ -59,10 +52,9 @@ example_set& read_example_set(std::istream& in, const std::string& name, input_s
   set->set_filename(name);
   example_set& result = *set;
   if (state.training_set == nullptr) {
-    state.training_set = set.release();
+    state.training_set = std::move(set);
   } else {
-    state.test_sets.insert(state.test_sets.begin(), set.get());
-    set.release();
+    state.test_sets.insert(state.test_sets.begin(), std::move(set));
   }
   return result;
 }
@@ -189,7 +181,7 @@ void read_input(std::istream& in, const std::string& name, input_state& state) {
 int complete_input(input_state& state) {
   if (state.training_set == nullptr || state.training_set->size() < 2) return 1;
   if (state.parameters == nullptr) {
-    state.parameters = new parameter_set();
+    state.parameters = std::make_unique<parameter_set>();
     // Only default parameters guess the task from the targets.
     if (state.training_set->is_pattern()) {
       state.parameters->is_pattern = 1;
@@ -199,8 +191,7 @@ int complete_input(input_state& state) {
   state.parameters->is_linear = state.is_linear;
   if (state.the_kernel == nullptr) {
     kernel_container container;
-    state.the_kernel = container.get_kernel();
-    container.release();
+    state.the_kernel = container.take_kernel();
   }
   return 0;
 }
@@ -216,6 +207,5 @@ int marlin_main(int argc, char** argv) {
   int status = read_all_inputs(argc, argv, state);
   if (status == 0) status = complete_input(state);
   if (status == 0) status = run_guarded(state);
-  free_input_state(state);
   return status;
 }

@@ -47,16 +47,16 @@ void run_tests(input_state& state, svm& machine) {
   machine.set_verbosity(p.verbosity);
   std::cout << separator << std::endl;
   std::cout << "Starting tests" << std::endl;
-  for (example_set* set : state.test_sets) {
+  for (const std::unique_ptr<example_set>& set : state.test_sets) {
     if (p.scale == 1) {
       set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
     }
     if (set->has_y()) {
       std::cout << "Testing examples from file " << set->get_filename() << std::endl;
-      machine.test(set, 1);
+      machine.test(set.get(), 1);
     } else {
       std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
-      machine.predict(set);
+      machine.predict(set.get());
       write_predictions(set->get_filename() + ".pred", *set);
     }
   }
@@ -128,7 +128,7 @@ svm_result experiment_runner::run_training(const training_settings& settings) {
 
 void experiment_runner::setup(example_set& training) {
   state_.the_kernel->init(state_.parameters->kernel_cache, &training);
-  machine_.init(state_.the_kernel, *state_.parameters);
+  machine_.init(state_.the_kernel.get(), *state_.parameters);
   machine_.set_verbosity(verbosity_);
 }
 
@@ -181,8 +181,7 @@ int run_experiment(input_state& state) {
   }
   if (!state.test_sets.empty()) run_tests(state, *machine);
 
-  delete state.the_kernel;
-  state.the_kernel = nullptr;
+  state.the_kernel.reset();
   machine.reset();
   if (p.verbosity > 1) std::cout << "marlin ended successfully." << std::endl;
   return 0;

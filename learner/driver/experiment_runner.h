@@ -12,8 +12,8 @@
 class svm;
 
 // Runs the experiment the parameters select on a complete input state and
-// returns the program's exit status. Deletes the kernel (and clears
-// state.the_kernel) at the end of a complete run.
+// returns the program's exit status. Drops the kernel at the end of a
+// complete run.
 int run_experiment(input_state& state);
 
 // The machine the parameters select: distribution, else nu (classifier or

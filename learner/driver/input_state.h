@@ -1,26 +1,22 @@
 #ifndef MARLIN_DRIVER_INPUT_STATE_H
 #define MARLIN_DRIVER_INPUT_STATE_H
 
+#include <memory>
 #include <vector>
 
-struct parameter_set;
-class kernel;
-class example_set;
+#include "examples/example_set.h"
+#include "kernels/kernel.h"
+#include "parameters/parameter_set.h"
 
-// Everything the input sections produced, for the whole run. The entry owns
-// all of it and frees what is left with free_input_state at the end; code
-// that deletes a member earlier sets its pointer to null.
+// Everything the input sections produced, owned for the whole run.
 struct input_state {
-  parameter_set* parameters = nullptr;
-  kernel* the_kernel = nullptr;
+  std::unique_ptr<parameter_set> parameters;  // null until read or defaulted
+  std::unique_ptr<kernel> the_kernel;         // null until read or defaulted
   // 1 while the kernel in use is the plain dot kernel.
   int is_linear = 1;
-  example_set* training_set = nullptr;
+  std::unique_ptr<example_set> training_set;  // the first set read
   // Newest first: the set read last is tested first.
-  std::vector<example_set*> test_sets;
+  std::vector<std::unique_ptr<example_set>> test_sets;
 };
-
-// Deletes every object the state still holds and nulls the pointers.
-void free_input_state(input_state& state);
 
 #endif

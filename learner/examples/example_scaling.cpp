@@ -1,22 +1,23 @@
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "examples/example_set.h"
 
 double example_set::y_scale_factor() const {
-  if (var_ && var_[dim_] != 0) return var_[dim_];
+  if (!var_.empty() && var_[dim_] != 0) return var_[dim_];
   return 1;
 }
 
 double example_set::unscale_y(double v) const {
-  if (!exp_ || !var_) return v;
+  if (exp_.empty() || var_.empty()) return v;
   if (var_[dim_] != 0) return v * var_[dim_] + exp_[dim_];
   return v + exp_[dim_];
 }
 
 void example_set::make_scaling() {
-  if (!exp_) exp_ = new double[dim_ + 1]();
-  if (!var_) var_ = new double[dim_ + 1]();
+  if (exp_.empty()) exp_.assign(static_cast<std::size_t>(dim_) + 1, 0.0);
+  if (var_.empty()) var_.assign(static_cast<std::size_t>(dim_) + 1, 0.0);
 }
 
 void example_set::scale(int scale_y) {
@@ -84,7 +85,7 @@ void example_set::apply_scaling() {
   for (int i = 0; i < capacity_; ++i) {
     svm_example& r = records_[i];
     if (!r.att) continue;
-    svm_attribute* scaled = new svm_attribute[m];
+    auto scaled = std::make_unique_for_overwrite<svm_attribute[]>(m);
     int k = 0;
     for (int j = 0; j < m; ++j) {
       int p = kept[j];
@@ -92,9 +93,9 @@ void example_set::apply_scaling() {
       double x = (k < r.length && r.att[k].index == p) ? r.att[k].value : 0;
       scaled[j] = svm_attribute{(x - exp_[p]) / var_[p], p};
     }
-    delete[] r.att;
-    r.att = scaled;
+    r.att = scaled.get();
     r.length = m;
+    attributes_[i] = std::move(scaled);
     if (var_[dim_] != 0) {
       r.y = (r.y - exp_[dim_]) / var_[dim_];
     } else {

@@ -9,22 +9,22 @@
 
 example_set::example_set() = default;
 
-example_set::~example_set() { clear(); }
+example_set::~example_set() = default;
 
 double* example_set::get_ys() {
-  if (!y_cache_) {
-    y_cache_ = new double[capacity_ > 0 ? capacity_ : 1];
+  if (y_cache_.empty()) {
+    y_cache_.resize(capacity_ > 0 ? capacity_ : 1);
     for (int i = 0; i < capacity_; ++i) y_cache_[i] = records_[i].y;
   }
-  return y_cache_;
+  return y_cache_.data();
 }
 
 double* example_set::get_alphas() {
-  if (!alpha_cache_) {
-    alpha_cache_ = new double[capacity_ > 0 ? capacity_ : 1];
+  if (alpha_cache_.empty()) {
+    alpha_cache_.resize(capacity_ > 0 ? capacity_ : 1);
     for (int i = 0; i < capacity_; ++i) alpha_cache_[i] = records_[i].alpha;
   }
-  return alpha_cache_;
+  return alpha_cache_.data();
 }
 
 int example_set::count_pos() const {
@@ -41,13 +41,13 @@ int example_set::count_neg() const {
 
 void example_set::set_y(int i, double y) {
   records_[i].y = y;
-  if (y_cache_) y_cache_[i] = y;
+  if (!y_cache_.empty()) y_cache_[i] = y;
   note_target(y);
 }
 
 void example_set::set_alpha(int i, double a) {
   records_[i].alpha = a;
-  if (alpha_cache_) alpha_cache_[i] = a;
+  if (!alpha_cache_.empty()) alpha_cache_[i] = a;
 }
 
 // The whole name is kept; nothing in the program needs it cut.
@@ -67,7 +67,7 @@ void example_set::put_example(int i, const double* v) {
   for (int p = 0; p < dim_; ++p) count += v[p] != 0 ? 1 : 0;
   ensure_slot(i);
   svm_example& r = records_[i];
-  r.att = new svm_attribute[count];
+  r.att = new_attributes(i, count);
   r.length = count;
   int k = 0;
   for (int p = 0; p < dim_; ++p) {
@@ -81,7 +81,7 @@ void example_set::put_example_sparse(int i, int length, const svm_attribute* att
   if (length < 0) length = 0;
   ensure_slot(i);
   svm_example& r = records_[i];
-  r.att = new svm_attribute[length];
+  r.att = new_attributes(i, length);
   r.length = length;
   std::copy(atts, atts + length, r.att);
   store_target(i, y, alpha);
@@ -90,9 +90,21 @@ void example_set::put_example_sparse(int i, int length, const svm_attribute* att
 void example_set::store_target(int i, double y, double alpha) {
   records_[i].y = y;
   records_[i].alpha = alpha;
-  if (alpha_cache_) alpha_cache_[i] = alpha;
-  if (y_cache_) y_cache_[i] = y;
+  if (!alpha_cache_.empty()) alpha_cache_[i] = alpha;
+  if (!y_cache_.empty()) y_cache_[i] = y;
   note_target(y);
+}
+
+// Even an empty array is a distinct non-null pointer: it marks the slot as
+// holding an example and identifies that example.
+svm_attribute* example_set::new_attributes(int i, int length) {
+  attributes_[i] = std::make_unique_for_overwrite<svm_attribute[]>(length);
+  return attributes_[i].get();
+}
+
+void example_set::exchange(int i, int j) {
+  std::swap(records_[i], records_[j]);
+  std::swap(attributes_[i], attributes_[j]);
 }
 
 // Makes slot i available for a new example: grows the record array when
@@ -104,7 +116,7 @@ void example_set::ensure_slot(int i) {
     resize(static_cast<int>(std::min<long long>(grown, INT_MAX)));
   }
   if (records_[i].att) {
-    delete[] records_[i].att;
+    attributes_[i].reset();
     records_[i].att = nullptr;
     records_[i].length = 0;
   } else {
@@ -117,40 +129,29 @@ void example_set::note_target(double y) {
 }
 
 void example_set::drop_caches() {
-  delete[] alpha_cache_;
-  alpha_cache_ = nullptr;
-  delete[] y_cache_;
-  y_cache_ = nullptr;
+  alpha_cache_ = {};
+  y_cache_ = {};
 }
 
 void example_set::drop_scaling() {
-  delete[] exp_;
-  exp_ = nullptr;
-  delete[] var_;
-  var_ = nullptr;
+  exp_ = {};
+  var_ = {};
 }
 
 void example_set::refresh_caches() {
   for (int i = 0; i < capacity_; ++i) {
-    if (alpha_cache_) alpha_cache_[i] = records_[i].alpha;
-    if (y_cache_) y_cache_[i] = records_[i].y;
+    if (!alpha_cache_.empty()) alpha_cache_[i] = records_[i].alpha;
+    if (!y_cache_.empty()) y_cache_[i] = records_[i].y;
   }
 }
 
 void example_set::resize(int n) {
   if (n < 0) n = 0;
   if (n == capacity_) return;
-  svm_example* grown = n > 0 ? new svm_example[n] : nullptr;
-  int keep = std::min(n, capacity_);
-  std::copy(records_, records_ + keep, grown);
-  for (int i = n; i < capacity_; ++i) {
-    if (records_[i].att) {
-      delete[] records_[i].att;
-      --size_;
-    }
-  }
-  delete[] records_;
-  records_ = grown;
+  for (int i = n; i < capacity_; ++i)
+    if (records_[i].att) --size_;
+  records_.resize(n);
+  attributes_.resize(n);
   capacity_ = n;
   drop_caches();
 }
@@ -162,6 +163,7 @@ void example_set::compress() {
     if (i != front) {
       records_[front] = records_[i];
       records_[i] = svm_example{};
+      attributes_[front] = std::move(attributes_[i]);
     }
     ++front;
   }
@@ -173,16 +175,16 @@ void example_set::compress() {
 }
 
 void example_set::swap(int i, int j) {
-  std::swap(records_[i], records_[j]);
-  if (alpha_cache_) std::swap(alpha_cache_[i], alpha_cache_[j]);
-  if (y_cache_) std::swap(y_cache_[i], y_cache_[j]);
+  exchange(i, j);
+  if (!alpha_cache_.empty()) std::swap(alpha_cache_[i], alpha_cache_[j]);
+  if (!y_cache_.empty()) std::swap(y_cache_[i], y_cache_[j]);
 }
 
 void example_set::permute() {
   for (int i = 0; i + 1 < capacity_; ++i) {
     long long r = marlin_random::next();
     int j = static_cast<int>(r * (i + 1) / 32768);
-    std::swap(records_[i], records_[j]);
+    exchange(i, j);
   }
   refresh_caches();
 }
@@ -198,9 +200,8 @@ void example_set::scale_alphas(double f) {
 }
 
 void example_set::clear() {
-  for (int i = 0; i < capacity_; ++i) delete[] records_[i].att;
-  delete[] records_;
-  records_ = nullptr;
+  records_ = {};
+  attributes_ = decltype(attributes_)();
   drop_caches();
   drop_scaling();
   size_ = 0;

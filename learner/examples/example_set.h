@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One stored component of an example. `index` is 0-based inside the
 // program; the text format counts from 1.
@@ -63,8 +65,8 @@ class example_set {
   int has_alphas() const { return has_alphas_; }
   int is_pattern() const { return is_pattern_; }
   // dim+1 entries (entry dim is the target), or null when not scaled.
-  const double* get_exp() const { return exp_; }
-  const double* get_var() const { return var_; }
+  const double* get_exp() const { return exp_.empty() ? nullptr : exp_.data(); }
+  const double* get_var() const { return var_.empty() ? nullptr : var_.data(); }
   const std::string& get_filename() const { return filename_; }
   example_format get_format() const { return format_; }
   // var[dim] when scaled and non-zero, else 1.
@@ -112,6 +114,9 @@ class example_set {
   void set_scaling(const double* exp, const double* var);
 
  private:
+  // A fresh attribute array of `length` entries for slot i.
+  svm_attribute* new_attributes(int i, int length);
+  void exchange(int i, int j);
   void ensure_slot(int i);
   void store_target(int i, double y, double alpha);
   void apply_scaling();
@@ -121,17 +126,20 @@ class example_set {
   void refresh_caches();
   void make_scaling();
 
-  int size_ = 0;
-  int capacity_ = 0;
-  svm_example* records_ = nullptr;
+  int size_ = 0;      // slots holding an example
+  int capacity_ = 0;  // slots
+  // One record per slot; a slot holds an example when its att is not null.
+  std::vector<svm_example> records_;
+  // The attribute arrays the records point into, slot by slot.
+  std::vector<std::unique_ptr<svm_attribute[]>> attributes_;
   double b_ = 0;
-  double* exp_ = nullptr;
-  double* var_ = nullptr;
+  std::vector<double> exp_;  // empty when not scaled
+  std::vector<double> var_;
   int has_y_ = 0;
   int has_alphas_ = 0;
   int is_pattern_ = 1;
-  double* alpha_cache_ = nullptr;
-  double* y_cache_ = nullptr;
+  std::vector<double> alpha_cache_;  // empty until asked for
+  std::vector<double> y_cache_;
   int dim_ = 0;
   std::string filename_;
   example_format format_;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "kernels/kernel_factory.h"
 #include "kernels/parameter_lines.h"
@@ -9,7 +10,6 @@
 namespace {
 
 void hold_default(kernel_container& container) {
-  delete container.kernel;
   container.kernel = create_kernel("dot");
   container.is_linear = 1;
 }
@@ -23,7 +23,12 @@ bool at_end(std::istream& in) { return in.peek() == std::char_traits<char>::eof(
     kernel = create_kernel("dot");
     is_linear = 1;
   }
-  return kernel;
+  return kernel.get();
+}
+
+std::unique_ptr<::kernel> kernel_container::take_kernel() {
+  get_kernel();
+  return std::move(kernel);
 }
 
 std::istream& operator>>(std::istream& in, kernel_container& container) {
@@ -53,12 +58,11 @@ std::istream& operator>>(std::istream& in, kernel_container& container) {
   container.is_linear = 0;
   std::string type_word;
   in >> type_word;
-  ::kernel* created = create_kernel(type_word);
+  std::unique_ptr<::kernel> created = create_kernel(type_word);
   if (!created) fail_reading("Unknown kernel type: " + type_word);
-  delete container.kernel;
-  container.kernel = created;
+  container.kernel = std::move(created);
   if (type_word == "dot") container.is_linear = 1;
-  created->input(in);
+  container.kernel->input(in);
   return in;
 }
 

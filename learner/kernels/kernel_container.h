@@ -2,21 +2,21 @@
 #define MARLIN_KERNELS_KERNEL_CONTAINER_H
 
 #include <iosfwd>
+#include <memory>
 
 #include "kernels/kernel.h"
 
-// What the kernel definition reader fills. The container never deletes the
-// kernel it holds when it is destroyed: whoever takes it with get_kernel
-// owns it.
+// What the kernel definition reader fills. The container owns the kernel
+// it holds until take_kernel hands it over.
 struct kernel_container {
-  ::kernel* kernel = nullptr;
+  std::unique_ptr<::kernel> kernel;  // the kernel read, or null
   // 1 for the plain "dot" kernel and for the default kernel, else 0.
   int is_linear = 0;
 
   // The held kernel; a new plain dot kernel (is_linear = 1) when none is.
   ::kernel* get_kernel();
-  // Forgets the held kernel without deleting it.
-  void release() { kernel = nullptr; }
+  // Hands over the kernel get_kernel gives, leaving the container empty.
+  std::unique_ptr<::kernel> take_kernel();
 };
 
 // The kernel definition reader: reads the body of an "@kernel" section (the

@@ -1,12 +1,13 @@
 #ifndef MARLIN_KERNELS_KERNEL_FACTORY_H
 #define MARLIN_KERNELS_KERNEL_FACTORY_H
 
+#include <memory>
 #include <string>
 
 #include "kernels/kernel.h"
 
 // A new kernel of the type that `type_word` names (exact match, case
 // included) with its constructor defaults, or null for an unknown word.
-kernel* create_kernel(const std::string& type_word);
+std::unique_ptr<kernel> create_kernel(const std::string& type_word);
 
 #endif

@@ -26,7 +26,7 @@ void kernel_lintransform::input(std::istream& in) {
   std::string heading;
   in >> heading;
   if (heading != "@kernel") fail_reading("Could not find subkernel for lintransform kernel.");
-  sub.reset(read_nested_kernel(in));
+  sub = read_nested_kernel(in);
 }
 
 void kernel_lintransform::output(std::ostream& out) const {

@@ -26,7 +26,7 @@ void kernel_regularized::input(std::istream& in) {
   std::string heading;
   in >> heading;
   if (heading != "@kernel") fail_reading("Could not find inner kernel for regularized kernel.");
-  inner.reset(read_nested_kernel(in));
+  inner = read_nested_kernel(in);
 }
 
 void kernel_regularized::output(std::ostream& out) const {

@@ -24,19 +24,12 @@ struct nesting_guard {
 
 }  // namespace
 
-kernel* read_nested_kernel(std::istream& in) {
+std::unique_ptr<kernel> read_nested_kernel(std::istream& in) {
   nesting_guard guard;
   skip_rest_of_line(in);
   kernel_container container;
-  try {
-    in >> container;
-  } catch (...) {
-    delete container.kernel;
-    throw;
-  }
-  kernel* part = container.get_kernel();
-  container.release();
-  return part;
+  in >> container;
+  return container.take_kernel();
 }
 
 void write_missing_kernel(std::ostream& out) {

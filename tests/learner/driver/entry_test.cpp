@@ -20,12 +20,6 @@ namespace {
 
 using marlin_testing::console_capture;
 
-// An input state that frees itself, so that a failing assertion leaks nothing.
-struct owned_state {
-  input_state state;
-  ~owned_state() { free_input_state(state); }
-};
-
 void read_text(const std::string& text, const std::string& name, input_state& state) {
   std::istringstream in(text);
   read_input(in, name, state);
@@ -38,53 +32,53 @@ std::string format_text(const example_format& f) {
 }
 
 TEST(ReadInput, FirstSetTrainsAndTestSetsRunNewestFirst) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  read_text("@examples\n1 1 2\n-1 3 4\n@examples\n1 5 6\n", "first", s.state);
-  read_text("@examples\n1 7 8\n1 9 9\n-1 1 1\n", "second", s.state);
-  read_text("@examples\n-1 2 2\n1 3 3\n-1 4 4\n1 5 5\n", "third", s.state);
-  ASSERT_NE(s.state.training_set, nullptr);
-  EXPECT_EQ(s.state.training_set->size(), 2);
-  EXPECT_EQ(s.state.training_set->get_filename(), "first");
-  ASSERT_EQ(s.state.test_sets.size(), 3u);
+  read_text("@examples\n1 1 2\n-1 3 4\n@examples\n1 5 6\n", "first", state);
+  read_text("@examples\n1 7 8\n1 9 9\n-1 1 1\n", "second", state);
+  read_text("@examples\n-1 2 2\n1 3 3\n-1 4 4\n1 5 5\n", "third", state);
+  ASSERT_NE(state.training_set, nullptr);
+  EXPECT_EQ(state.training_set->size(), 2);
+  EXPECT_EQ(state.training_set->get_filename(), "first");
+  ASSERT_EQ(state.test_sets.size(), 3u);
   const std::vector<std::pair<int, std::string>> expected = {
       {4, "third"}, {3, "second"}, {1, "first"}};
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(s.state.test_sets[k]->size(), expected[k].first) << k;
-    EXPECT_EQ(s.state.test_sets[k]->get_filename(), expected[k].second) << k;
+    EXPECT_EQ(state.test_sets[k]->size(), expected[k].first) << k;
+    EXPECT_EQ(state.test_sets[k]->get_filename(), expected[k].second) << k;
   }
   EXPECT_EQ(console.text(), "");
 }
 
 TEST(ReadInput, HeadlessBodyPrintsItsSummaryLine) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  read_text("1 0.5 0 2\n-1 1 1 1\n", "train", s.state);
+  read_text("1 0.5 0 2\n-1 1 1 1\n", "train", state);
   EXPECT_EQ(console.text(), "   read 2 examples, format yx, dimension = 3.\n");
-  ASSERT_NE(s.state.training_set, nullptr);
-  EXPECT_EQ(s.state.training_set->get_filename(), "train");
+  ASSERT_NE(state.training_set, nullptr);
+  EXPECT_EQ(state.training_set->get_filename(), "train");
 }
 
 TEST(ReadInput, UnknownAtWordIsSkippedAndWhatFollowsIsAHeadlessBody) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  read_text("# a comment @parameters\n@comment\n1 2\n-1 3\n", "in", s.state);
+  read_text("# a comment @parameters\n@comment\n1 2\n-1 3\n", "in", state);
   EXPECT_EQ(console.text(), "   read 2 examples, format yx, dimension = 1.\n");
-  EXPECT_EQ(s.state.parameters, nullptr);
-  ASSERT_NE(s.state.training_set, nullptr);
-  EXPECT_EQ(s.state.training_set->size(), 2);
+  EXPECT_EQ(state.parameters, nullptr);
+  ASSERT_NE(state.training_set, nullptr);
+  EXPECT_EQ(state.training_set->size(), 2);
 }
 
 TEST(ReadInput, ParametersGiveTheirFormatOnlyToLaterSets) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  read_text("@examples\n1 2\n-1 3\n@parameters\nformat xy\n@examples\n2 1\n3 -1\n", "in", s.state);
-  ASSERT_NE(s.state.training_set, nullptr);
-  ASSERT_EQ(s.state.test_sets.size(), 1u);
-  EXPECT_EQ(format_text(s.state.training_set->get_format()), "yx");
-  EXPECT_EQ(format_text(s.state.test_sets[0]->get_format()), "xy");
-  EXPECT_EQ(s.state.test_sets[0]->get_y(0), 1.0);
-  EXPECT_EQ(s.state.test_sets[0]->get_y(1), -1.0);
+  read_text("@examples\n1 2\n-1 3\n@parameters\nformat xy\n@examples\n2 1\n3 -1\n", "in", state);
+  ASSERT_NE(state.training_set, nullptr);
+  ASSERT_EQ(state.test_sets.size(), 1u);
+  EXPECT_EQ(format_text(state.training_set->get_format()), "yx");
+  EXPECT_EQ(format_text(state.test_sets[0]->get_format()), "xy");
+  EXPECT_EQ(state.test_sets[0]->get_y(0), 1.0);
+  EXPECT_EQ(state.test_sets[0]->get_y(1), -1.0);
 }
 
 struct repeat_case {
@@ -102,9 +96,9 @@ TEST(ReadInput, RepeatedSectionsAreRejectedAlsoAcrossInputs) {
   };
   for (const repeat_case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + "|" + c.second);
-    owned_state s;
+    input_state state;
     console_capture console;
-    EXPECT_THROW_MESSAGE(read_text(c.first, "a", s.state); read_text(c.second, "b", s.state),
+    EXPECT_THROW_MESSAGE(read_text(c.first, "a", state); read_text(c.second, "b", state),
                          input_exception, "");
     EXPECT_EQ(console.text(), c.message);
   }
@@ -125,26 +119,26 @@ TEST(ReadInput, KernelSectionSetsKernelAndLinearity) {
   };
   for (const kernel_case& c : cases) {
     SCOPED_TRACE(c.text);
-    owned_state s;
+    input_state state;
     console_capture console;
-    read_text(c.text, "k", s.state);
-    ASSERT_NE(s.state.the_kernel, nullptr);
-    EXPECT_EQ(s.state.is_linear, c.is_linear);
+    read_text(c.text, "k", state);
+    ASSERT_NE(state.the_kernel, nullptr);
+    EXPECT_EQ(state.is_linear, c.is_linear);
     if (c.definition != nullptr) {
       std::ostringstream out;
-      out << *s.state.the_kernel;
+      out << *state.the_kernel;
       EXPECT_EQ(out.str(), c.definition);
     }
   }
 }
 
 TEST(ReadInput, FailedKernelDefinitionLeavesNoKernelBehind) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  EXPECT_THROW(read_text("@kernel\ntype Dot\n", "k", s.state), read_exception);
-  EXPECT_EQ(s.state.the_kernel, nullptr);
-  EXPECT_THROW(read_text("@kernel\ntype polynomial\n", "k", s.state), read_exception);
-  EXPECT_EQ(s.state.the_kernel, nullptr);
+  EXPECT_THROW(read_text("@kernel\ntype Dot\n", "k", state), read_exception);
+  EXPECT_EQ(state.the_kernel, nullptr);
+  EXPECT_THROW(read_text("@kernel\ntype polynomial\n", "k", state), read_exception);
+  EXPECT_EQ(state.the_kernel, nullptr);
 }
 
 struct completion_case {
@@ -172,31 +166,31 @@ TEST(CompleteInput, DefaultsFollowTheTrainingSet) {
   };
   for (const completion_case& c : cases) {
     SCOPED_TRACE(c.text);
-    owned_state s;
+    input_state state;
     console_capture console;
-    read_text(c.text, "t", s.state);
-    const bool had_parameters = s.state.parameters != nullptr;
-    ASSERT_EQ(complete_input(s.state), c.status);
+    read_text(c.text, "t", state);
+    const bool had_parameters = state.parameters != nullptr;
+    ASSERT_EQ(complete_input(state), c.status);
     if (c.status != 0) {
-      EXPECT_EQ(s.state.parameters != nullptr, had_parameters) << "nothing is defaulted";
+      EXPECT_EQ(state.parameters != nullptr, had_parameters) << "nothing is defaulted";
       continue;
     }
-    ASSERT_NE(s.state.parameters, nullptr);
-    ASSERT_NE(s.state.the_kernel, nullptr);
-    EXPECT_EQ(s.state.parameters->is_pattern, c.is_pattern);
-    EXPECT_EQ(s.state.parameters->scale_y, c.scale_y);
-    EXPECT_EQ(s.state.parameters->is_linear, c.is_linear);
+    ASSERT_NE(state.parameters, nullptr);
+    ASSERT_NE(state.the_kernel, nullptr);
+    EXPECT_EQ(state.parameters->is_pattern, c.is_pattern);
+    EXPECT_EQ(state.parameters->scale_y, c.scale_y);
+    EXPECT_EQ(state.parameters->is_linear, c.is_linear);
   }
 }
 
 TEST(CompleteInput, MissingKernelBecomesThePlainDotKernel) {
-  owned_state s;
+  input_state state;
   console_capture console;
-  read_text("@examples\n1 2\n-1 3\n", "t", s.state);
-  ASSERT_EQ(complete_input(s.state), 0);
-  ASSERT_NE(s.state.the_kernel, nullptr);
+  read_text("@examples\n1 2\n-1 3\n", "t", state);
+  ASSERT_EQ(complete_input(state), 0);
+  ASSERT_NE(state.the_kernel, nullptr);
   std::ostringstream out;
-  out << *s.state.the_kernel;
+  out << *state.the_kernel;
   EXPECT_EQ(out.str(), "type dot\n");
 }
 
@@ -210,8 +204,8 @@ class failing_buffer : public std::streambuf {
 TEST(ReadInput, BrokenStreamIsAnErrorNotAnEndOfInput) {
   failing_buffer failing;
   std::istream in(&failing);
-  owned_state s;
-  EXPECT_THROW_MESSAGE(read_input(in, "broken", s.state), read_exception,
+  input_state state;
+  EXPECT_THROW_MESSAGE(read_input(in, "broken", state), read_exception,
                        "Error while reading from stream");
 }
 

@@ -204,9 +204,9 @@ TEST(WriteExampleFile, AFileThatCannotBeCreatedIsReported) {
 // it, and leaves every other setting as it was read.
 TEST(ExperimentRunner, CostsATrainingDerivedHoldForTheTrainingsAfterIt) {
   input_state state;
-  state.parameters = new parameter_set();
-  state.the_kernel = new kernel_dot();
-  state.training_set = marlin_testing::make_set(marlin_testing::two_clouds(30, 3)).release();
+  state.parameters = std::make_unique<parameter_set>();
+  state.the_kernel = std::make_unique<kernel_dot>();
+  state.training_set = marlin_testing::make_set(marlin_testing::two_clouds(30, 3));
   parameter_set& p = *state.parameters;
   p.is_pattern = 1;
   p.scale_y = 0;
@@ -235,7 +235,6 @@ TEST(ExperimentRunner, CostsATrainingDerivedHoldForTheTrainingsAfterIt) {
   EXPECT_DOUBLE_EQ(p.Lneg, static_cast<double>(set.count_neg()) / set.size());
   EXPECT_EQ(p.verbosity, 2);
   EXPECT_EQ(p.cross_validation, 0);
-  free_input_state(state);
 }
 
 }  // namespace

@@ -189,7 +189,6 @@ TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
   in >> word;
   EXPECT_EQ(word, "@examples");
   EXPECT_EQ(container.is_linear, 0);
-  delete container.get_kernel();
 }
 
 TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
@@ -343,7 +342,6 @@ TEST(CompositeKernels, MissingSubKernelIsWrittenAsNotDefined) {
   EXPECT_EQ(out.str(),
             "type lintransform\na 2\nb 0\n@kernel\n# subkernel of lintransform kernel\n# not "
             "defined\ntype null\n");
-  delete container.kernel;
 
   kernel_regularized reg;
   EXPECT_EQ(written(reg),

@@ -35,11 +35,10 @@ TEST(DefinitionReader, EmptyDefinitionsGiveThePlainDotKernel) {
 TEST(DefinitionReader, EmptyDefinitionReplacesTheHeldKernelAndLeavesTheAt) {
   std::istringstream in("@examples\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   in >> container;
-  EXPECT_NE(dynamic_cast<kernel_dot*>(container.kernel), nullptr);
+  EXPECT_NE(dynamic_cast<kernel_dot*>(container.kernel.get()), nullptr);
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(DefinitionReader, FirstWordMustBeType) {
@@ -109,28 +108,25 @@ TEST(DefinitionReader, ReadingStopsAtTheNextSection) {
   std::string word;
   in >> word;
   EXPECT_EQ(word, "@examples");
-  delete container.get_kernel();
 }
 
 TEST(DefinitionReader, FailedInputLeavesTheNewKernelHeld) {
   std::istringstream in("\ntype polynomial\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   EXPECT_THROW(in >> container, read_exception);
-  EXPECT_NE(dynamic_cast<kernel_polynomial*>(container.kernel), nullptr);
-  delete container.kernel;
+  EXPECT_NE(dynamic_cast<kernel_polynomial*>(container.kernel.get()), nullptr);
 }
 
 TEST(DefinitionReader, UnknownTypeKeepsThePreviousKernel) {
   std::istringstream in("\ntype nothing\n");
   kernel_container container;
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   EXPECT_THROW(in >> container, read_exception);
-  EXPECT_NE(dynamic_cast<kernel_zero*>(container.kernel), nullptr);
-  delete container.kernel;
+  EXPECT_NE(dynamic_cast<kernel_zero*>(container.kernel.get()), nullptr);
 }
 
-TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndReleaseForgetsIt) {
+TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndTakeKernelHandsItOver) {
   kernel_container container;
   EXPECT_EQ(container.kernel, nullptr);
   EXPECT_EQ(container.is_linear, 0);
@@ -138,9 +134,13 @@ TEST(KernelContainer, GetKernelSuppliesTheDefaultOnceAndReleaseForgetsIt) {
   EXPECT_NE(dynamic_cast<kernel_dot*>(k), nullptr);
   EXPECT_EQ(container.is_linear, 1);
   EXPECT_EQ(container.get_kernel(), k);
-  container.release();
+  const std::unique_ptr<kernel> taken = container.take_kernel();
+  EXPECT_EQ(taken.get(), k);
   EXPECT_EQ(container.kernel, nullptr);
-  delete k;
+  // An empty container hands over a new default kernel.
+  kernel_container empty;
+  EXPECT_NE(dynamic_cast<kernel_dot*>(empty.take_kernel().get()), nullptr);
+  EXPECT_EQ(empty.is_linear, 1);
 }
 
 TEST(KernelContainer, WriterShowsTheKernelOrEmptyKernel) {
@@ -148,11 +148,10 @@ TEST(KernelContainer, WriterShowsTheKernelOrEmptyKernel) {
   std::ostringstream empty;
   empty << container;
   EXPECT_EQ(empty.str(), "Empty kernel\n");
-  container.kernel = new kernel_zero;
+  container.kernel = std::make_unique<kernel_zero>();
   std::ostringstream held;
   held << container;
   EXPECT_EQ(held.str(), "type zero\n");
-  delete container.kernel;
 }
 
 TEST(AbstractKernel, RefusesToReadAndWritesItsName) {
@@ -175,7 +174,6 @@ TEST(ParameterLines, DotWarnsForEveryParameterLineAndStaysPlain) {
   EXPECT_EQ(console, warning + warning);
   EXPECT_EQ(in.peek(), '@');
   EXPECT_EQ(container.is_linear, 1);
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, ZeroSkipsEveryLineSilently) {
@@ -189,7 +187,6 @@ TEST(ParameterLines, ZeroSkipsEveryLineSilently) {
   }
   EXPECT_EQ(console, "");
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, UnknownKeywordIsReportedAndReadingGoesOn) {
@@ -233,7 +230,6 @@ TEST(ParameterLines, BlankLineBeforeTheNextSectionKeepsTheHeading) {
   }
   EXPECT_EQ(console, "");
   EXPECT_EQ(in.peek(), '@');
-  delete container.get_kernel();
 }
 
 TEST(ParameterLines, ValueThatIsNoNumberEndsReading) {

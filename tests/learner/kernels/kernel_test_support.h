@@ -59,7 +59,6 @@ inline std::string read_failure(const std::string& text, std::string* console = 
     }
     if (console) *console = capture.text();
   }
-  delete container.kernel;
   return message;
 }
 

@@ -28,9 +28,7 @@ inline std::unique_ptr<kernel> read_kernel(const std::string& text, int* is_line
   kernel_container container;
   in >> container;
   if (is_linear) *is_linear = container.is_linear;
-  std::unique_ptr<kernel> k(container.get_kernel());
-  container.release();
-  return k;
+  return container.take_kernel();
 }
 
 // The sections of an input file, read with the program's own readers:
@@ -48,8 +46,7 @@ struct input_file {
       } else if (word == "@kernel") {
         kernel_container container;
         in >> container;
-        the_kernel.reset(container.get_kernel());
-        container.release();
+        the_kernel = container.take_kernel();
       } else if (word == "@examples") {
         sets.push_back(std::make_unique<example_set>());
         in >> *sets.back();
