@@ -72,6 +72,8 @@ const double* kernel_cache::get_row(int i) {
   return row;
 }
 
+bool kernel_cache::rows_match_values() const { return owner.has_symmetric_values(); }
+
 void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
 
 void kernel_cache::swap(int i, int j) {

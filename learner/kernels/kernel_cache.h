@@ -50,6 +50,8 @@ class kernel_cache {
   void swap(int i, int j);
   bool is_cached(int i) const { return rows.is_cached(i); }
   bool check_cache() { return rows.check_cache(); }
+  // Whether get_row gives the values that value gives (see above).
+  bool rows_match_values() const;
   const row_cache& slots() const { return rows; }
 
   // K(example i, example j) of the bound set.
