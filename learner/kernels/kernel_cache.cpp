@@ -82,6 +82,14 @@ void kernel_cache::swap(int i, int j) {
   owner.examples_swapped(i, j);
 }
 
+void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
+  for (const auto& [i, j] : pairs) {
+    if (memo) memo->swap(i, j);
+    owner.examples_swapped(i, j);
+  }
+  rows.swap_all(pairs.data(), static_cast<int>(pairs.size()));
+}
+
 bool kernel_cache::anything_to_reuse(int i) const {
   if (const kernel_memo* m = usable_memo()) {
     const double* values = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "examples/example_set.h"
@@ -48,6 +49,8 @@ class kernel_cache {
   void set_examples_size(int n);
   // The bound set has just exchanged examples i and j.
   void swap(int i, int j);
+  // The bound set has just made these exchanges, in this order.
+  void swap_all(const std::vector<std::pair<int, int>>& pairs);
   bool is_cached(int i) const { return rows.is_cached(i); }
   bool check_cache() { return rows.check_cache(); }
   // Whether get_row gives the values that value gives (see above).

@@ -176,9 +176,14 @@ void row_cache::set_examples_size(int n) {
 }
 
 void row_cache::swap(int i, int j) {
-  if (rows_count == 0) return;
+  const std::pair<int, int> one{i, j};
+  swap_all(&one, 1);
+}
+
+// The rows of examples i and j change places; a column outside the rows
+// cannot be exchanged, so then no row stays right.
+void row_cache::swap_slots(int i, int j) {
   if (i < 0 || j < 0 || i >= full_size || j >= full_size) {
-    // A column outside the rows cannot be exchanged: no row stays right.
     std::fill(last_used.begin(), last_used.end(), 0);
     return;
   }
@@ -195,13 +200,28 @@ void row_cache::swap(int i, int j) {
   } else if (has_j) {
     last_used[pj] = 0;
   }
-  const int low = std::min(i, j), high = std::max(i, j);
+}
+
+// Rows move with their fill counts, so the columns of each row can take
+// every exchange at once: one walk per row instead of one per exchange
+// and row, which a shrinking of thousands of examples would spend in cache
+// misses.
+void row_cache::swap_all(const std::pair<int, int>* pairs, int count) {
+  if (rows_count == 0) return;
+  for (int p = 0; p < count; ++p) swap_slots(pairs[p].first, pairs[p].second);
   for (int s = 0; s < rows_count; ++s) {
     if (last_used[s] == 0) continue;
-    if (high < filled[s])
-      std::swap(rows[s][i], rows[s][j]);
-    else if (low < filled[s])
-      filled[s] = low;  // column low would take an unknown value
+    double* row = rows[s].get();
+    int f = filled[s];
+    for (int p = 0; p < count; ++p) {
+      const int low = std::min(pairs[p].first, pairs[p].second);
+      const int high = std::max(pairs[p].first, pairs[p].second);
+      if (high < f)
+        std::swap(row[low], row[high]);
+      else if (low < f)
+        f = low;  // column low would take an unknown value
+    }
+    filled[s] = f;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The row slots of a kernel_cache: rows K(i, 0 .. filled-1), at most one per
@@ -40,6 +41,8 @@ class row_cache {
   void extend(int i, int filled);
   // Keeps every valid row right after the examples i and j were exchanged.
   void swap(int i, int j);
+  // The same for count exchanges in their order, each row walked once.
+  void swap_all(const std::pair<int, int>* pairs, int count);
   // The valid row of example i without stamping it, with its filled count,
   // or null.
   double* peek(int i, int* filled);
@@ -70,6 +73,7 @@ class row_cache {
 
   void allocate_slots(int r, int n);
   int valid_slot(int i) const;
+  void swap_slots(int i, int j);
   int choose_victim(int s, int i) const;
   int next_stamp();
   void renumber_stamps();
