@@ -3,8 +3,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
+#include "parameters/parameter_set.h"
 
 namespace {
 
@@ -166,8 +166,8 @@ std::string folds_problem(int folds_wanted, int window, int n) {
   const int folds = effective_folds(folds_wanted, n);
   std::ostringstream message;
   if (window > 0 && window >= folds) {
-    message << "*** ERROR: cv_window " << window << " leaves no sliding window step with "
-            << folds << " folds, exiting.";
+    message << "*** ERROR: cv_window " << window << " leaves no sliding window step with " << folds
+            << " folds, exiting.";
   } else if (window == 0 && folds < 2) {
     message << "*** ERROR: cross-validation needs at least 2 folds, exiting.";
   }

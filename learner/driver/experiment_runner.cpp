@@ -4,10 +4,10 @@
 #include <iostream>
 #include <vector>
 
-#include "parameters/parameter_set.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"

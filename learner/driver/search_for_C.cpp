@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
+#include "parameters/parameter_set.h"
 
 namespace {
 
@@ -202,9 +202,8 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
   const std::function<svm_result()> quieter = [&run_training, V] { return run_training(V - 2); };
   if (V >= 3) std::cout << "starting search for C" << std::endl;
 
-  const search_outcome out = p.search_C == 'g'
-                                 ? golden_section_search(p, training_set, quieter, V)
-                                 : step_search(p, training_set, quieter, V);
+  const search_outcome out = p.search_C == 'g' ? golden_section_search(p, training_set, quieter, V)
+                                               : step_search(p, training_set, quieter, V);
 
   if (V >= 1) {
     std::cout << "*** Optimal C is " << p.C;

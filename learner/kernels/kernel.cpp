@@ -101,7 +101,8 @@ void kernel::compute_row(int i, double* row) const {
   const svm_example x = examples->get_example(i);
   const int n = row_length();
   for (int j = 0; j < n; ++j) {
-    if (j + prefetch_distance < n) prefetch_attributes(examples->get_example(j + prefetch_distance));
+    if (j + prefetch_distance < n)
+      prefetch_attributes(examples->get_example(j + prefetch_distance));
     row[j] = calc(x, examples->get_example(j));
   }
 }
@@ -109,7 +110,8 @@ void kernel::compute_row(int i, double* row) const {
 void kernel::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
                        double* out) const {
   for (int m = 0; m < count; ++m) {
-    if (m + prefetch_distance < count) prefetch_attributes(set.get_example(js[m + prefetch_distance]));
+    if (m + prefetch_distance < count)
+      prefetch_attributes(set.get_example(js[m + prefetch_distance]));
     out[js[m]] = calc(x, set.get_example(js[m]));
   }
 }

@@ -35,7 +35,7 @@ double kernel_radial::calc(const svm_example& x, const svm_example& y) const {
   return std::exp(distance2(x, y) * (-gamma));
 }
 
-void kernel_radial::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                              double* out) const {
+void kernel_radial::calc_many(const svm_example& x, const example_set& set, const int* js,
+                              int count, double* out) const {
   radial_values(gamma, x, set, js, count, out);
 }

@@ -29,15 +29,15 @@ struct decomposition_state {
   double sum_alpha = 0;          // sum of alpha over the shrunk variables
 
   // The box and the loss.
-  double is_zero = 0;         // a multiplier within this of a bound is at it
-  double Cpos = 0;            // bound of the negative side: C Lpos, 1e20 under quadratic loss
-  double Cneg = 0;            // bound of the positive side: C Lneg, 1e20 under quadratic loss
-  double epsilon_pos = 0;     // loss insensitivity on the negative side, scaled targets
-  double epsilon_neg = 0;     // loss insensitivity on the positive side, scaled targets
-  double diagonal_pos = 0;    // 1 / (C Lpos) under quadratic loss of the negative side, else 0
-  double diagonal_neg = 0;    // 1 / (C Lneg) under quadratic loss of the positive side, else 0
-  int biased = 1;             // 1: a bias b and the constraint sum_i alpha_i = 0
-  int is_pattern = 0;         // 1 for classification targets
+  double is_zero = 0;       // a multiplier within this of a bound is at it
+  double Cpos = 0;          // bound of the negative side: C Lpos, 1e20 under quadratic loss
+  double Cneg = 0;          // bound of the positive side: C Lneg, 1e20 under quadratic loss
+  double epsilon_pos = 0;   // loss insensitivity on the negative side, scaled targets
+  double epsilon_neg = 0;   // loss insensitivity on the positive side, scaled targets
+  double diagonal_pos = 0;  // 1 / (C Lpos) under quadratic loss of the negative side, else 0
+  double diagonal_neg = 0;  // 1 / (C Lneg) under quadratic loss of the positive side, else 0
+  int biased = 1;           // 1: a bias b and the constraint sum_i alpha_i = 0
+  int is_pattern = 0;       // 1 for classification targets
 
   // Optimality.
   double lambda_eq = 0;            // estimate of the multiplier of the equality constraint
@@ -50,13 +50,13 @@ struct decomposition_state {
   std::vector<std::pair<int, int>> shrink_swaps;  // exchanges of one shrink, for the cache
 
   // The working set and its sub-problem.
-  int working_set_size = 0;          // members of the working set now
-  std::vector<int> working_set;      // example index of each member
-  std::vector<int> which_alpha;      // side of each member, +1 or -1
-  std::vector<double> heap_values;   // selection values while a working set is chosen
-  std::vector<double> primal;        // the sub-problem's variables, |alpha| of the members
-  quadratic_problem qp;              // the sub-problem; its arrays point into qp_arrays
-  subproblem_storage qp_arrays;      // what qp points to
+  int working_set_size = 0;         // members of the working set now
+  std::vector<int> working_set;     // example index of each member
+  std::vector<int> which_alpha;     // side of each member, +1 or -1
+  std::vector<double> heap_values;  // selection values while a working set is chosen
+  std::vector<double> primal;       // the sub-problem's variables, |alpha| of the members
+  quadratic_problem qp;             // the sub-problem; its arrays point into qp_arrays
+  subproblem_storage qp_arrays;     // what qp points to
 
   // Room for sub-problems of up to n variables and m constraints, all 0.
   void allocate_subproblem(int n, int m);

@@ -216,18 +216,18 @@ class svm : protected decomposition_state {
   // predict(i) for every training example, from the kernel's stored values.
   std::vector<double> predict_training_set();
 
-  smo_solver smo;                        // the sub-problem solver
-  example_set* examples = nullptr;       // the training set of the run, not owned
-  example_set* test_set = nullptr;       // the set being predicted, not owned
-  ::kernel* kernel = nullptr;            // the kernel, not owned
-  kernel_cache* kernel_values = nullptr;  // the kernel's store, where every value comes from
+  smo_solver smo;                             // the sub-problem solver
+  example_set* examples = nullptr;            // the training set of the run, not owned
+  example_set* test_set = nullptr;            // the set being predicted, not owned
+  ::kernel* kernel = nullptr;                 // the kernel, not owned
+  kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
   const parameter_set* parameters = nullptr;  // the run's settings, not owned
-  cost_settings costs;                   // the costs in effect
-  int verbosity_level = 0;               // console detail
-  int working_set_limit = 0;             // parameter working_set_size within the training set
-  phase_times times;                     // ticks per phase of the run
-  std::vector<int> predict_terms;        // scratch of predict: the multipliers taken
-  std::vector<double> predict_values;    // scratch of predict: their kernel values
+  cost_settings costs;                        // the costs in effect
+  int verbosity_level = 0;                    // console detail
+  int working_set_limit = 0;                  // parameter working_set_size within the training set
+  phase_times times;                          // ticks per phase of the run
+  std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
+  std::vector<double> predict_values;         // scratch of predict: their kernel values
 };
 
 #endif

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "parameters/parameter_set.h"
 #include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 
 void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "parameters/parameter_set.h"
 #include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 
 void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
@@ -85,8 +85,6 @@ void svm_nu_regression::project_to_constraint() {
       all_alphas[i] -= shift_neg;
   }
 }
-
-
 
 void svm_nu_regression::shrink() {
   if (to_shrink <= examples_total / 20) return;

@@ -3,8 +3,8 @@
 
 #include "common/clock.h"
 #include "common/random.h"
-#include "parameters/parameter_set.h"
 #include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
 namespace {

@@ -16,21 +16,21 @@ struct phase_times {
 // Everything the statistics block of a training reports, computed before
 // anything is printed.
 struct training_statistics {
-  svm_result result;             // what train returns
-  double reached_epsilon = 0;    // the precision of the KKT conditions reached
+  svm_result result;              // what train returns
+  double reached_epsilon = 0;     // the precision of the KKT conditions reached
   bool within_requested = false;  // reached_epsilon is not above the one asked for
-  int over_count = 0;            // predictions above target + epsilon_pos
-  int under_count = 0;           // predictions below target - epsilon_neg
-  double min_alpha = 0;          // smallest multiplier
-  double max_alpha = 0;          // largest multiplier
-  double w_norm = 0;             // |w| = sqrt(sum_i alpha_i sum_i)
-  double max_x = 0;              // sqrt of the largest K(i, i) of a multiplier other than 0
-  int positives = 0;             // targets above 0
-  int negatives = 0;             // targets not above 0
-  int true_pos = 0;              // positives predicted above 0
-  int true_neg = 0;              // negatives predicted at or below 0
-  bool loo = false;              // the leave-one-out estimates were computed
-  bool performance = false;      // a classifier whose rates are reported
+  int over_count = 0;             // predictions above target + epsilon_pos
+  int under_count = 0;            // predictions below target - epsilon_neg
+  double min_alpha = 0;           // smallest multiplier
+  double max_alpha = 0;           // largest multiplier
+  double w_norm = 0;              // |w| = sqrt(sum_i alpha_i sum_i)
+  double max_x = 0;               // sqrt of the largest K(i, i) of a multiplier other than 0
+  int positives = 0;              // targets above 0
+  int negatives = 0;              // targets not above 0
+  int true_pos = 0;               // positives predicted above 0
+  int true_neg = 0;               // negatives predicted at or below 0
+  bool loo = false;               // the leave-one-out estimates were computed
+  bool performance = false;       // a classifier whose rates are reported
 };
 
 #endif

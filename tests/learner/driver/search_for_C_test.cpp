@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "learner/support/console_capture.h"
+#include "parameters/parameter_set.h"
 
 namespace {
 

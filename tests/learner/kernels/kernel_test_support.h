@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,9 @@ using marlin_testing::console_capture;
 using marlin_testing::make_sparse_set;
 using marlin_testing::read_kernel;
 using marlin_testing::sparse;
+
+// The same double, bit for bit (so 0.0 and -0.0 differ).
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Owns the attribute storage of an example built in a test.
 struct owned_example {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +15,8 @@ namespace {
 using kernel_testing::make_sparse_set;
 using kernel_testing::owned_example;
 using kernel_testing::read_kernel;
+using kernel_testing::same_bits;
 using kernel_testing::sparse;
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // n examples in three dimensions, every one distinct, some sparse.
 std::vector<sparse> varied_rows(int n) {
@@ -36,15 +34,15 @@ std::vector<sparse> varied_rows(int n) {
 struct values_case {
   std::string kernel;
   // The row budget holds the whole matrix, the memo only part of the
-  // examples, so that kept rows and saved columns take part.
+  // examples, so that rows filled up after shrinking take part.
   int megabytes;
 };
 
 TEST(KernelValues, EveryStoreServesTheValuesOfCalc) {
   const int n = 300;
   const std::vector<values_case> cases = {
-      {"type radial\ngamma 0.37\n", 1},        {"type polynomial\ndegree 2\n", 1},
-      {"type lin_dot\na 0.5\nb 0.25\n", 1},    {"type radial\ngamma 0.37\n", 0},
+      {"type radial\ngamma 0.37\n", 1},         {"type polynomial\ndegree 2\n", 1},
+      {"type lin_dot\na 0.5\nb 0.25\n", 1},     {"type radial\ngamma 0.37\n", 0},
       {"type anova\ngamma 0.5\ndegree 2\n", 1}, {"type regularized\n@kernel\ntype dot\n", 1},
   };
   for (const values_case& c : cases) {

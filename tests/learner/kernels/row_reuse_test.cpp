@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,9 +17,8 @@ namespace {
 using kernel_testing::make_sparse_set;
 using kernel_testing::owned_example;
 using kernel_testing::read_kernel;
+using kernel_testing::same_bits;
 using kernel_testing::sparse;
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Straight sum of (x_k - y_k)^2 over the union of indices, ascending.
 double reference_distance2(const sparse& x, const sparse& y, int dim) {

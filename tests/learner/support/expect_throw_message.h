@@ -34,8 +34,8 @@ template <class Exception, class Statement>
 
 // EXPECT_THROW_MESSAGE(statement, exception_type, "message"): the statement
 // throws that very type, carrying that message.
-#define EXPECT_THROW_MESSAGE(statement, exception_type, expected)                          \
+#define EXPECT_THROW_MESSAGE(statement, exception_type, expected)                       \
   EXPECT_TRUE(::marlin_testing::throws_with_message<exception_type>([&] { statement; }, \
-                                                                     #exception_type, expected))
+                                                                    #exception_type, expected))
 
 #endif

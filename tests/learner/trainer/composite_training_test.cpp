@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "parameters/parameter_set.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_aggregation.h"
@@ -25,6 +24,7 @@
 #include "kernels/kernel_regularized.h"
 #include "learner/support/console_capture.h"
 #include "learner/support/input_files.h"
+#include "parameters/parameter_set.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
 
