@@ -6,6 +6,14 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 
+namespace {
+
+// Examples with fewer stored attributes have their missing values computed
+// rather than read from the rows of the other examples.
+constexpr int column_reuse_length = 128;
+
+}  // namespace
+
 kernel_cache::kernel_cache(kernel& owner) : owner(owner) {}
 
 // Out of line: the memo is complete only here.
@@ -14,6 +22,7 @@ kernel_cache::~kernel_cache() = default;
 void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   clear();
   bound = set;
+  ++bindings;
   const int n = set ? set->size() : 0;
   budget.total = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
@@ -21,7 +30,9 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   rows.set_budget(budget.total);
   const std::optional<value_key> key =
       owner.has_symmetric_values() ? owner.kept_values_key() : std::nullopt;
-  if (key && set) {
+  // One training alone never asks for a value again that the rows lost, so
+  // the memo starts with the second binding (folds, steps of a search).
+  if (key && set && (memo || bindings > 1)) {
     if (!memo) memo = std::make_unique<kernel_memo>();
     memo->bind(*set, n, budget.memo(), *key);
   } else {
@@ -30,16 +41,9 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   rows.set_examples_size(n);
 }
 
-void kernel_cache::clear() {
-  rows.clear();
-  forget_kept();
-}
+void kernel_cache::clear() { rows.clear(); }
 
-void kernel_cache::forget_kept() {
-  kept.clear();
-  saved.clear();
-  keeping = false;
-}
+void kernel_cache::forget_kept() {}
 
 kernel_memo* kernel_cache::usable_memo() const {
   if (!memo) return nullptr;
@@ -57,7 +61,18 @@ bool kernel_cache::reuses_values_for(const example_set& set) const {
 }
 
 const double* kernel_cache::get_row(int i) {
-  if (const double* row = rows.hit(i)) return row;
+  int filled = 0;
+  if (double* row = rows.hit(i, &filled)) {
+    const int n = rows.get_examples_size();
+    if (filled < n) {
+      if (owner.has_symmetric_values())
+        reuse_row_values(i, filled, n, row);
+      else
+        owner.compute_row(i, row);
+      rows.extend(i, n);
+    }
+    return row;
+  }
   double* row = rows.claim(i);
   if (!row) return nullptr;
   fill_row(i, row);
@@ -65,18 +80,25 @@ const double* kernel_cache::get_row(int i) {
   return row;
 }
 
+bool kernel_cache::rows_match_values() const { return owner.has_symmetric_values(); }
+
 void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
 
 void kernel_cache::swap(int i, int j) {
   if (memo) memo->swap(i, j);
   rows.swap(i, j);
-  // Kept rows hold the positions of their reactivation.
-  if (i != j) kept.clear();
   owner.examples_swapped(i, j);
 }
 
+void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
+  for (const auto& [i, j] : pairs) {
+    if (memo) memo->swap(i, j);
+    owner.examples_swapped(i, j);
+  }
+  rows.swap_all(pairs.data(), static_cast<int>(pairs.size()));
+}
+
 bool kernel_cache::anything_to_reuse(int i) const {
-  if (!kept.empty() || !saved.empty()) return true;
   if (const kernel_memo* m = usable_memo()) {
     const double* values = nullptr;
     const unsigned char* known = nullptr;
@@ -117,100 +139,76 @@ void kernel_cache::row_values(const example_set& set, int i, int from, int to, d
     owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
     return;
   }
+  // A row of the slots is filled up to `to` first, for this call and for
+  // the training and the statistics after it.
+  int filled = 0;
+  if (double* row = to <= rows.get_full_size() ? rows.peek(i, &filled) : nullptr) {
+    if (filled < to) {
+      reuse_row_values(i, filled, to, row);
+      rows.extend(i, to);
+    }
+    if (row != out) std::copy(row + from, row + to, out + from);
+    return;
+  }
   reuse_row_values(i, from, to, out);
-  if (keeping) keep_row(i, from, to, out);
 }
 
-// The cheapest look-ups first: the row's own kept values, the memo and the
-// row's own slot; then the rows of the other examples, K(j, i) being K(i, j)
-// to the bit, and the saved columns. What none holds is computed and given
-// to the memo.
+// The cheapest look-ups first: the row's own slot and the memo; then the
+// rows of the other examples, K(j, i) being K(i, j) to the bit. What none holds is computed
+// and given to the memo.
 void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
   const example_set& set = *bound;
-  const bool use_kept = !kept.empty();
-  // Column ranges each source covers, empty where it has nothing.
-  int kept_from = from, kept_to = from;
-  const double* own_kept = use_kept ? kept.row(i, &kept_from, &kept_to) : nullptr;
-  if (!own_kept) kept_from = kept_to = from;
-  const int own_kept_from = kept_from, own_kept_to = kept_to;
   kernel_memo* m = usable_memo();
   const double* memo_values = nullptr;
   const unsigned char* memo_known = nullptr;
   const int* memo_ids = nullptr;
-  const int memo_end = m && m->row_view(i, &memo_values, &memo_known, &memo_ids)
-                           ? std::min(m->bound_count(), to)
-                           : from;
-  const double* own_row = rows.get_examples_size() >= to ? rows.peek(i) : nullptr;
-  // The slots are sorted by example, so one walk finds every row j.
-  const int count = rows.get_rows_count();
-  const bool column_in_rows = i < rows.get_examples_size();
-  int s = 0;
-  missing.clear();
+  if (m && !m->row_view(i, &memo_values, &memo_known, &memo_ids)) memo_values = nullptr;
+  const int memo_count = m ? m->bound_count() : 0;
+  int own_filled = 0;
+  const double* own_row = rows.peek(i, &own_filled);
+  if (!own_row) own_filled = 0;
+
+  if (static_cast<int>(have.size()) < to) have.resize(to);
+  std::fill(have.begin() + from, have.begin() + to, 0);
+  int unknown = 0;
   for (int j = from; j < to; ++j) {
-    if (j >= own_kept_from && j < own_kept_to) {
-      out[j] = own_kept[j];
-      continue;
-    }
-    if (j < memo_end) {
-      const int id = memo_ids[j];
-      if (id >= 0 && memo_known[id]) {
-        out[j] = memo_values[id];
-        continue;
-      }
-    }
-    if (own_row) {
+    if (j < own_filled) {
       out[j] = own_row[j];
+    } else if (memo_values && j < memo_count && memo_ids[j] >= 0 && memo_known[memo_ids[j]]) {
+      out[j] = memo_values[memo_ids[j]];
+    } else {
+      ++unknown;
       continue;
     }
-    int f = 0, t = 0;
-    const double* other = use_kept ? kept.row(j, &f, &t) : nullptr;
-    if (other && f <= i && i < t) {
-      out[j] = other[i];
-      continue;
-    }
-    const double* cached = nullptr;
-    if (column_in_rows) {
+    have[j] = 1;
+  }
+  missing.clear();
+  // Reading K(j, i) from row j costs a cache miss per value; at 50
+  // attributes computing the value is faster (10k examples, radial: 15% of
+  // the whole run), so other rows are searched only for long examples.
+  if (unknown > 0 && set.get_example(i).length < column_reuse_length) {
+    for (int j = from; j < to; ++j)
+      if (!have[j]) missing.push_back(j);
+  } else if (unknown > 0) {
+    // The slots are sorted by example, so one walk finds every row j.
+    const int count = rows.get_rows_count();
+    int s = 0;
+    for (int j = from; j < to; ++j) {
+      if (have[j]) continue;
+      const double* cached = nullptr;
       while (s < count && rows.slot_index(s) < j) ++s;
       for (int u = s; u < count && rows.slot_index(u) == j; ++u)
-        if (rows.slot_last_used(u) != 0) cached = rows.slot_row(u);
+        if (rows.slot_last_used(u) != 0 && i < rows.slot_filled(u)) cached = rows.slot_row(u);
+      if (cached)
+        out[j] = cached[i];
+      else
+        missing.push_back(j);
     }
-    if (cached)
-      out[j] = cached[i];
-    else
-      missing.push_back(j);
   }
-  if (!missing.empty() && !saved.empty()) take_saved(i, from, to, out);
   if (missing.empty()) return;
   owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
   if (m)
     for (const int j : missing) m->put(i, j, out[j]);
-}
-
-// The missing values of row i that the saved columns hold, taken out of
-// the missing list.
-void kernel_cache::take_saved(int i, int from, int to, double* out) {
-  if (static_cast<int>(have.size()) < to) have.resize(to);
-  std::fill(have.begin() + from, have.begin() + to, 1);
-  for (const int j : missing) have[j] = 0;
-  saved.fill(*bound, i, from, to, out, have);
-  std::erase_if(missing, [this](int j) { return have[j] != 0; });
-}
-
-void kernel_cache::keep_row(int i, int from, int to, const double* out) {
-  int kept_from = 0, kept_to = 0;
-  double* row = kept.row(i, &kept_from, &kept_to);
-  if (!row) {
-    row = kept.add_row(i, budget.kept_rows());
-    if (!row) return;
-    kept_from = kept_to = from;
-  }
-  std::copy(out + from, out + to, row + from);
-  // Ranges that meet grow together; otherwise the new one replaces the old.
-  if (kept_to < from || to < kept_from) {
-    kept_from = from;
-    kept_to = to;
-  }
-  kept.set_valid(i, std::min(kept_from, from), std::max(kept_to, to));
 }
 
 void kernel_cache::values_against(const example_set& set, const svm_example& x,
@@ -230,37 +228,11 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
     for (const int j : missing) m->put_with(j, id, out[j]);
 }
 
-void kernel_cache::deactivate(int from, int to) {
-  // When the slots are about to be rebuilt for fewer examples (they held
-  // the whole matrix), the rows lose the columns of the examples leaving
-  // now; the reactivation needs those values again, so they are saved.
-  if (from < to && bound && owner.has_symmetric_values() && !memo_keeps_all() &&
-      from < rows.get_examples_size() && rows.slots_for(from) < rows.get_rows_count())
-    saved.save(rows, *bound, from, to, budget.saved_columns());
-  rows.set_examples_size(from);
+// The rows keep every column while examples are inactive (see row_cache).
+void kernel_cache::deactivate(int from, int) { rows.set_examples_size(from); }
+
+void kernel_cache::begin_reactivation(const double*) {
+  rows.set_examples_size(bound ? bound->size() : 0);
 }
 
-void kernel_cache::begin_reactivation(const double* alphas) {
-  const int total = bound ? bound->size() : 0;
-  kept.clear();
-  keeping = bound && owner.has_symmetric_values() && !memo_keeps_all();
-  if (keeping) {
-    kept.begin(total);
-    const int length = std::min(rows.get_examples_size(), total);
-    for (int i = 0; i < total; ++i) {
-      if (alphas[i] == 0) continue;
-      const double* cached = rows.peek(i);
-      if (!cached) continue;
-      double* row = kept.add_row(i, budget.kept_rows());
-      if (!row) break;
-      std::copy(cached, cached + length, row);
-      kept.set_valid(i, 0, length);
-    }
-  }
-  rows.set_examples_size(total);
-}
-
-void kernel_cache::end_reactivation() {
-  saved.clear();
-  keeping = false;
-}
+void kernel_cache::end_reactivation() {}

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "examples/example_set.h"
-#include "kernels/kept_rows.h"
 #include "kernels/row_cache.h"
-#include "kernels/shrunk_columns.h"
 
 class kernel;
 class kernel_memo;
@@ -16,21 +15,19 @@ class kernel_memo;
 // The one store of kernel values: every value the trainer uses comes from
 // here. A kernel_cache belongs to one kernel and serves the set that kernel
 // is bound to. It holds
-//   - the row slots (row_cache): rows of the active examples;
-//   - the values kept across the bindings of one run (kernel_memo): the
-//     folds of a cross-validation and the steps of a search for C train on
-//     the same examples again and again;
-//   - the rows kept by the last reactivation for the statistics (kept_rows)
-//     and the columns saved when shrinking cuts them off the rows
-//     (shrunk_columns).
+//   - the row slots (row_cache): rows of the active examples, kept at full
+//     length, so that shrinking loses no column and the
+//     reactivation and the statistics find the rows again;
+//   - the values kept across the bindings of one run (kernel_memo, from the
+//     second binding on): the folds of a cross-validation and the steps of
+//     a search for C train on the same examples again and again.
 // Values stand in for one another only for kernels with symmetric values
 // (kernel::has_symmetric_values): each source then holds the very double
 // calc gives, so where a value comes from never changes a result. Other
 // kernels get their rows from compute_row and their values from calc.
 //
 // Budget: the row slots take the byte budget the kernel was bound with,
-// the memo half as much, the kept rows and the saved columns a quarter
-// each, so that the whole stays within twice the budget.
+// the memo (only where a run trains more than once) half as much.
 class kernel_cache {
  public:
   explicit kernel_cache(kernel& owner);
@@ -52,29 +49,32 @@ class kernel_cache {
   void set_examples_size(int n);
   // The bound set has just exchanged examples i and j.
   void swap(int i, int j);
+  // The bound set has just made these exchanges, in this order.
+  void swap_all(const std::vector<std::pair<int, int>>& pairs);
   bool is_cached(int i) const { return rows.is_cached(i); }
   bool check_cache() { return rows.check_cache(); }
+  // Whether get_row gives the values that value gives (see above).
+  bool rows_match_values() const;
   const row_cache& slots() const { return rows; }
 
   // K(example i, example j) of the bound set.
   double value(int i, int j);
-  // out[j] = K(example i, example j) of set for j in from .. to - 1. During
-  // a reactivation the values are kept for the statistics that follow.
+  // out[j] = K(example i, example j) of set for j in from .. to - 1. A row
+  // of i in the slots is filled up to `to` on the way.
   void row_values(const example_set& set, int i, int from, int to, double* out);
   // out[j] = K(x, example j) of set for every j of js: x is any vector,
   // known to the memo by its contents.
   void values_against(const example_set& set, const svm_example& x, const std::vector<int>& js,
                       double* out);
 
-  // Shrinking: the active examples from .. to - 1 leave the problem; columns
-  // that the rows lose now are saved for the reactivation.
+  // Shrinking: the active examples from .. to - 1 leave the problem; the
+  // rows keep their columns.
   void deactivate(int from, int to);
-  // Reactivation: every example of the bound set is active again. Rows of
-  // the examples with a multiplier other than 0 (alphas by position) are
-  // kept first, since growing the slots back may drop them.
+  // Reactivation: every example of the bound set is active again (alphas,
+  // by position, are not needed: the rows were never cut).
   void begin_reactivation(const double* alphas);
   void end_reactivation();
-  // Drops the kept rows and columns of a training.
+  // Nothing is kept per training beyond the rows; kept for the trainer.
   void forget_kept();
 
  private:
@@ -84,8 +84,6 @@ class kernel_cache {
   struct byte_budget {
     std::int64_t total = 0;
     std::int64_t memo() const { return total / 2; }
-    std::int64_t kept_rows() const { return total / 4; }
-    std::int64_t saved_columns() const { return total / 4; }
   };
 
   // Whether values may stand in for one another for set.
@@ -100,19 +98,14 @@ class kernel_cache {
   bool anything_to_reuse(int i) const;
   // row_values for kernels whose values stand in for one another.
   void reuse_row_values(int i, int from, int to, double* out);
-  void take_saved(int i, int from, int to, double* out);
-  void keep_row(int i, int from, int to, const double* out);
 
   kernel& owner;
   const example_set* bound = nullptr;
   byte_budget budget;
   row_cache rows;
   std::unique_ptr<kernel_memo> memo;
-  kept_rows kept;
-  shrunk_columns saved;
-  // Set between begin_reactivation and end_reactivation when values are
-  // kept for the statistics.
-  bool keeping = false;
+  // Bindings so far; the memo starts with the second.
+  int bindings = 0;
   // Scratch of the row look-ups.
   std::vector<char> have;
   std::vector<int> missing;

@@ -14,19 +14,21 @@ int row_cache::slots_for(int n) const {
 
 void row_cache::allocate_slots(int r, int n) {
   rows_count = r;
-  rows.assign(r, nullptr);
-  buffers.clear();
+  rows.clear();
+  rows.resize(r);
   last_used.assign(r, 0);
   index.assign(r + 1, n);
+  filled.assign(r, 0);
 }
 
 void row_cache::clear() {
-  rows = {};
-  buffers = decltype(buffers)();
+  rows = decltype(rows)();
   last_used = {};
   index = {};
+  filled = {};
   rows_count = 0;
   examples_size = 0;
+  full_size = 0;
   counter = 0;
   claimed = -1;
 }
@@ -47,17 +49,32 @@ int row_cache::lookup(int i) const {
   return static_cast<int>(base - first) + (*base < i ? 1 : 0);
 }
 
-bool row_cache::is_cached(int i) const {
-  if (rows_count == 0) return false;
-  const int p = lookup(i);
-  return p < rows_count && index[p] == i && last_used[p] != 0;
+int row_cache::valid_slot(int i) const {
+  if (rows_count <= 0 || i < 0 || i >= full_size) return -1;
+  for (int s = lookup(i); s < rows_count && index[s] == i; ++s)
+    if (last_used[s] != 0) return s;
+  return -1;
 }
 
-const double* row_cache::peek(int i) const {
-  if (rows_count <= 0 || i < 0 || i >= examples_size) return nullptr;
-  for (int s = lookup(i); s < rows_count && index[s] == i; ++s)
-    if (last_used[s] != 0) return rows[s];
-  return nullptr;
+bool row_cache::is_cached(int i) const {
+  const int s = valid_slot(i);
+  return s >= 0 && filled[s] >= examples_size;
+}
+
+double* row_cache::peek(int i, int* count) {
+  const int s = valid_slot(i);
+  if (s < 0) return nullptr;
+  *count = filled[s];
+  return rows[s].get();
+}
+
+const double* row_cache::peek(int i, int* count) const {
+  return const_cast<row_cache*>(this)->peek(i, count);
+}
+
+void row_cache::extend(int i, int count) {
+  const int s = valid_slot(i);
+  if (s >= 0 && count > filled[s]) filled[s] = count;
 }
 
 int row_cache::choose_victim(int s, int i) const {
@@ -91,13 +108,14 @@ int row_cache::next_stamp() {
   return ++counter;
 }
 
-const double* row_cache::hit(int i) {
+double* row_cache::hit(int i, int* count) {
   if (rows_count == 0) return nullptr;
   const int p = lookup(i);
   const int s = p == rows_count ? p - 1 : p;
   if (index[s] != i || last_used[s] == 0) return nullptr;
   last_used[s] = next_stamp();
-  return rows[s];
+  *count = filled[s];
+  return rows[s].get();
 }
 
 double* row_cache::claim(int i) {
@@ -105,87 +123,67 @@ double* row_cache::claim(int i) {
   const int p = lookup(i);
   const int s = p == rows_count ? p - 1 : p;
   const int v = choose_victim(s, i);
-  double* buffer = rows[v];
+  std::unique_ptr<double[]> buffer = std::move(rows[v]);
   int target;
   if (p <= v) {
     for (int k = v; k > p; --k) {
-      rows[k] = rows[k - 1];
+      rows[k] = std::move(rows[k - 1]);
       last_used[k] = last_used[k - 1];
       index[k] = index[k - 1];
+      filled[k] = filled[k - 1];
     }
     target = p;
   } else {
     for (int k = v; k < p - 1; ++k) {
-      rows[k] = rows[k + 1];
+      rows[k] = std::move(rows[k + 1]);
       last_used[k] = last_used[k + 1];
       index[k] = index[k + 1];
+      filled[k] = filled[k + 1];
     }
     target = p - 1;
   }
   // An evicted row's buffer takes the new values; only a slot's first use
   // allocates.
-  if (!buffer) {
-    buffers.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
-    buffer = buffers.back().get();
-  }
-  rows[target] = buffer;
+  if (!buffer) buffer = std::make_unique_for_overwrite<double[]>(full_size);
+  rows[target] = std::move(buffer);
   // Until it is filled the slot holds no valid row.
   last_used[target] = 0;
   index[target] = i;
+  filled[target] = 0;
   claimed = target;
-  return buffer;
+  return rows[target].get();
 }
 
 void row_cache::commit() {
   if (claimed < 0) return;
   last_used[claimed] = next_stamp();
+  filled[claimed] = examples_size;
   claimed = -1;
 }
 
-// Growing (or the first call after a bind) starts empty. Shrinking keeps
-// everything while the slot count stays; only when fewer slots fit (the
-// whole matrix was cached) are the valid rows cut to n and kept in slot
-// order while slots remain. Rows kept so may belong to examples numbered n
-// or more; they are never asked for while the set is shrunk.
+// Growing beyond the room of the rows (the first call after a bind) starts
+// empty. Otherwise only the active count changes: shrinking keeps every row
+// whole, and growing back finds them again, the rows computed while shrunk
+// being filled up as they are asked for.
 void row_cache::set_examples_size(int n) {
-  if (n > examples_size) {
+  if (n > full_size) {
     clear();
-    examples_size = n;
+    examples_size = full_size = n;
     allocate_slots(slots_for(n), n);
     return;
-  }
-  if (n == examples_size) return;
-  const int r = slots_for(n);
-  if (r >= rows_count) return;
-  shrink_to(n, r);
-}
-
-void row_cache::shrink_to(int n, int r) {
-  const std::vector<double*> old_rows = std::move(rows);
-  // The old buffers live until their rows are copied.
-  const std::vector<std::unique_ptr<double[]>> old_buffers = std::move(buffers);
-  const std::vector<int> old_last_used = std::move(last_used);
-  const std::vector<int> old_index = std::move(index);
-  const int old_count = rows_count;
-
-  allocate_slots(r, n);
-  int t = 0;
-  for (int k = 0; k < old_count && t < r; ++k) {
-    if (old_last_used[k] <= 0) continue;
-    buffers.push_back(std::make_unique_for_overwrite<double[]>(n));
-    rows[t] = buffers.back().get();
-    std::copy(old_rows[k], old_rows[k] + n, rows[t]);
-    last_used[t] = old_last_used[k];
-    index[t] = old_index[k];
-    ++t;
   }
   examples_size = n;
 }
 
 void row_cache::swap(int i, int j) {
-  if (rows_count == 0) return;
-  if (i < 0 || j < 0 || i >= examples_size || j >= examples_size) {
-    // A column outside the rows cannot be exchanged: no row stays right.
+  const std::pair<int, int> one{i, j};
+  swap_all(&one, 1);
+}
+
+// The rows of examples i and j change places; a column outside the rows
+// cannot be exchanged, so then no row stays right.
+void row_cache::swap_slots(int i, int j) {
+  if (i < 0 || j < 0 || i >= full_size || j >= full_size) {
     std::fill(last_used.begin(), last_used.end(), 0);
     return;
   }
@@ -196,13 +194,34 @@ void row_cache::swap(int i, int j) {
   if (has_i && has_j) {
     std::swap(rows[pi], rows[pj]);
     std::swap(last_used[pi], last_used[pj]);
+    std::swap(filled[pi], filled[pj]);
   } else if (has_i) {
     last_used[pi] = 0;
   } else if (has_j) {
     last_used[pj] = 0;
   }
+}
+
+// Rows move with their fill counts, so the columns of each row can take
+// every exchange at once: one walk per row instead of one per exchange
+// and row, which a shrinking of thousands of examples would spend in cache
+// misses.
+void row_cache::swap_all(const std::pair<int, int>* pairs, int count) {
+  if (rows_count == 0) return;
+  for (int p = 0; p < count; ++p) swap_slots(pairs[p].first, pairs[p].second);
   for (int s = 0; s < rows_count; ++s) {
-    if (rows[s]) std::swap(rows[s][i], rows[s][j]);
+    if (last_used[s] == 0) continue;
+    double* row = rows[s].get();
+    int f = filled[s];
+    for (int p = 0; p < count; ++p) {
+      const int low = std::min(pairs[p].first, pairs[p].second);
+      const int high = std::max(pairs[p].first, pairs[p].second);
+      if (high < f)
+        std::swap(row[low], row[high]);
+      else if (low < f)
+        f = low;  // column low would take an unknown value
+    }
+    filled[s] = f;
   }
 }
 
@@ -219,7 +238,7 @@ bool row_cache::check_cache() {
   if (!index.empty()) {
     for (int s = 0; s <= rows_count; ++s) {
       const int before = s == 0 ? index[0] : index[s - 1];
-      if (index[s] < 0 || index[s] > examples_size) {
+      if (index[s] < 0 || index[s] > full_size) {
         std::cout << "ERROR: index[" << s << "] = " << index[s] << std::endl;
         ok = false;
       }
@@ -237,17 +256,21 @@ bool row_cache::check_cache() {
     }
   }
   std::cout << "last_used[i] checked" << std::endl;
+  for (int s = 0; s < rows_count; ++s) {
+    if (filled[s] < 0 || filled[s] > full_size) {
+      std::cout << "ERROR: filled[" << s << "] = " << filled[s] << std::endl;
+      ok = false;
+    }
+  }
   std::cout << "complete cache test" << std::endl;
-  // Reallocating every row lets a memory checker catch a short buffer.
-  std::vector<std::unique_ptr<double[]>> copies;
   for (int s = 0; s < rows_count; ++s) {
     std::cout << s << " " << std::flush;
     if (!rows[s]) continue;
-    copies.push_back(std::make_unique_for_overwrite<double[]>(examples_size));
-    std::copy(rows[s], rows[s] + examples_size, copies.back().get());
-    rows[s] = copies.back().get();
+    // Reallocating every row lets a memory checker catch a short buffer.
+    auto copy = std::make_unique_for_overwrite<double[]>(full_size);
+    std::copy(rows[s].get(), rows[s].get() + full_size, copy.get());
+    rows[s] = std::move(copy);
   }
-  buffers = std::move(copies);
   std::cout << "cache test succeeded" << std::endl;
   return ok;
 }

@@ -1,6 +1,7 @@
 #ifndef MARLIN_TRAINER_DECOMPOSITION_STATE_H
 #define MARLIN_TRAINER_DECOMPOSITION_STATE_H
 
+#include <utility>
 #include <vector>
 
 #include "trainer/quadratic_problem.h"
@@ -46,6 +47,7 @@ struct decomposition_state {
   int target_count = 0;            // consecutive optimizer steps that failed
   int shrink_const = 0;            // iterations at a bound before a variable is shrunk
   int to_shrink = 0;               // variables that reached shrink_const since the last shrink
+  std::vector<std::pair<int, int>> shrink_swaps;  // exchanges of one shrink, for the cache
 
   // The working set and its sub-problem.
   int working_set_size = 0;         // members of the working set now

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 #include "common/clock.h"
 #include "kernels/kernel_cache.h"
@@ -88,10 +89,30 @@ void svm_distribution::init_working_set() {
   for (int i = 0; i < examples_total; ++i) {
     all_ys[i] = 1;
     at_bound[i] = 0;
-    double s = 0;
-    for (int j = 0; j < examples_total; ++j)
-      if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
-    sum[i] = s;
+    sum[i] = 0;
+  }
+  if (kernel_values->rows_match_values()) {
+    // K(i, j) is K(j, i) to the bit: each pair is computed once, for j >= i,
+    // and serves both sums. Sum i still receives its terms in ascending j:
+    // those below i came with the rows before it.
+    std::vector<double> row(examples_total);
+    for (int i = 0; i < examples_total; ++i) {
+      kernel_values->row_values(*examples, i, i, examples_total, row.data());
+      const double ai = all_alphas[i];
+      double s = sum[i];
+      for (int j = i; j < examples_total; ++j) {
+        if (all_alphas[j] != 0) s += row[j] * all_alphas[j];
+        if (j > i && ai != 0) sum[j] += row[j] * ai;
+      }
+      sum[i] = s;
+    }
+  } else {
+    for (int i = 0; i < examples_total; ++i) {
+      double s = 0;
+      for (int j = 0; j < examples_total; ++j)
+        if (all_alphas[j] != 0) s += kernel_values->value(i, j) * all_alphas[j];
+      sum[i] = s;
+    }
   }
   calculate_working_set();
   update_working_set();

@@ -89,6 +89,7 @@ void svm_nu_regression::project_to_constraint() {
 void svm_nu_regression::shrink() {
   if (to_shrink <= examples_total / 20) return;
   int last = examples_total;
+  shrink_swaps.clear();
   // Unlike the svm form there is no floor at the working-set size, but one
   // variable always stays active.
   for (int i = 0; i < last && last > 1; ++i) {
@@ -97,10 +98,11 @@ void svm_nu_regression::shrink() {
     sum_alpha_nu += std::fabs(all_alphas[i]);
     --last;
     examples->swap(i, last);
-    kernel_values->swap(i, last);
+    shrink_swaps.emplace_back(i, last);
     sum[i] = sum[last];
     at_bound[i] = at_bound[last];
   }
+  kernel_values->swap_all(shrink_swaps);
   kernel_values->deactivate(last, examples_total);
   examples_total = last;
   trace(3, "shrinked to ", examples_total, " variables");

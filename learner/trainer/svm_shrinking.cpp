@@ -27,17 +27,19 @@ void svm::shrink() {
   if (to_shrink <= examples_total / 10) return;
   if (working_set_size < examples_total) {
     int last = examples_total;
+    shrink_swaps.clear();
     for (int i = 0; i < last; ++i) {
       if (at_bound[i] < shrink_const) continue;
       sum_alpha += all_alphas[i];
       --last;
       examples->swap(i, last);
-      kernel_values->swap(i, last);
+      shrink_swaps.emplace_back(i, last);
       sum[i] = sum[last];
       at_bound[i] = at_bound[last];
       if (last <= working_set_size) break;
     }
     to_shrink = 0;
+    kernel_values->swap_all(shrink_swaps);
     kernel_values->deactivate(last, examples_total);
     examples_total = last;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel_test_support.h"
+#include "kernels/kernel_dot.h"
 
 using namespace kernel_testing;
 
@@ -17,6 +18,7 @@ struct row_cache_probe {
   static void set_index(kernel& k, int slot, int value) { rows_of(k).index[slot] = value; }
   static void set_last_used(kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
   static void set_counter(kernel& k, int value) { rows_of(k).counter = value; }
+  static void set_filled(kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
 };
 
 namespace {
@@ -47,14 +49,16 @@ std::vector<int> slot_indices(const kernel& k) {
   return out;
 }
 
-// Every valid slot holds the true kernel values of its example.
+// Every valid slot holds the true kernel values of its example in its
+// filled columns.
 void expect_valid_rows_correct(const kernel& k, const example_set& set, const std::string& where) {
   for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
     if (k.cache().slots().slot_last_used(s) == 0) continue;
     const int i = k.cache().slots().slot_index(s);
-    if (i >= set.size()) continue;
+    ASSERT_LT(i, set.size()) << where << ": slot " << s;
+    ASSERT_LE(k.cache().slots().slot_filled(s), set.size()) << where << ": slot " << s;
     const svm_example x = set.get_example(i);
-    for (int j = 0; j < k.cache().slots().get_examples_size(); ++j) {
+    for (int j = 0; j < k.cache().slots().slot_filled(s); ++j) {
       ASSERT_EQ(k.cache().slots().slot_row(s)[j], dot_product(x, set.get_example(j)))
           << where << ": slot " << s << " example " << i << " column " << j;
     }
@@ -254,53 +258,81 @@ TEST(KernelCache, SwapOfTwoCachedRowsExchangesThemAndTheirColumns) {
   expect_valid_rows_correct(k, *set, "after swap");
 }
 
-TEST(KernelCache, ShrinkingAWholeMatrixKeepsValidRowsCut) {
+TEST(KernelCache, ShrinkingKeepsEveryRowWholeAndGrowingBackFindsThem) {
   const int n = 10;
   auto set = numbered_set(n);
   counting_kernel k;
   k.init(1, set.get());
   for (int i = 0; i < n; ++i) k.cache().get_row(i);
   k.cache().set_examples_size(6);
-  EXPECT_EQ(k.cache().slots().get_rows_count(), 6);
+  EXPECT_EQ(k.cache().slots().get_rows_count(), n);
   EXPECT_EQ(k.cache().slots().get_examples_size(), 6);
-  EXPECT_EQ(k.cache().slots().slot_index(6), 6);
+  EXPECT_EQ(k.cache().slots().get_full_size(), n);
   const int computed = k.rows_computed;
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(k.cache().is_cached(i));
     const double* row = k.cache().get_row(i);
-    for (int j = 0; j < 6; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
+    for (int j = 0; j < n; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
+  }
+  EXPECT_TRUE(quiet_check(k));
+
+  // Growing back: every row is still there, whole.
+  k.cache().set_examples_size(n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_TRUE(k.cache().is_cached(i));
+    const double* row = k.cache().get_row(i);
+    for (int j = 0; j < n; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
   }
   EXPECT_EQ(k.rows_computed, computed);
   EXPECT_TRUE(quiet_check(k));
-
-  // Growing back after a real shrink drops every row.
-  k.cache().set_examples_size(n);
-  EXPECT_EQ(k.cache().slots().get_rows_count(), n);
-  EXPECT_EQ(k.cache().slots().get_counter(), 0);
-  for (int i = 0; i < n; ++i) EXPECT_FALSE(k.cache().is_cached(i));
 }
 
-TEST(KernelCache, ShrinkCopiesValidRowsInSlotOrderWhileSlotsRemain) {
+TEST(KernelCache, ARowComputedWhileShrunkIsFilledUpWhenAskedForAtFullSize) {
   const int n = 10;
   auto set = numbered_set(n);
-  kernel k;
+  // The dot kernel: values stand in for one another, so the row is filled
+  // up column by column rather than computed again.
+  kernel_dot dot;
+  dot.init(1, set.get());
+  kernel* k = &dot;
+  k->cache().set_examples_size(4);
+  const double* row = k->cache().get_row(2);
+  EXPECT_EQ(k->cache().slots().slot_filled(k->cache().slots().lookup(2)), 4);
+  k->cache().set_examples_size(n);
+  EXPECT_FALSE(k->cache().is_cached(2));
+  EXPECT_EQ(k->cache().get_row(2), row);
+  EXPECT_TRUE(k->cache().is_cached(2));
+  for (int j = 0; j < n; ++j) EXPECT_EQ(row[j], k->calculate_K(2, j));
+  // Row values that the slots hold are filled up on the way as well.
+  k->cache().set_examples_size(3);
+  k->cache().get_row(1);
+  k->cache().set_examples_size(n);
+  std::vector<double> out(n);
+  k->cache().row_values(*set, 1, 5, n, out.data());
+  for (int j = 5; j < n; ++j) EXPECT_EQ(out[j], k->calculate_K(1, j));
+  EXPECT_TRUE(k->cache().is_cached(1));
+  expect_valid_rows_correct(*k, *set, "after filling up");
+}
+
+TEST(KernelCache, ASwapAcrossTheEndOfAShortRowCutsIt) {
+  const int n = 10;
+  auto set = numbered_set(n);
+  counting_kernel k;
   k.init(1, set.get());
-  for (int i : {2, 5, 7, 8, 9}) k.cache().get_row(i);
-  set->swap(5, 1);
-  k.swap(5, 1);  // row 5 becomes invalid
-  k.cache().set_examples_size(3);
-  // Slots 2, 7, 8 were valid first in order; 7 and 8 are beyond the new
-  // count and stay unrequested.
-  EXPECT_EQ(k.cache().slots().get_rows_count(), 3);
-  EXPECT_EQ(slot_indices(k), (std::vector<int>{2, 7, 8}));
-  EXPECT_EQ(k.cache().slots().slot_index(3), 3);
-  EXPECT_TRUE(k.cache().is_cached(2));
-  const double* row = k.cache().get_row(2);
-  for (int j = 0; j < 3; ++j) EXPECT_EQ(row[j], k.calculate_K(2, j));
-  // Row 0 takes the least recently used slot and sorts before 2.
-  k.cache().get_row(0);
-  EXPECT_EQ(slot_indices(k), (std::vector<int>{0, 2, 8}));
-  expect_valid_rows_correct(k, *set, "after shrink");
+  k.cache().set_examples_size(5);
+  k.cache().get_row(1);
+  k.cache().get_row(3);
+  k.cache().set_examples_size(n);
+  // Column 7 of the short rows is unknown: what moves into column 2 is too.
+  set->swap(2, 7);
+  k.swap(2, 7);
+  EXPECT_EQ(k.cache().slots().slot_filled(k.cache().slots().lookup(1)), 2);
+  // Both columns known: exchanged.
+  set->swap(0, 1);
+  k.swap(0, 1);
+  expect_valid_rows_correct(k, *set, "after the swaps");
+  const double* row = k.cache().get_row(3);
+  for (int j = 0; j < n; ++j) EXPECT_EQ(row[j], k.calculate_K(3, j));
 }
 
 TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
@@ -310,8 +342,8 @@ TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
   k.init(1, set.get());
   for (int i : {100, 4, 30000, 9}) k.cache().get_row(i);
   const std::vector<int> before = slot_indices(k);
-  k.cache().set_examples_size(30000);
-  EXPECT_EQ(k.cache().slots().get_examples_size(), n);
+  k.cache().set_examples_size(2);
+  EXPECT_EQ(k.cache().slots().get_examples_size(), 2);
   EXPECT_EQ(k.cache().slots().get_rows_count(), 4);
   EXPECT_EQ(slot_indices(k), before);
   // Back to the full count: the rows stay and are still correct.
@@ -321,11 +353,6 @@ TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
   k.cache().get_row(30000);
   EXPECT_EQ(k.rows_computed, computed);
   expect_valid_rows_correct(k, *set, "after shrink and grow");
-  // Shrinking below the slot count does rebuild.
-  k.cache().set_examples_size(2);
-  EXPECT_EQ(k.cache().slots().get_rows_count(), 2);
-  EXPECT_EQ(k.cache().slots().get_examples_size(), 2);
-  EXPECT_EQ(slot_indices(k), (std::vector<int>{4, 9}));
 }
 
 TEST(KernelCache, ClearDropsEverything) {
@@ -390,19 +417,31 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
       "complete cache test\n0 1 2 cache test succeeded\n");
 }
 
-TEST(KernelCache, ShrinkBeyondValidRowsIsReportedByCheckCache) {
+TEST(KernelCache, RowsOfInactiveExamplesPassTheCheckAndBadFillCountsDoNot) {
   auto set = numbered_set(6);
   kernel k;
   k.init(1, set.get());
   k.cache().get_row(4);
   k.cache().get_row(5);
   k.cache().set_examples_size(2);
+  {
+    // Only the four slots that never held a row are reported.
+    console_capture capture;
+    EXPECT_FALSE(k.cache().check_cache());
+    EXPECT_EQ(capture.text().find("ERROR: index"), std::string::npos);
+    EXPECT_EQ(capture.text().find("ERROR: filled"), std::string::npos);
+  }
+  const int slot = k.cache().slots().lookup(4);
+  row_cache_probe::set_filled(k, slot, 7);
+  row_cache_probe::set_filled(k, slot + 1, -1);
+  row_cache_probe::set_index(k, 6, 7);
   console_capture capture;
   EXPECT_FALSE(k.cache().check_cache());
   EXPECT_EQ(capture.text(),
-            "Checking cache\nrows[i] checked\nERROR: index[0] = 4\nERROR: index[1] = 5\n"
-            "ERROR: index[2] descending\nindex[i] checked\nlast_used[i] checked\n"
-            "complete cache test\n0 1 cache test succeeded\n");
+            "Checking cache\nERROR: row[2] = 0\nERROR: row[3] = 0\nERROR: row[4] = 0\n"
+            "ERROR: row[5] = 0\nrows[i] checked\nERROR: index[6] = 7\nindex[i] checked\n"
+            "last_used[i] checked\nERROR: filled[0] = 7\nERROR: filled[1] = -1\n"
+            "complete cache test\n0 1 2 3 4 5 cache test succeeded\n");
 }
 
 // Random requests, swaps, shrinks and grows for several budgets; after
@@ -444,12 +483,9 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
         k.cache().set_examples_size(n);
       }
       expect_valid_rows_correct(k, *set, where);
-      bool beyond = false;
-      for (int s = 0; s <= k.cache().slots().get_rows_count(); ++s)
-        beyond = beyond || k.cache().slots().slot_index(s) > k.cache().slots().get_examples_size();
-      // Rows kept past a rebuild may belong to examples beyond the count,
-      // which the self check reports; nothing else may be wrong.
-      if (!beyond) {
+      // Rows are never cut, so the self check finds nothing wrong but
+      // slots that never held a row.
+      {
         console_capture capture;
         const bool ok = k.cache().check_cache();
         const std::string text = capture.text();

@@ -34,7 +34,7 @@ std::vector<sparse> varied_rows(int n) {
 struct values_case {
   std::string kernel;
   // The row budget holds the whole matrix, the memo only part of the
-  // examples, so that kept rows and saved columns take part.
+  // examples, so that rows filled up after shrinking take part.
   int megabytes;
 };
 

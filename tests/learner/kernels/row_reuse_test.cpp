@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_test_support.h"
@@ -80,8 +81,10 @@ TEST(DistanceFour, EachLaneIsTheDistanceOfItsPair) {
 
 // Rows requested in an order that lets later rows copy entries from the
 // cached ones; every entry must still be calc of its pair, bit for bit.
+// Short examples have their missing values computed, long ones (128
+// attributes and more) read them from the rows of the others: both ways.
 TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
-  const std::vector<sparse> rows = {
+  const std::vector<sparse> short_rows = {
       {{0, 0.5}, {1, -1.0}, {2, 2.0}},
       {{0, 1.5}, {1, 0.25}, {2, -0.75}},
       {{0, -0.3}, {2, 1.1}},
@@ -95,26 +98,31 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
   const std::vector<std::string> kernels = {"type radial\ngamma 0.37\n", "type dot\n",
                                             "type polynomial\ndegree 3\n",
                                             "type lin_dot\na 0.5\nb 0.25\n"};
-  for (const std::string& text : kernels) {
-    SCOPED_TRACE(text);
-    auto set = make_sparse_set(rows, 3);
-    std::unique_ptr<kernel> k = read_kernel(text);
-    k->init(1, set.get());
-    const int n = set->size();
-    for (const int i : {3, 0, 8, 5, 1, 7, 2, 6, 4}) {
-      const double* row = k->cache().get_row(i);
-      for (int j = 0; j < n; ++j) {
-        const double expected = k->calc(set->get_example(i), set->get_example(j));
-        EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
+  std::vector<sparse> long_rows = short_rows;
+  for (std::size_t r = 0; r < long_rows.size(); ++r)
+    for (int a = 3; a < 140; ++a)
+      long_rows[r].push_back({a, 0.01 * static_cast<double>((a * 7 + r * 3) % 11)});
+  for (const auto& [rows, dim] : {std::pair{short_rows, 3}, std::pair{long_rows, 140}})
+    for (const std::string& text : kernels) {
+      SCOPED_TRACE(text + " dim " + std::to_string(dim));
+      auto set = make_sparse_set(rows, dim);
+      std::unique_ptr<kernel> k = read_kernel(text);
+      k->init(1, set.get());
+      const int n = set->size();
+      for (const int i : {3, 0, 8, 5, 1, 7, 2, 6, 4}) {
+        const double* row = k->cache().get_row(i);
+        for (int j = 0; j < n; ++j) {
+          const double expected = k->calc(set->get_example(i), set->get_example(j));
+          EXPECT_TRUE(same_bits(row[j], expected)) << "K(" << i << ", " << j << ")";
+        }
       }
+      // After an exchange the copies must follow the examples.
+      set->swap(1, 6);
+      k->swap(1, 6);
+      const double* row = k->cache().get_row(4);
+      for (int j = 0; j < n; ++j)
+        EXPECT_TRUE(same_bits(row[j], k->calc(set->get_example(4), set->get_example(j))));
     }
-    // After an exchange the copies must follow the examples.
-    set->swap(1, 6);
-    k->swap(1, 6);
-    const double* row = k->cache().get_row(4);
-    for (int j = 0; j < n; ++j)
-      EXPECT_TRUE(same_bits(row[j], k->calc(set->get_example(4), set->get_example(j))));
-  }
 }
 
 // Every entry of every row, and calculate_K, against calc.

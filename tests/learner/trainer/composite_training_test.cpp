@@ -88,9 +88,11 @@ struct cache_audit {
   void run(kernel& k, const example_set& set, int active) {
     ++audits;
     if (active < set.size()) saw_shrinking = true;
-    const int n = k.cache().slots().get_examples_size();
     for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
       if (k.cache().slots().slot_last_used(s) <= 0) continue;
+      // A row holds its first `filled` columns, those of inactive examples
+      // included.
+      const int n = k.cache().slots().slot_filled(s);
       const int i = k.cache().slots().slot_index(s);
       if (i < 0 || i >= set.size()) {
         note(false, i, -1, 0, 0);
@@ -99,7 +101,7 @@ struct cache_audit {
       ++rows_seen;
       const double* row = k.cache().slots().slot_row(s);
       const svm_example x = set.get_example(i);
-      for (int t = 0; t <= 16; ++t) {
+      for (int t = 0; t <= 16 && n > 0; ++t) {
         const int j = t == 16 ? i : (i * 7 + t * 23) % n;
         if (j >= n) continue;
         const double want = k.calc(x, set.get_example(j));
