@@ -19,19 +19,19 @@ assert (m(:, 2), c(:, 2));
 assert (used, 7);
 
 for cut = 0:11
-  mesh_expect_error ("Neighbors stream too short.", 2, "adjacency_unpack", zeros (1, cut, "uint32"), 3);
+  expect_call_error ("Neighbors stream too short.", 2, "adjacency_unpack", zeros (1, cut, "uint32"), 3);
 endfor
-mesh_expect_error ("Too little data in stream.", 2, "adjacency_unpack", uint32 ([1 0 2147483648 0 0 0 0 0 0 0 0 0]), 3);
-mesh_expect_error ("Too little data in stream.", 2, "adjacency_unpack", uint32 ([1 0 1 0 20 0 0 0 0 0 0 0]), 3);
+expect_call_error ("Too little data in stream.", 2, "adjacency_unpack", uint32 ([1 0 2147483648 0 0 0 0 0 0 0 0 0]), 3);
+expect_call_error ("Too little data in stream.", 2, "adjacency_unpack", uint32 ([1 0 1 0 20 0 0 0 0 0 0 0]), 3);
 
-mesh_expect_error ("Bad number of input/output arguments.", 1, "adjacency_unpack", s, 3);
-mesh_expect_error ("Input arguments must be of type uint32/double.", 2, "adjacency_unpack", double (s), 3);
-mesh_expect_error ("Number of vertices must be scalar.", 2, "adjacency_unpack", s, [3 3]);
-mesh_expect_error ("Invalid number of vertices.", 2, "adjacency_unpack", s, 2);
-mesh_expect_error ("Bad number of input/output arguments.", 2, "adjacency_pack", c);
-mesh_expect_error ("Input argument must be of type MxN cell.", 1, "adjacency_pack", [1 2]);
-mesh_expect_error ("Cell array must be Vx2 sized.", 1, "adjacency_pack", cell (3, 3));
-mesh_expect_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, []; 1, 2});
-mesh_expect_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, ones(1, 37)});
-mesh_expect_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, int32(2)});
+expect_call_error ("Bad number of input/output arguments.", 1, "adjacency_unpack", s, 3);
+expect_call_error ("Input arguments must be of type uint32/double.", 2, "adjacency_unpack", double (s), 3);
+expect_call_error ("Number of vertices must be scalar.", 2, "adjacency_unpack", s, [3 3]);
+expect_call_error ("Invalid number of vertices.", 2, "adjacency_unpack", s, 2);
+expect_call_error ("Bad number of input/output arguments.", 2, "adjacency_pack", c);
+expect_call_error ("Input argument must be of type MxN cell.", 1, "adjacency_pack", [1 2]);
+expect_call_error ("Cell array must be Vx2 sized.", 1, "adjacency_pack", cell (3, 3));
+expect_call_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, []; 1, 2});
+expect_call_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, ones(1, 37)});
+expect_call_error ("Invalid neighbors cell array.", 1, "adjacency_pack", {1, int32(2)});
 assert (! isempty (strfind (evalc ("help adjacency_unpack"), "neighbour stream")));

@@ -2,15 +2,15 @@
 ## threshold normalisation, tails, infinities and NaN, table rows and bytes.
 bad = "Bad number of input/output arguments.";
 m = magic (4);
-volume_expect_error (bad, 1, "band_scale", m, 1);
-volume_expect_error (bad, 2, "band_scale", m, 1, 2);
-volume_expect_error ("Input map must be of type double.", 1, "band_scale", single (m), 1, 2);
-volume_expect_error ("Input map must be of type double.", 1, "band_scale", m > 2, 1, 2);
-volume_expect_error ("Input map must be 2D or 3D.", 1, "band_scale", ones (2, 2, 2, 2), 1, 2);
-volume_expect_error ("Input lt must be of type double.", 1, "band_scale", m, int8 (1), 2);
-volume_expect_error ("Input lt must be 1x1.", 1, "band_scale", m, [1 2], 2);
-volume_expect_error ("Input ut must be of type double.", 1, "band_scale", m, 1, single (2));
-volume_expect_error ("Input ut must be 1x1.", 1, "band_scale", m, 1, []);
+expect_call_error (bad, 1, "band_scale", m, 1);
+expect_call_error (bad, 2, "band_scale", m, 1, 2);
+expect_call_error ("Input map must be of type double.", 1, "band_scale", single (m), 1, 2);
+expect_call_error ("Input map must be of type double.", 1, "band_scale", m > 2, 1, 2);
+expect_call_error ("Input map must be 2D or 3D.", 1, "band_scale", ones (2, 2, 2, 2), 1, 2);
+expect_call_error ("Input lt must be of type double.", 1, "band_scale", m, int8 (1), 2);
+expect_call_error ("Input lt must be 1x1.", 1, "band_scale", m, [1 2], 2);
+expect_call_error ("Input ut must be of type double.", 1, "band_scale", m, 1, single (2));
+expect_call_error ("Input ut must be 1x1.", 1, "band_scale", m, 1, []);
 
 v = [3.5 7 1 -3.5 -9 0 5 NaN Inf -Inf];
 expect = [0.5 1 0 -0.5 -1 0 1 0 0 0];
@@ -34,15 +34,15 @@ assert (band_scale (-NaN (2), 1, 2), zeros (2));   # another NaN pattern
 ## band_palette
 bad = "Bad number of input arguments.";
 lut = [1:6; 10:10:60; 20:20:120]';
-volume_expect_error (bad, 1, "band_palette", m);
-volume_expect_error (bad, 1, "band_palette", m, lut, lut);
-volume_expect_error ("Input map must be of type double.", 1, "band_palette", single (m), lut);
-volume_expect_error ("Input map must be 2D.", 1, "band_palette", ones (2, 2, 2), lut);
-volume_expect_error ("LUT must be of type double.", 1, "band_palette", m, uint8 (lut));
-volume_expect_error ("LUT must be 2D.", 1, "band_palette", m, ones (6, 3, 2));
-volume_expect_error ("LUT must be of size Cx3.", 1, "band_palette", m, ones (6, 4));
-volume_expect_error ("LUT must contain even number of colors.", 1, "band_palette", m, ones (5, 3));
-volume_expect_error ("Only up to 120 colors (per tail) supported.", 1, "band_palette", m, ones (242, 3));
+expect_call_error (bad, 1, "band_palette", m);
+expect_call_error (bad, 1, "band_palette", m, lut, lut);
+expect_call_error ("Input map must be of type double.", 1, "band_palette", single (m), lut);
+expect_call_error ("Input map must be 2D.", 1, "band_palette", ones (2, 2, 2), lut);
+expect_call_error ("LUT must be of type double.", 1, "band_palette", m, uint8 (lut));
+expect_call_error ("LUT must be 2D.", 1, "band_palette", m, ones (6, 3, 2));
+expect_call_error ("LUT must be of size Cx3.", 1, "band_palette", m, ones (6, 4));
+expect_call_error ("LUT must contain even number of colors.", 1, "band_palette", m, ones (5, 3));
+expect_call_error ("Only up to 120 colors (per tail) supported.", 1, "band_palette", m, ones (242, 3));
 band_palette (m, ones (240, 3));
 
 values = [0.5 0.4 1.7 1 -0.5 -1 -0.4 -7 0 NaN Inf -Inf -NaN];

@@ -4,12 +4,12 @@
 bad_count = "Bad number of input/output arguments.";
 bad_volume = "Invalid argument type or dimension.";
 v = false (2, 2, 2); v(1) = true; v(8) = true;
-volume_expect_error (bad_count, 0, "blob_label");
-volume_expect_error (bad_count, 5, "blob_label", v);
-volume_expect_error (bad_volume, 1, "blob_label", true (7, 1));
-volume_expect_error (bad_volume, 1, "blob_label", ones (2, 2, 2));
-volume_expect_error (bad_volume, 1, "blob_label", true (2, 2, 2, 2));
-volume_expect_error (bad_volume, 1, "blob_label", sparse (true (4, 4)));
+expect_call_error (bad_count, 0, "blob_label");
+expect_call_error (bad_count, 5, "blob_label", v);
+expect_call_error (bad_volume, 1, "blob_label", true (7, 1));
+expect_call_error (bad_volume, 1, "blob_label", ones (2, 2, 2));
+expect_call_error (bad_volume, 1, "blob_label", true (2, 2, 2, 2));
+expect_call_error (bad_volume, 1, "blob_label", sparse (true (4, 4)));
 blob_label (v, 2, 1, "ignored");
 
 ## {volume, k, m, sizes}

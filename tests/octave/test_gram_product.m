@@ -21,7 +21,7 @@ endfor
 assert (G, ref);                   # bit for bit: the same order of sums
 assert (gram_product (zeros (0, 3)), zeros (3));
 assert (size (gram_product (zeros (4, 0))), [0 0]);
-numeric_expect_error ("gram_product", 1, "Invalid input argument.", ones (2, 2, 2));
-numeric_expect_error ("gram_product", 1, "Invalid input argument.", single (X));
-numeric_expect_error ("gram_product", 1, "Bad number of input/output arguments.", X, X);
-numeric_expect_error ("gram_product", 2, "Bad number of input/output arguments.", X);
+expect_call_error ("Invalid input argument.", 1, "gram_product", ones (2, 2, 2));
+expect_call_error ("Invalid input argument.", 1, "gram_product", single (X));
+expect_call_error ("Bad number of input/output arguments.", 1, "gram_product", X, X);
+expect_call_error ("Bad number of input/output arguments.", 2, "gram_product", X);

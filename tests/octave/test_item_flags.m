@@ -1,12 +1,12 @@
 ## item_blank_flags and item_unit_flags: messages, the cases worked by hand,
 ## and a large mixed cell against cellfun.
 count = "Bad number of input/output arguments.";
-expect_cell_error ("item_blank_flags", count);
-expect_cell_error ("item_blank_flags", count, {1}, {2});
-expect_cell_error ("item_blank_flags", "Input argument must be of type cell.", 5);
-expect_cell_error ("item_blank_flags", "Input argument must be of type cell.", "abc");
-expect_cell_error ("item_unit_flags", count);
-expect_cell_error ("item_unit_flags", "First input argument must be of type cell.", 5, "double");
+expect_call_error (count, 0, "item_blank_flags");
+expect_call_error (count, 0, "item_blank_flags", {1}, {2});
+expect_call_error ("Input argument must be of type cell.", 0, "item_blank_flags", 5);
+expect_call_error ("Input argument must be of type cell.", 0, "item_blank_flags", "abc");
+expect_call_error (count, 0, "item_unit_flags");
+expect_call_error ("First input argument must be of type cell.", 0, "item_unit_flags", 5, "double");
 try
   [a, b] = item_blank_flags ({1});
   error ("two outputs accepted");

@@ -8,7 +8,7 @@ assert (leading_index (x, -3), 3);
 assert (leading_index (x, [1 1]), 3);            # not a scalar: ignored
 assert (leading_index (x, int8 (4)), 3);          # not double: ignored
 for s = {6, 0, -6, NaN, Inf}
-  numeric_expect_error ("leading_index", 1, "Invalid start index given.", x, s{1});
+  expect_call_error ("Invalid start index given.", 1, "leading_index", x, s{1});
 endfor
 m = zeros (2, 3);  m(2, 3) = 1;
 [i, sub] = leading_index (m);
@@ -27,8 +27,8 @@ for k = 1:numel (classes)
   assert (leading_index (cast ([0 0 0 3 0 2], classes{k}), -1), 6);
 endfor
 assert (leading_index (logical ([0 0 1])), 3);
-numeric_expect_error ("leading_index", 1, "Invalid input class.", "abc");
-numeric_expect_error ("leading_index", 1, "Invalid input class.", {1});
-numeric_expect_error ("leading_index", 1, "Invalid input class.", int64 (1));
-numeric_expect_error ("leading_index", 3, "Bad number of input/output arguments.", x);
-numeric_expect_error ("leading_index", 1, "Bad number of input/output arguments.", x, 1, 2);
+expect_call_error ("Invalid input class.", 1, "leading_index", "abc");
+expect_call_error ("Invalid input class.", 1, "leading_index", {1});
+expect_call_error ("Invalid input class.", 1, "leading_index", int64 (1));
+expect_call_error ("Bad number of input/output arguments.", 3, "leading_index", x);
+expect_call_error ("Bad number of input/output arguments.", 1, "leading_index", x, 1, 2);

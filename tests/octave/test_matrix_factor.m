@@ -40,13 +40,13 @@ assert (diag (S)', [1 3]);        # not sorted
 
 ## Messages.
 X = magic (3);
-numeric_expect_error ("matrix_factor", 2, "Bad number of input/output arguments.", X);
-numeric_expect_error ("matrix_factor", 3, "Bad number of input/output arguments.", X, X);
-numeric_expect_error ("matrix_factor", 3, "Invalid input argument.", zeros (0, 3));
-numeric_expect_error ("matrix_factor", 3, "Invalid input argument.", ones (2, 2, 2));
-numeric_expect_error ("matrix_factor", 3, "Invalid input argument.", single (X));
-numeric_expect_error ("matrix_factor", 3, "Invalid input argument.", int8 (X));
-numeric_expect_error ("matrix_factor", 3, "Invalid input argument.", sparse (X));
+expect_call_error ("Bad number of input/output arguments.", 2, "matrix_factor", X);
+expect_call_error ("Bad number of input/output arguments.", 3, "matrix_factor", X, X);
+expect_call_error ("Invalid input argument.", 3, "matrix_factor", zeros (0, 3));
+expect_call_error ("Invalid input argument.", 3, "matrix_factor", ones (2, 2, 2));
+expect_call_error ("Invalid input argument.", 3, "matrix_factor", single (X));
+expect_call_error ("Invalid input argument.", 3, "matrix_factor", int8 (X));
+expect_call_error ("Invalid input argument.", 3, "matrix_factor", sparse (X));
 
 ## A NaN keeps the iteration from converging: outputs with a warning.
 lastwarn ("");

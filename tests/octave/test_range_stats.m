@@ -31,9 +31,9 @@ r = range_stats (X, 1);
 [mn, imn] = min (X(:));  [mx, imx] = max (X(:));
 assert (r, [mn mx mean(X(:)) imn imx var(X(:))], 1e-12);
 
-numeric_expect_error ("range_stats", 1, "Invalid input class.", "abc");
-numeric_expect_error ("range_stats", 1, "Invalid input class.", {1});
-numeric_expect_error ("range_stats", 1, "Invalid input class.", int64 ([1 2]));
-numeric_expect_error ("range_stats", 1, "Bad number of input/output arguments.");
-numeric_expect_error ("range_stats", 1, "Bad number of input/output arguments.", 1, 2, 3);
-numeric_expect_error ("range_stats", 2, "Bad number of input/output arguments.", 1);
+expect_call_error ("Invalid input class.", 1, "range_stats", "abc");
+expect_call_error ("Invalid input class.", 1, "range_stats", {1});
+expect_call_error ("Invalid input class.", 1, "range_stats", int64 ([1 2]));
+expect_call_error ("Bad number of input/output arguments.", 1, "range_stats");
+expect_call_error ("Bad number of input/output arguments.", 1, "range_stats", 1, 2, 3);
+expect_call_error ("Bad number of input/output arguments.", 2, "range_stats", 1);

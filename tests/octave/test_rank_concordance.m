@@ -5,7 +5,7 @@ assert (rank_concordance ([3; 1; 2], 1), [-1; -1; 1]);
 assert (size (rank_concordance ([3; 1; 2], 2)), [3 0]);
 assert (rank_concordance ([1 3 2; 5 5 4], 2), [1 1 -1; 0 -1 -1]);
 assert (rank_concordance ([3; 1; 2], 1.7), [-1; -1; 1]);   # dim truncated
-numeric_expect_error ("rank_concordance", 1, "Bad dim argument.", [3 1 2], 2.5);  # above ndims
+expect_call_error ("Bad dim argument.", 1, "rank_concordance", [3 1 2], 2.5);  # above ndims
 assert (rank_concordance ([2 2 1], 2), [0 -1 -1]);
 assert (rank_concordance (uint32 ([0 4294967295]), 2), 1);
 assert (rank_concordance ([1 NaN 3], 2), [0 1 0]);
@@ -32,13 +32,13 @@ for i = 1:n
 endfor
 assert (tau, cnt / P, 1e-15);
 
-numeric_expect_error ("rank_concordance", 0, "Bad number of input/output arguments.", x, 1);
-numeric_expect_error ("rank_concordance", 1, "Bad number of input/output arguments.", x);
-numeric_expect_error ("rank_concordance", 1, "Invalid dim argument dims/class.", "abc", 1);
-numeric_expect_error ("rank_concordance", 1, "Invalid dim argument dims/class.", true (1, 3), 1);
-numeric_expect_error ("rank_concordance", 1, "Invalid dim argument dims/class.", x, [1 2]);
-numeric_expect_error ("rank_concordance", 1, "Invalid dim argument dims/class.", x, int8 (1));
+expect_call_error ("Bad number of input/output arguments.", 0, "rank_concordance", x, 1);
+expect_call_error ("Bad number of input/output arguments.", 1, "rank_concordance", x);
+expect_call_error ("Invalid dim argument dims/class.", 1, "rank_concordance", "abc", 1);
+expect_call_error ("Invalid dim argument dims/class.", 1, "rank_concordance", true (1, 3), 1);
+expect_call_error ("Invalid dim argument dims/class.", 1, "rank_concordance", x, [1 2]);
+expect_call_error ("Invalid dim argument dims/class.", 1, "rank_concordance", x, int8 (1));
 for d = {0, 3, NaN, Inf, 0.5}
-  numeric_expect_error ("rank_concordance", 1, "Bad dim argument.", [1 2 3], d{1});
+  expect_call_error ("Bad dim argument.", 1, "rank_concordance", [1 2 3], d{1});
 endfor
-numeric_expect_error ("rank_concordance", 1, "Invalid input class.", int64 ([1 2]), 2);
+expect_call_error ("Invalid input class.", 1, "rank_concordance", int64 ([1 2]), 2);

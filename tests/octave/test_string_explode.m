@@ -2,13 +2,13 @@
 ## with text_join and against strsplit.
 count = "Bad number of input/output arguments.";
 row = "First argument must be a 1xN char array.";
-expect_cell_error ("string_explode", count);
-expect_cell_error ("string_explode", count, "a", ",", true, true, true, true);
-expect_cell_error ("string_explode", row, 5);
-expect_cell_error ("string_explode", row, ["ab"; "cd"]);
-expect_cell_error ("string_explode", row, ["a"; "b"]);
-expect_cell_error ("string_explode", row, char (zeros (0, 3)));
-expect_cell_error ("string_explode", row, {"a"});
+expect_call_error (count, 0, "string_explode");
+expect_call_error (count, 0, "string_explode", "a", ",", true, true, true, true);
+expect_call_error (row, 0, "string_explode", 5);
+expect_call_error (row, 0, "string_explode", ["ab"; "cd"]);
+expect_call_error (row, 0, "string_explode", ["a"; "b"]);
+expect_call_error (row, 0, "string_explode", char (zeros (0, 3)));
+expect_call_error (row, 0, "string_explode", {"a"});
 try
   [a, b, c] = string_explode ("a");
   error ("three outputs accepted");

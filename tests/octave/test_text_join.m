@@ -1,12 +1,12 @@
 ## text_join: messages, the cases worked by hand, and random cells against
 ## strjoin.
 count = "Bad number of input/output arguments.";
-expect_cell_error ("text_join", count);
-expect_cell_error ("text_join", count, {"a"}, "-", true, 4);
-expect_cell_error ("text_join", "First input must be a cell array.", "abc");
-expect_cell_error ("text_join", "All cells must be of type char.", {"a", 1});
-expect_cell_error ("text_join", "All cells must be of type char.", {"a", {}});
-expect_cell_error ("text_join", "All cells must be of type char.", cell (1, 2));
+expect_call_error (count, 0, "text_join");
+expect_call_error (count, 0, "text_join", {"a"}, "-", true, 4);
+expect_call_error ("First input must be a cell array.", 0, "text_join", "abc");
+expect_call_error ("All cells must be of type char.", 0, "text_join", {"a", 1});
+expect_call_error ("All cells must be of type char.", 0, "text_join", {"a", {}});
+expect_call_error ("All cells must be of type char.", 0, "text_join", cell (1, 2));
 try
   [a, b] = text_join ({"a"});
   error ("two outputs accepted");

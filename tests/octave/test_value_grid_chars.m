@@ -1,15 +1,15 @@
 ## value_grid_chars: messages, fields worked by hand, the named forms, and a
 ## large random matrix read back with str2double.
 count = "Bad number of input/output arguments.";
-expect_cell_error ("value_grid_chars", count);
-expect_cell_error ("value_grid_chars", count, 1, 2, 3, 4, 5);
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", int32 ([1 2]));
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", single (1));
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", true);
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", "1");
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", sparse ([1 0 2]));
-expect_cell_error ("value_grid_chars", "Numerical data must be double.", [1+2i 3]);
-expect_cell_error ("value_grid_chars", "Input must be a MxN matrix.", ones (2, 2, 2));
+expect_call_error (count, 0, "value_grid_chars");
+expect_call_error (count, 0, "value_grid_chars", 1, 2, 3, 4, 5);
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", int32 ([1 2]));
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", single (1));
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", true);
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", "1");
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", sparse ([1 0 2]));
+expect_call_error ("Numerical data must be double.", 0, "value_grid_chars", [1+2i 3]);
+expect_call_error ("Input must be a MxN matrix.", 0, "value_grid_chars", ones (2, 2, 2));
 try
   [a, b] = value_grid_chars (1);
   error ("two outputs accepted");

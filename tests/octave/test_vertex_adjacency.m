@@ -36,15 +36,15 @@ assert (bad, [1 9]);
 
 ring = 2:32;
 fan31 = [ones(31, 1), ring', circshift(ring, -1)'];
-mesh_expect_error ("Too many triangles at vertex 1.", 1, "vertex_adjacency", 32, fan31);
-mesh_expect_error ("Unresolvable neighbors for vertex 1 (31, 30).", 1, "vertex_adjacency", 32, fan31(1:30, :));
+expect_call_error ("Too many triangles at vertex 1.", 1, "vertex_adjacency", 32, fan31);
+expect_call_error ("Unresolvable neighbors for vertex 1 (31, 30).", 1, "vertex_adjacency", 32, fan31(1:30, :));
 
-mesh_expect_error ("Bad number of input/output arguments.", 1, "vertex_adjacency", 3);
-mesh_expect_error ("Bad number of input/output arguments.", 4, "vertex_adjacency", 3, [1 2 3]);
-mesh_expect_error ("Input arguments must be of type double.", 1, "vertex_adjacency", single (3), [1 2 3]);
-mesh_expect_error ("Input arguments must be of type double.", 1, "vertex_adjacency", [3 3], [1 2 3]);
-mesh_expect_error ("Bad number of coordinates given.", 1, "vertex_adjacency", 3.5, [1 2 3]);
-mesh_expect_error ("Bad number of coordinates given.", 1, "vertex_adjacency", 0, [1 2 3]);
-mesh_expect_error ("Bad size of triangles argument", 1, "vertex_adjacency", 3, [1 2 3 1]);
-mesh_expect_error ("Bad triangles argument.", 1, "vertex_adjacency", 3, [1 2 3.5]);
+expect_call_error ("Bad number of input/output arguments.", 1, "vertex_adjacency", 3);
+expect_call_error ("Bad number of input/output arguments.", 4, "vertex_adjacency", 3, [1 2 3]);
+expect_call_error ("Input arguments must be of type double.", 1, "vertex_adjacency", single (3), [1 2 3]);
+expect_call_error ("Input arguments must be of type double.", 1, "vertex_adjacency", [3 3], [1 2 3]);
+expect_call_error ("Bad number of coordinates given.", 1, "vertex_adjacency", 3.5, [1 2 3]);
+expect_call_error ("Bad number of coordinates given.", 1, "vertex_adjacency", 0, [1 2 3]);
+expect_call_error ("Bad size of triangles argument", 1, "vertex_adjacency", 3, [1 2 3 1]);
+expect_call_error ("Bad triangles argument.", 1, "vertex_adjacency", 3, [1 2 3.5]);
 assert (! isempty (strfind (evalc ("help vertex_adjacency"), "ring order")));

@@ -1,12 +1,12 @@
-## numeric_expect_error (fn, nout, msg, args...): calling fn with args and
-## nout outputs must fail with msg. Octave puts "fn: " in front of a
-## module's message.
-function numeric_expect_error (fn, nout, msg, varargin)
+## expect_call_error (msg, nout, fn, args...): [out{1:nout}] = fn (args...)
+## must fail with msg (nout 0: called without outputs). Octave puts the
+## function name in front of a module's message.
+function expect_call_error (msg, nout, fn, varargin)
   try
-    out = cell (1, nout);
     if (nout == 0)
       feval (fn, varargin{:});
     else
+      out = cell (1, nout);
       [out{:}] = feval (fn, varargin{:});
     endif
   catch err
