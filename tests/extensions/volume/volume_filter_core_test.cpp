@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/class_dispatch.h"
+#include "extensions/volume/volume_test_support.h"
 #include "volume/volume_filter.h"
 #include "volume/volume_filter_parts.h"
 
@@ -24,25 +25,10 @@ namespace {
 namespace msg = volume_filter_message;
 namespace parts = volume_filter_parts;
 using dims_t = std::vector<std::size_t>;
+using marlin::test::volume::counting_allocator;
+using marlin::test::volume::owned_array;
 
 // ---- test doubles ---------------------------------------------------------
-
-// An array with its own storage.
-struct owned_array {
-  std::vector<unsigned char> bytes;
-  typed_array view;
-
-  owned_array(class_id cls, dims_t dims) {
-    view.cls = cls;
-    view.dims = std::move(dims);
-    bytes.assign(std::max<std::size_t>(1, view.numel() * element_size(cls)), 0);
-    view.data = bytes.data();
-  }
-  template <class T>
-  T* at() {
-    return view.as<T>();
-  }
-};
 
 template <class T>
 owned_array make_array(class_id cls, dims_t dims, const std::vector<T>& values) {
@@ -50,27 +36,6 @@ owned_array make_array(class_id cls, dims_t dims, const std::vector<T>& values) 
   std::memcpy(a.bytes.data(), values.data(), values.size() * sizeof(T));
   return a;
 }
-
-// Counts live blocks and can be told to fail the k-th allocation (1-based).
-class counting_allocator final : public work_allocator {
- public:
-  int fail_at = 0;
-  int calls = 0;
-  int live = 0;
-  void* allocate_zeroed(std::size_t count, std::size_t size) noexcept override {
-    if (++calls == fail_at) return nullptr;
-    void* p = heap_.allocate_zeroed(count, size);
-    if (p) ++live;
-    return p;
-  }
-  void free(void* block) noexcept override {
-    if (block) --live;
-    heap_.free(block);
-  }
-
- private:
-  heap_allocator heap_;
-};
 
 // Keeps every array it creates; can fail creation or hand out no data.
 class test_factory final : public array_factory {
