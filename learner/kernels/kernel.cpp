@@ -88,6 +88,7 @@ void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::
 void kernel::init(int kernel_cache_mb, example_set* set) {
   examples = set;
   dim = set ? set->dim() : 0;
+  dense.reset();
   value_cache.bind(set, kernel_cache_mb);
 }
 
@@ -105,6 +106,15 @@ void kernel::compute_row(int i, double* row) const {
       prefetch_attributes(examples->get_example(j + prefetch_distance));
     row[j] = calc(x, examples->get_example(j));
   }
+}
+
+void kernel::row_by_calc_many(int i, double* row) const {
+  const int n = row_length();
+  if (static_cast<int>(positions.size()) < n) {
+    positions.resize(n);
+    for (int j = 0; j < n; ++j) positions[j] = j;
+  }
+  calc_many(examples->get_example(i), *examples, positions.data(), n, row);
 }
 
 void kernel::calc_many(const svm_example& x, const example_set& set, const int* js, int count,

@@ -4,7 +4,10 @@
 #include <iosfwd>
 #include <optional>
 
+#include <vector>
+
 #include "examples/example_set.h"
+#include "kernels/dense_rows.h"
 #include "kernels/kernel_cache.h"
 #include "kernels/value_key.h"
 
@@ -66,12 +69,19 @@ class kernel {
   virtual void examples_swapped(int, int) {}
   // Number of examples a row covers now.
   int row_length() const { return value_cache.slots().get_examples_size(); }
+  // compute_row through calc_many: the positions 0 .. n - 1.
+  void row_by_calc_many(int i, double* row) const;
+
+  // The bound set's attributes as dense rows, for kernels that sum over
+  // coordinates (built on first use, dropped at every binding).
+  mutable dense_rows dense;
 
   example_set* examples = nullptr;
   int dim = 0;
 
  private:
   kernel_cache value_cache{*this};
+  mutable std::vector<int> positions;
 };
 
 std::ostream& operator<<(std::ostream& out, const kernel& k);

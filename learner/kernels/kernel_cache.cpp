@@ -1,6 +1,7 @@
 #include "kernels/kernel_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "kernels/kernel.h"
@@ -11,6 +12,17 @@ namespace {
 // Examples with fewer stored attributes have their missing values computed
 // rather than read from the rows of the other examples.
 constexpr int column_reuse_length = 128;
+
+// The benchmark's count of computed values (MARLIN_COUNT_VALUES builds only).
+#ifdef MARLIN_COUNT_VALUES
+struct value_counter {
+  long long computed = 0;
+  ~value_counter() { std::fprintf(stderr, "kernel values computed: %lld\n", computed); }
+} counter;
+inline void count_values(long long n) { counter.computed += n; }
+#else
+inline void count_values(long long) {}
+#endif
 
 }  // namespace
 
@@ -69,6 +81,7 @@ const double* kernel_cache::get_row(int i) {
         reuse_row_values(i, filled, n, row);
       else
         owner.compute_row(i, row);
+      count_values(n - filled);
       rows.extend(i, n);
     }
     return row;
@@ -87,12 +100,14 @@ void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
 void kernel_cache::swap(int i, int j) {
   if (memo) memo->swap(i, j);
   rows.swap(i, j);
+  owner.dense.swapped(i, j);
   owner.examples_swapped(i, j);
 }
 
 void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
   for (const auto& [i, j] : pairs) {
     if (memo) memo->swap(i, j);
+    owner.dense.swapped(i, j);
     owner.examples_swapped(i, j);
   }
   rows.swap_all(pairs.data(), static_cast<int>(pairs.size()));
@@ -115,6 +130,7 @@ void kernel_cache::fill_row(int i, double* row) {
   // fastest way through it.
   if (!owner.has_symmetric_values() || !anything_to_reuse(i)) {
     owner.compute_row(i, row);
+    count_values(rows.get_examples_size());
     if (kernel_memo* m = owner.has_symmetric_values() ? usable_memo() : nullptr)
       for (int j = 0; j < rows.get_examples_size(); ++j) m->put(i, j, row[j]);
     return;
@@ -127,6 +143,7 @@ double kernel_cache::value(int i, int j) {
   double v;
   if (m && m->get(i, j, &v)) return v;
   v = owner.calculate_K(i, j);
+  count_values(1);
   if (m) m->put(i, j, v);
   return v;
 }
@@ -137,6 +154,7 @@ void kernel_cache::row_values(const example_set& set, int i, int from, int to, d
     missing.clear();
     for (int j = from; j < to; ++j) missing.push_back(j);
     owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+    count_values(to - from);
     return;
   }
   // A row of the slots is filled up to `to` first, for this call and for
@@ -207,6 +225,7 @@ void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
   }
   if (missing.empty()) return;
   owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+  count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put(i, j, out[j]);
 }
@@ -215,6 +234,7 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
                                   const std::vector<int>& js, double* out) {
   if (!owner.has_symmetric_values()) {
     for (const int j : js) out[j] = owner.calc(set.get_example(j), x);
+    count_values(static_cast<long long>(js.size()));
     return;
   }
   // The memo knows the examples by the positions of the bound set.
@@ -224,6 +244,7 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
   for (const int j : js)
     if (!(m && m->get_with(j, id, &out[j]))) missing.push_back(j);
   owner.calc_many(x, set, missing.data(), static_cast<int>(missing.size()), out);
+  count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put_with(j, id, out[j]);
 }

@@ -1,0 +1,66 @@
+#include "kernels/dense_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+void dense_rows::reset() {
+  source = nullptr;
+  built = false;
+  usable = false;
+  values = {};
+  slot_of = {};
+  origin = {};
+}
+
+bool dense_rows::ready(const example_set& set) {
+  if (built) return usable && &set == source;
+  built = true;
+  source = &set;
+  const int n = set.size();
+  std::int64_t stored = 0;
+  int width = 0;
+  for (int j = 0; j < n; ++j) {
+    const svm_example e = set.get_example(j);
+    stored += e.length;
+    if (e.length > 0) width = std::max(width, e.att[e.length - 1].index + 1);
+  }
+  // No larger than the records it copies (16 bytes per stored value).
+  usable = n > 0 && width > 0 && static_cast<std::int64_t>(n) * width <= 2 * stored;
+  if (!usable) return false;
+  w = width;
+  values.assign(static_cast<std::size_t>(n) * w, 0.0);
+  slot_of.resize(n);
+  origin.resize(n);
+  finite = true;
+  for (int j = 0; j < n; ++j) {
+    const svm_example e = set.get_example(j);
+    double* r = values.data() + static_cast<std::size_t>(j) * w;
+    for (int a = 0; a < e.length; ++a) {
+      r[e.att[a].index] = e.att[a].value;
+      finite = finite && std::isfinite(e.att[a].value);
+    }
+    slot_of[j] = j;
+    origin[j] = e.att;
+  }
+  scratch.assign(w, 0.0);
+  return true;
+}
+
+void dense_rows::swapped(int i, int j) {
+  if (!usable) return;
+  const int n = static_cast<int>(slot_of.size());
+  if (i < 0 || j < 0 || i >= n || j >= n) return;
+  std::swap(slot_of[i], slot_of[j]);
+}
+
+const double* dense_rows::densify(const svm_example& x, bool* all) {
+  if (x.length > 0 && x.att[x.length - 1].index >= w) return nullptr;
+  std::fill(scratch.begin(), scratch.end(), 0.0);
+  bool f = true;
+  for (int a = 0; a < x.length; ++a) {
+    scratch[x.att[a].index] = x.att[a].value;
+    f = f && std::isfinite(x.att[a].value);
+  }
+  *all = f;
+  return scratch.data();
+}
