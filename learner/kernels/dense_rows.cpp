@@ -28,13 +28,14 @@ bool dense_rows::ready(const example_set& set) {
   usable = n > 0 && width > 0 && static_cast<std::int64_t>(n) * width <= 2 * stored;
   if (!usable) return false;
   w = width;
-  values.assign(static_cast<std::size_t>(n) * w, 0.0);
+  w4 = (width + 3) / 4 * 4;
+  values.assign(static_cast<std::size_t>(n) * w4, 0.0);
   slot_of.resize(n);
   origin.resize(n);
   finite = true;
   for (int j = 0; j < n; ++j) {
     const svm_example e = set.get_example(j);
-    double* r = values.data() + static_cast<std::size_t>(j) * w;
+    double* r = values.data() + static_cast<std::size_t>(j) * w4;
     for (int a = 0; a < e.length; ++a) {
       r[e.att[a].index] = e.att[a].value;
       finite = finite && std::isfinite(e.att[a].value);
@@ -42,7 +43,7 @@ bool dense_rows::ready(const example_set& set) {
     slot_of[j] = j;
     origin[j] = e.att;
   }
-  scratch.assign(w, 0.0);
+  scratch.assign(w4, 0.0);
   return true;
 }
 

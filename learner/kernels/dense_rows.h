@@ -35,14 +35,17 @@ class dense_rows {
   const double* row(const example_set& set, int j) const {
     if (j < 0 || j >= static_cast<int>(slot_of.size())) return nullptr;
     const int s = slot_of[j];
-    return set.get_example(j).att == origin[s] ? values.data() + static_cast<std::size_t>(s) * w
+    return set.get_example(j).att == origin[s] ? values.data() + static_cast<std::size_t>(s) * w4
                                                : nullptr;
   }
-  // x as a dense row in scratch space (valid until the next call), or null
+  // x as a dense row (padded as the rows) in scratch space (valid until the next call), or null
   // when x stores a coordinate beyond the width. `finite` is set to whether
   // every value of x is finite.
   const double* densify(const svm_example& x, bool* finite);
   int width() const { return w; }
+  // Rows are stored w4 apart, w4 the width rounded up to four, the values
+  // beyond the width 0.
+  int padded_width() const { return w4; }
   bool all_finite() const { return finite; }
 
  private:
@@ -51,6 +54,7 @@ class dense_rows {
   bool usable = false;
   bool finite = true;
   int w = 0;
+  int w4 = 0;
   std::vector<double> values;        // slot by slot, w values each
   std::vector<int> slot_of;          // position in the set -> slot
   std::vector<const svm_attribute*> origin;  // slot -> attribute array it copies

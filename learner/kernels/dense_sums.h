@@ -4,6 +4,14 @@
 #include "examples/example_set.h"
 #include "kernels/dense_rows.h"
 
+enum class dense_sum { distance2, dot };
+
+// Whether this processor takes the eight-row form below (AVX2).
+bool dense_sums_wide();
+// Eight sums side by side; w is a multiple of four (the padded width).
+template <dense_sum Sum>
+void dense_sums_eight(const double* x, const double* const y[8], int w, double out[8]);
+
 // Sums over dense rows of w values, each adding its terms in index order
 // one by one, as the sparse walks do: sum_k (x_k - y_k)^2 and sum_k x_k y_k.
 // The four-row forms run four such sums side by side.
@@ -66,7 +74,6 @@ inline void dense_dot_four(const double* x, const double* const y[4], int w, dou
   out[3] = s3;
 }
 
-enum class dense_sum { distance2, dot };
 
 // out[js[m]] = finish(sum(x, example js[m])) for m < count from the dense
 // rows, four at a time; an example the copy does not hold gets
@@ -87,6 +94,23 @@ bool dense_values(dense_rows& dense, const svm_example& x, const example_set& se
     return finish(Sum == dense_sum::dot ? dense_dot(xd, r, w) : dense_distance2(xd, r, w));
   };
   int m = 0;
+  if (dense_sums_wide()) {
+    for (; m + 8 <= count; m += 8) {
+      const double* y[8];
+      bool all = true;
+      for (int t = 0; t < 8; ++t) {
+        y[t] = dense.row(set, js[m + t]);
+        all = all && y[t];
+      }
+      if (!all) {
+        for (int t = 0; t < 8; ++t) out[js[m + t]] = one(js[m + t]);
+        continue;
+      }
+      double d[8];
+      dense_sums_eight<Sum>(xd, y, dense.padded_width(), d);
+      for (int t = 0; t < 8; ++t) out[js[m + t]] = finish(d[t]);
+    }
+  }
   for (; m + 4 <= count; m += 4) {
     const double* const y[4] = {dense.row(set, js[m]), dense.row(set, js[m + 1]),
                                 dense.row(set, js[m + 2]), dense.row(set, js[m + 3])};
