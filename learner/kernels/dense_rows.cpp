@@ -43,7 +43,7 @@ bool dense_rows::ready(const example_set& set) {
     slot_of[j] = j;
     origin[j] = e.att;
   }
-  scratch.assign(w4, 0.0);
+  scratch.assign(static_cast<std::size_t>(dense_batch) * w4, 0.0);
   return true;
 }
 
@@ -54,14 +54,15 @@ void dense_rows::swapped(int i, int j) {
   std::swap(slot_of[i], slot_of[j]);
 }
 
-const double* dense_rows::densify(const svm_example& x, bool* all) {
+const double* dense_rows::densify(const svm_example& x, int place, bool* all) {
   if (x.length > 0 && x.att[x.length - 1].index >= w) return nullptr;
-  std::fill(scratch.begin(), scratch.end(), 0.0);
+  double* d = scratch.data() + static_cast<std::size_t>(place) * w4;
+  std::fill(d, d + w4, 0.0);
   bool f = true;
   for (int a = 0; a < x.length; ++a) {
-    scratch[x.att[a].index] = x.att[a].value;
+    d[x.att[a].index] = x.att[a].value;
     f = f && std::isfinite(x.att[a].value);
   }
   *all = f;
-  return scratch.data();
+  return d;
 }

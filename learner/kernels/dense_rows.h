@@ -22,6 +22,9 @@
 // The copy follows the exchanges of the bound set (`swapped`) by a table of
 // positions; each row also remembers the attribute array of its record, so
 // an exchange the copy was not told of is noticed and never read wrongly.
+// Rows computed together at most (the xs of one pass over the examples).
+constexpr int dense_batch = 8;
+
 class dense_rows {
  public:
   // Forgets the copy; the next `ready` builds it anew.
@@ -41,7 +44,8 @@ class dense_rows {
   // x as a dense row (padded as the rows) in scratch space (valid until the next call), or null
   // when x stores a coordinate beyond the width. `finite` is set to whether
   // every value of x is finite.
-  const double* densify(const svm_example& x, bool* finite);
+  // Each of the dense_batch places holds one x.
+  const double* densify(const svm_example& x, int place, bool* finite);
   int width() const { return w; }
   // Rows are stored w4 apart, w4 the width rounded up to four, the values
   // beyond the width 0.

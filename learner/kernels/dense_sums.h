@@ -1,6 +1,8 @@
 #ifndef MARLIN_KERNELS_DENSE_SUMS_H
 #define MARLIN_KERNELS_DENSE_SUMS_H
 
+#include <algorithm>
+
 #include "examples/example_set.h"
 #include "kernels/dense_rows.h"
 
@@ -75,58 +77,73 @@ inline void dense_dot_four(const double* x, const double* const y[4], int w, dou
 }
 
 
-// out[js[m]] = finish(sum(x, example js[m])) for m < count from the dense
-// rows, four at a time; an example the copy does not hold gets
-// sparse(example). False, with nothing written, when the rows cannot serve
-// x (dot products also need finite values).
+// outs[r][js[m]] = finish(sum(xs[r], example js[m])) for first[r] <= m <
+// count, r < nx <= dense_batch, from the dense rows: eight or four examples
+// at a time, each group of examples read once for all the xs. An example
+// the copy does not hold gets sparse(x, example). False, with nothing
+// written, when the rows cannot serve every x (dot products also need
+// finite values).
 template <dense_sum Sum, class Finish, class Sparse>
-bool dense_values(dense_rows& dense, const svm_example& x, const example_set& set, const int* js,
-                  int count, double* out, Finish finish, Sparse sparse) {
-  if (!dense.ready(set)) return false;
-  bool x_finite = true;
-  const double* xd = dense.densify(x, &x_finite);
-  if (!xd) return false;
-  if (Sum == dense_sum::dot && !(x_finite && dense.all_finite())) return false;
+bool dense_rows_values(dense_rows& dense, const svm_example* xs, int nx, const example_set& set,
+                       const int* js, int count, const int* first, double* const* outs,
+                       Finish finish, Sparse sparse) {
+  if (nx <= 0 || nx > dense_batch || !dense.ready(set)) return false;
+  const double* xd[dense_batch];
+  for (int r = 0; r < nx; ++r) {
+    bool finite = true;
+    xd[r] = dense.densify(xs[r], r, &finite);
+    if (!xd[r]) return false;
+    if (Sum == dense_sum::dot && !(finite && dense.all_finite())) return false;
+  }
   const int w = dense.width();
-  auto one = [&](int j) {
-    const double* r = dense.row(set, j);
-    if (!r) return sparse(set.get_example(j));
-    return finish(Sum == dense_sum::dot ? dense_dot(xd, r, w) : dense_distance2(xd, r, w));
+  const auto one = [&](int r, int j) {
+    const double* y = dense.row(set, j);
+    if (!y) return sparse(xs[r], set.get_example(j));
+    return finish(Sum == dense_sum::dot ? dense_dot(xd[r], y, w) : dense_distance2(xd[r], y, w));
   };
-  int m = 0;
-  if (dense_sums_wide()) {
-    for (; m + 8 <= count; m += 8) {
-      const double* y[8];
-      bool all = true;
-      for (int t = 0; t < 8; ++t) {
-        y[t] = dense.row(set, js[m + t]);
-        all = all && y[t];
-      }
-      if (!all) {
-        for (int t = 0; t < 8; ++t) out[js[m + t]] = one(js[m + t]);
+  // Examples m .. m + size - 1 for every x: together where an x takes the
+  // whole group, one by one where it starts inside it.
+  const auto group = [&](int m, int size) {
+    const double* y[8];
+    bool all = true;
+    for (int t = 0; t < size; ++t) {
+      y[t] = dense.row(set, js[m + t]);
+      all = all && y[t];
+    }
+    for (int r = 0; r < nx; ++r) {
+      double* out = outs[r];
+      if (!all || first[r] > m) {
+        for (int t = std::max(0, first[r] - m); t < size; ++t) out[js[m + t]] = one(r, js[m + t]);
         continue;
       }
       double d[8];
-      dense_sums_eight<Sum>(xd, y, dense.padded_width(), d);
-      for (int t = 0; t < 8; ++t) out[js[m + t]] = finish(d[t]);
+      if (size == 8)
+        dense_sums_eight<Sum>(xd[r], y, dense.padded_width(), d);
+      else if (Sum == dense_sum::dot)
+        dense_dot_four(xd[r], y, w, d);
+      else
+        dense_distance2_four(xd[r], y, w, d);
+      for (int t = 0; t < size; ++t) out[js[m + t]] = finish(d[t]);
     }
-  }
-  for (; m + 4 <= count; m += 4) {
-    const double* const y[4] = {dense.row(set, js[m]), dense.row(set, js[m + 1]),
-                                dense.row(set, js[m + 2]), dense.row(set, js[m + 3])};
-    if (!(y[0] && y[1] && y[2] && y[3])) {
-      for (int t = 0; t < 4; ++t) out[js[m + t]] = one(js[m + t]);
-      continue;
-    }
-    double d[4];
-    if (Sum == dense_sum::dot)
-      dense_dot_four(xd, y, w, d);
-    else
-      dense_distance2_four(xd, y, w, d);
-    for (int t = 0; t < 4; ++t) out[js[m + t]] = finish(d[t]);
-  }
-  for (; m < count; ++m) out[js[m]] = one(js[m]);
+  };
+  int lowest = count;
+  for (int r = 0; r < nx; ++r) lowest = std::min(lowest, std::max(first[r], 0));
+  int m = lowest;
+  if (dense_sums_wide())
+    for (; m + 8 <= count; m += 8) group(m, 8);
+  for (; m + 4 <= count; m += 4) group(m, 4);
+  for (; m < count; ++m)
+    for (int r = 0; r < nx; ++r)
+      if (m >= first[r]) outs[r][js[m]] = one(r, js[m]);
   return true;
+}
+
+// The same for one x and every m < count.
+template <dense_sum Sum, class Finish, class Sparse>
+bool dense_values(dense_rows& dense, const svm_example& x, const example_set& set, const int* js,
+                  int count, double* out, Finish finish, Sparse sparse) {
+  const int first = 0;
+  return dense_rows_values<Sum>(dense, &x, 1, set, js, count, &first, &out, finish, sparse);
 }
 
 #endif

@@ -126,6 +126,11 @@ void kernel::calc_many(const svm_example& x, const example_set& set, const int* 
   }
 }
 
+void kernel::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                       int count, const int* first, double* const* outs) const {
+  for (int r = 0; r < nx; ++r) calc_many(xs[r], set, js + first[r], count - first[r], outs[r]);
+}
+
 std::ostream& operator<<(std::ostream& out, const kernel& k) {
   k.output(out);
   return out;

@@ -42,6 +42,11 @@ class kernel {
   // out[js[m]] = calc(x, example js[m] of set) for m < count.
   virtual void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
                          double* out) const;
+  // Several rows at once: outs[r][js[m]] = calc(xs[r], example js[m] of
+  // set) for first[r] <= m < count, r < nx. Kernels that read dense rows
+  // share each example's load among the rows.
+  virtual void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                         int count, const int* first, double* const* outs) const;
   // Whether calc(x, y) and calc(y, x) are the same double, calc depends on
   // the attributes alone and compute_row fills rows with calc: then one
   // value may stand in for another of the same pair wherever it was kept.

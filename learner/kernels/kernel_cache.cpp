@@ -93,6 +93,83 @@ const double* kernel_cache::get_row(int i) {
   return row;
 }
 
+void kernel_cache::prepare_rows(const int* is, int count) {
+  // Rows claimed together must not evict one another, and a memo may hold
+  // parts of them: then get_row takes them one by one.
+  if (count < 2 || rows.get_rows_count() < 2 * count || usable_memo() ||
+      !owner.has_symmetric_values())
+    return;
+  const int n = rows.get_examples_size();
+  pending.clear();
+  for (int r = 0; r < count; ++r) {
+    int filled = 0;
+    if (rows.hit(is[r], &filled)) continue;
+    bool twice = false;
+    for (const pending_row& p : pending) twice = twice || p.i == is[r];
+    if (twice) continue;
+    double* row = rows.claim(is[r]);
+    if (!row) return;
+    rows.commit();
+    pending.push_back({is[r], 0, row});
+  }
+  compute_pending(*bound, n);
+}
+
+void kernel_cache::compute_pending(const example_set& set, int to) {
+  if (static_cast<int>(positions.size()) < to) {
+    positions.resize(to);
+    for (int j = 0; j < to; ++j) positions[j] = j;
+  }
+  svm_example xs[dense_batch];
+  int first[dense_batch];
+  double* outs[dense_batch];
+  for (std::size_t p = 0; p < pending.size(); p += dense_batch) {
+    const int nx = static_cast<int>(std::min<std::size_t>(dense_batch, pending.size() - p));
+    int base = to;
+    for (int r = 0; r < nx; ++r) base = std::min(base, pending[p + r].first);
+    for (int r = 0; r < nx; ++r) {
+      xs[r] = set.get_example(pending[p + r].i);
+      first[r] = pending[p + r].first - base;
+      outs[r] = pending[p + r].out;
+      count_values(to - pending[p + r].first);
+    }
+    owner.calc_rows(xs, nx, set, positions.data() + base, to - base, first, outs);
+  }
+  pending.clear();
+}
+
+void kernel_cache::rows_values(const example_set& set, const int* is, int count, const int* from,
+                               int to, double* const* outs) {
+  const bool reuse = reuses_values_for(set);
+  // Where a memo may hold values, each row takes the look-ups of row_values.
+  if (reuse && usable_memo()) {
+    for (int r = 0; r < count; ++r) row_values(set, is[r], from[r], to, outs[r]);
+    return;
+  }
+  pending.clear();
+  for (int r = 0; r < count; ++r) {
+    if (from[r] >= to) continue;
+    int filled = 0;
+    double* row = reuse && to <= rows.get_full_size() ? rows.peek(is[r], &filled) : nullptr;
+    if (row && filled >= to) continue;
+    // A row of the slots is filled up to `to` on the way.
+    if (row)
+      pending.push_back({is[r], filled, row});
+    else
+      pending.push_back({is[r], from[r], outs[r]});
+  }
+  compute_pending(set, to);
+  if (!reuse) return;
+  for (int r = 0; r < count; ++r) {
+    if (from[r] >= to) continue;
+    int filled = 0;
+    const double* row = to <= rows.get_full_size() ? rows.peek(is[r], &filled) : nullptr;
+    if (!row) continue;
+    rows.extend(is[r], to);
+    if (row != outs[r]) std::copy(row + from[r], row + to, outs[r] + from[r]);
+  }
+}
+
 bool kernel_cache::rows_match_values() const { return owner.has_symmetric_values(); }
 
 void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
