@@ -8,7 +8,6 @@ void dense_rows::reset() {
   built = false;
   usable = false;
   values = {};
-  slot_of = {};
   origin = {};
 }
 
@@ -28,36 +27,37 @@ bool dense_rows::ready(const example_set& set) {
   usable = n > 0 && width > 0 && static_cast<std::int64_t>(n) * width <= 2 * stored;
   if (!usable) return false;
   w = width;
-  w4 = (width + 3) / 4 * 4;
-  values.assign(static_cast<std::size_t>(n) * w4, 0.0);
-  slot_of.resize(n);
+  const std::size_t panels = (static_cast<std::size_t>(n) + lanes - 1) / lanes;
+  values.assign(panels * lanes * w, 0.0);
   origin.resize(n);
   finite = true;
   for (int j = 0; j < n; ++j) {
     const svm_example e = set.get_example(j);
-    double* r = values.data() + static_cast<std::size_t>(j) * w4;
+    double* c = values.data() + static_cast<std::size_t>(j / lanes) * lanes * w + j % lanes;
     for (int a = 0; a < e.length; ++a) {
-      r[e.att[a].index] = e.att[a].value;
+      c[static_cast<std::size_t>(lanes) * e.att[a].index] = e.att[a].value;
       finite = finite && std::isfinite(e.att[a].value);
     }
-    slot_of[j] = j;
     origin[j] = e.att;
   }
-  scratch.assign(static_cast<std::size_t>(dense_batch) * w4, 0.0);
+  scratch.assign(static_cast<std::size_t>(dense_batch) * w, 0.0);
   return true;
 }
 
 void dense_rows::swapped(int i, int j) {
   if (!usable) return;
-  const int n = static_cast<int>(slot_of.size());
-  if (i < 0 || j < 0 || i >= n || j >= n) return;
-  std::swap(slot_of[i], slot_of[j]);
+  const int n = static_cast<int>(origin.size());
+  if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;
+  double* a = values.data() + static_cast<std::size_t>(i / lanes) * lanes * w + i % lanes;
+  double* b = values.data() + static_cast<std::size_t>(j / lanes) * lanes * w + j % lanes;
+  for (int k = 0; k < w; ++k) std::swap(a[lanes * k], b[lanes * k]);
+  std::swap(origin[i], origin[j]);
 }
 
 const double* dense_rows::densify(const svm_example& x, int place, bool* all) {
   if (x.length > 0 && x.att[x.length - 1].index >= w) return nullptr;
-  double* d = scratch.data() + static_cast<std::size_t>(place) * w4;
-  std::fill(d, d + w4, 0.0);
+  double* d = scratch.data() + static_cast<std::size_t>(place) * w;
+  std::fill(d, d + w, 0.0);
   bool f = true;
   for (int a = 0; a < x.length; ++a) {
     d[x.att[a].index] = x.att[a].value;

@@ -6,44 +6,42 @@
 #include "examples/example_set.h"
 #include "kernels/dense_rows.h"
 
+// Sums over the dense rows of a dense_rows copy, each adding its terms in
+// index order one by one, as the sparse walks do: sum_k (x_k - y_k)^2 and
+// sum_k x_k y_k. Forms that run several sums side by side still give each
+// sum exactly its own additions in its own order.
+
 enum class dense_sum { distance2, dot };
 
-// Whether this processor takes the eight-row form below (AVX2).
-bool dense_sums_wide();
-// Eight sums side by side; w is a multiple of four (the padded width).
 template <dense_sum Sum>
-void dense_sums_eight(const double* x, const double* const y[8], int w, double out[8]);
-
-// Sums over dense rows of w values, each adding its terms in index order
-// one by one, as the sparse walks do: sum_k (x_k - y_k)^2 and sum_k x_k y_k.
-// The four-row forms run four such sums side by side.
-
-inline double dense_distance2(const double* x, const double* y, int w) {
-  double s = 0.0;
-  for (int k = 0; k < w; ++k) {
-    const double d = x[k] - y[k];
-    s += d * d;
+inline double dense_term(double x, double y) {
+  if constexpr (Sum == dense_sum::dot) {
+    return x * y;
+  } else {
+    const double d = x - y;
+    return d * d;
   }
+}
+
+// One sum: y is a column of the copy (stride dense_rows::lanes).
+template <dense_sum Sum>
+inline double dense_one(const double* x, const double* y, int w) {
+  double s = 0.0;
+  for (int k = 0; k < w; ++k) s += dense_term<Sum>(x[k], y[dense_rows::lanes * k]);
   return s;
 }
 
-inline void dense_distance2_four(const double* x, const double* const y[4], int w,
-                                 double out[4]) {
-  const double* y0 = y[0];
-  const double* y1 = y[1];
-  const double* y2 = y[2];
-  const double* y3 = y[3];
+// Four sums against any four columns.
+template <dense_sum Sum>
+inline void dense_four(const double* x, const double* const y[4], int w, double out[4]) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   for (int k = 0; k < w; ++k) {
     const double v = x[k];
-    const double d0 = v - y0[k];
-    const double d1 = v - y1[k];
-    const double d2 = v - y2[k];
-    const double d3 = v - y3[k];
-    s0 += d0 * d0;
-    s1 += d1 * d1;
-    s2 += d2 * d2;
-    s3 += d3 * d3;
+    const int at = dense_rows::lanes * k;
+    s0 += dense_term<Sum>(v, y[0][at]);
+    s1 += dense_term<Sum>(v, y[1][at]);
+    s2 += dense_term<Sum>(v, y[2][at]);
+    s3 += dense_term<Sum>(v, y[3][at]);
   }
   out[0] = s0;
   out[1] = s1;
@@ -51,38 +49,17 @@ inline void dense_distance2_four(const double* x, const double* const y[4], int 
   out[3] = s3;
 }
 
-inline double dense_dot(const double* x, const double* y, int w) {
-  double s = 0.0;
-  for (int k = 0; k < w; ++k) s += x[k] * y[k];
-  return s;
-}
-
-inline void dense_dot_four(const double* x, const double* const y[4], int w, double out[4]) {
-  const double* y0 = y[0];
-  const double* y1 = y[1];
-  const double* y2 = y[2];
-  const double* y3 = y[3];
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  for (int k = 0; k < w; ++k) {
-    const double v = x[k];
-    s0 += v * y0[k];
-    s1 += v * y1[k];
-    s2 += v * y2[k];
-    s3 += v * y3[k];
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
-}
-
+// Eight sums against two whole panels, lane by lane (vector code where the
+// processor has it).
+template <dense_sum Sum>
+void dense_two_panels(const double* x, const double* p0, const double* p1, int w, double out[8]);
 
 // outs[r][js[m]] = finish(sum(xs[r], example js[m])) for first[r] <= m <
-// count, r < nx <= dense_batch, from the dense rows: eight or four examples
-// at a time, each group of examples read once for all the xs. An example
-// the copy does not hold gets sparse(x, example). False, with nothing
-// written, when the rows cannot serve every x (dot products also need
-// finite values).
+// count, r < nx <= dense_batch, from the dense copy: a stretch of eight
+// examples that fills two panels is read once for all the xs and summed
+// lane by lane; other examples four or one at a time. An example the copy
+// does not hold gets sparse(x, example). False, with nothing written, when
+// the copy cannot serve every x (dot products also need finite values).
 template <dense_sum Sum, class Finish, class Sparse>
 bool dense_rows_values(dense_rows& dense, const svm_example* xs, int nx, const example_set& set,
                        const int* js, int count, const int* first, double* const* outs,
@@ -96,45 +73,59 @@ bool dense_rows_values(dense_rows& dense, const svm_example* xs, int nx, const e
     if (Sum == dense_sum::dot && !(finite && dense.all_finite())) return false;
   }
   const int w = dense.width();
+  constexpr int lanes = dense_rows::lanes;
   const auto one = [&](int r, int j) {
-    const double* y = dense.row(set, j);
-    if (!y) return sparse(xs[r], set.get_example(j));
-    return finish(Sum == dense_sum::dot ? dense_dot(xd[r], y, w) : dense_distance2(xd[r], y, w));
+    if (!dense.holds(set, j)) return sparse(xs[r], set.get_example(j));
+    return finish(dense_one<Sum>(xd[r], dense.column(j), w));
   };
-  // Examples m .. m + size - 1 for every x: together where an x takes the
-  // whole group, one by one where it starts inside it.
-  const auto group = [&](int m, int size) {
-    const double* y[8];
-    bool all = true;
-    for (int t = 0; t < size; ++t) {
-      y[t] = dense.row(set, js[m + t]);
-      all = all && y[t];
-    }
-    for (int r = 0; r < nx; ++r) {
-      double* out = outs[r];
-      if (!all || first[r] > m) {
-        for (int t = std::max(0, first[r] - m); t < size; ++t) out[js[m + t]] = one(r, js[m + t]);
-        continue;
-      }
-      double d[8];
-      if (size == 8)
-        dense_sums_eight<Sum>(xd[r], y, dense.padded_width(), d);
-      else if (Sum == dense_sum::dot)
-        dense_dot_four(xd[r], y, w, d);
-      else
-        dense_distance2_four(xd[r], y, w, d);
-      for (int t = 0; t < size; ++t) out[js[m + t]] = finish(d[t]);
-    }
+  // Whether js[m .. m + 7] are two whole panels the copy holds.
+  const auto two_panels = [&](int m) {
+    if (m + 2 * lanes > count || js[m] % lanes != 0) return false;
+    for (int t = 0; t < 2 * lanes; ++t)
+      if (js[m + t] != js[m] + t || !dense.holds(set, js[m + t])) return false;
+    return true;
   };
   int lowest = count;
   for (int r = 0; r < nx; ++r) lowest = std::min(lowest, std::max(first[r], 0));
   int m = lowest;
-  if (dense_sums_wide())
-    for (; m + 8 <= count; m += 8) group(m, 8);
-  for (; m + 4 <= count; m += 4) group(m, 4);
-  for (; m < count; ++m)
-    for (int r = 0; r < nx; ++r)
-      if (m >= first[r]) outs[r][js[m]] = one(r, js[m]);
+  while (m < count) {
+    int size = 1;
+    if (two_panels(m)) {
+      size = 2 * lanes;
+      const int p = js[m] / lanes;
+      for (int r = 0; r < nx; ++r) {
+        if (first[r] > m) continue;
+        double d[2 * lanes];
+        dense_two_panels<Sum>(xd[r], dense.panel(p), dense.panel(p + 1), w, d);
+        for (int t = 0; t < size; ++t) outs[r][js[m + t]] = finish(d[t]);
+      }
+    } else if (m + lanes <= count && !(js[m] % lanes != 0 && js[m + 1] == js[m] + 1)) {
+      // Four examples from anywhere (a list of support vectors, say); a
+      // stretch that starts inside a panel goes one by one to its end.
+      size = lanes;
+      const double* y[lanes];
+      bool held = true;
+      for (int t = 0; t < lanes; ++t) {
+        held = held && dense.holds(set, js[m + t]);
+        y[t] = dense.column(js[m + t]);
+      }
+      for (int r = 0; r < nx && held; ++r) {
+        if (first[r] > m) continue;
+        double d[lanes];
+        dense_four<Sum>(xd[r], y, w, d);
+        for (int t = 0; t < size; ++t) outs[r][js[m + t]] = finish(d[t]);
+      }
+      if (!held) size = 1;
+    }
+    // What the forms above did not take: one by one.
+    for (int t = 0; t < size; ++t) {
+      for (int r = 0; r < nx; ++r) {
+        const bool taken = size > 1 && first[r] <= m;
+        if (!taken && m + t >= first[r]) outs[r][js[m + t]] = one(r, js[m + t]);
+      }
+    }
+    m += size;
+  }
   return true;
 }
 

@@ -1,88 +1,59 @@
+#include <cstring>
+
 #include "kernels/dense_sums.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-
-// Vector arguments of these functions never cross into code built without
-// AVX: they are inlined into eight_sums.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
-// Eight sums side by side, four rows to a vector: each step loads four
-// consecutive values of eight rows, forms the terms of each row, turns the
-// 4 x 4 blocks so that a vector holds one coordinate of four rows, and adds
-// the four coordinates in index order. Every lane adds exactly the terms of
-// the scalar loop in its order (the width is padded with zeros, whose
-// terms are 0 and change no sum), so the results are the same doubles.
-#define MARLIN_WIDE __attribute__((target("avx2")))
+typedef double four_doubles __attribute__((vector_size(32)));
 
+// Lane t of a panel is a term of sum t: eight sums, two panels, each lane
+// adding its terms in index order; only the lanes run side by side.
 template <dense_sum Sum>
-MARLIN_WIDE inline __m256d term(__m256d xv, const double* row) {
-  const __m256d r = _mm256_loadu_pd(row);
-  if constexpr (Sum == dense_sum::dot) {
-    return _mm256_mul_pd(xv, r);
-  } else {
-    const __m256d d = _mm256_sub_pd(xv, r);
-    return _mm256_mul_pd(d, d);
+[[gnu::always_inline]] inline void two_panels(const double* x, const double* p0, const double* p1,
+                                              int w, double out[8]) {
+  four_doubles a0 = {0.0, 0.0, 0.0, 0.0};
+  four_doubles a1 = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k < w; ++k) {
+    const four_doubles v = {x[k], x[k], x[k], x[k]};
+    four_doubles y0, y1;
+    std::memcpy(&y0, p0 + 4 * k, sizeof y0);
+    std::memcpy(&y1, p1 + 4 * k, sizeof y1);
+    if constexpr (Sum == dense_sum::dot) {
+      a0 += v * y0;
+      a1 += v * y1;
+    } else {
+      const four_doubles d0 = v - y0;
+      const four_doubles d1 = v - y1;
+      a0 += d0 * d0;
+      a1 += d1 * d1;
+    }
   }
-}
-
-MARLIN_WIDE inline __m256d add_block(__m256d acc, __m256d a, __m256d b, __m256d c, __m256d d) {
-  const __m256d ab_low = _mm256_unpacklo_pd(a, b);
-  const __m256d ab_high = _mm256_unpackhi_pd(a, b);
-  const __m256d cd_low = _mm256_unpacklo_pd(c, d);
-  const __m256d cd_high = _mm256_unpackhi_pd(c, d);
-  acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab_low, cd_low, 0x20));
-  acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab_high, cd_high, 0x20));
-  acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab_low, cd_low, 0x31));
-  acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(ab_high, cd_high, 0x31));
-  return acc;
-}
-
-// Eight sums side by side, four rows to a vector: each step loads four
-// consecutive values of eight rows, forms the terms of each row, turns the
-// 4 x 4 blocks so that a vector holds one coordinate of four rows, and adds
-// the four coordinates in index order. Every lane adds exactly the terms of
-// the scalar loop in its order (the width is padded with zeros, whose
-// terms are 0 and change no sum), so the results are the same doubles.
-template <dense_sum Sum>
-MARLIN_WIDE void eight_sums(const double* x, const double* const y[8], int w, double out[8]) {
-  __m256d acc0 = _mm256_setzero_pd();
-  __m256d acc1 = _mm256_setzero_pd();
-  for (int k = 0; k < w; k += 4) {
-    const __m256d xv = _mm256_loadu_pd(x + k);
-    acc0 = add_block(acc0, term<Sum>(xv, y[0] + k), term<Sum>(xv, y[1] + k),
-                     term<Sum>(xv, y[2] + k), term<Sum>(xv, y[3] + k));
-    acc1 = add_block(acc1, term<Sum>(xv, y[4] + k), term<Sum>(xv, y[5] + k),
-                     term<Sum>(xv, y[6] + k), term<Sum>(xv, y[7] + k));
-  }
-  _mm256_storeu_pd(out, acc0);
-  _mm256_storeu_pd(out + 4, acc1);
+  std::memcpy(out, &a0, sizeof a0);
+  std::memcpy(out + 4, &a1, sizeof a1);
 }
 
 }  // namespace
 
-bool dense_sums_wide() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
+// Built twice, for processors with AVX2 and for all others; the loader's
+// choice changes the speed only (no contraction into fused operations).
+__attribute__((target_clones("avx2", "default"))) void distance2_two_panels(
+    const double* x, const double* p0, const double* p1, int w, double out[8]) {
+  two_panels<dense_sum::distance2>(x, p0, p1, w, out);
 }
 
-template <dense_sum Sum>
-void dense_sums_eight(const double* x, const double* const y[8], int w, double out[8]) {
-  eight_sums<Sum>(x, y, w, out);
+__attribute__((target_clones("avx2", "default"))) void dot_two_panels(
+    const double* x, const double* p0, const double* p1, int w, double out[8]) {
+  two_panels<dense_sum::dot>(x, p0, p1, w, out);
 }
 
-#else
+template <>
+void dense_two_panels<dense_sum::distance2>(const double* x, const double* p0, const double* p1,
+                                            int w, double out[8]) {
+  distance2_two_panels(x, p0, p1, w, out);
+}
 
-bool dense_sums_wide() { return false; }
-
-template <dense_sum Sum>
-void dense_sums_eight(const double*, const double* const[8], int, double[8]) {}
-
-#endif
-
-template void dense_sums_eight<dense_sum::distance2>(const double*, const double* const[8], int,
-                                                     double[8]);
-template void dense_sums_eight<dense_sum::dot>(const double*, const double* const[8], int,
-                                               double[8]);
+template <>
+void dense_two_panels<dense_sum::dot>(const double* x, const double* p0, const double* p1, int w,
+                                      double out[8]) {
+  dot_two_panels(x, p0, p1, w, out);
+}

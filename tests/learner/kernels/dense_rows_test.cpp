@@ -70,12 +70,23 @@ TEST_P(DenseRows, EveryValueIsCalcToTheBit) {
     std::vector<int> all(n);
     std::iota(all.begin(), all.end(), 0);
     std::vector<double> out(n);
-    const auto check = [&](const svm_example& x, const char* what) {
-      k->calc_many(x, *set, all.data(), n, out.data());
-      for (int j = 0; j < n; ++j) {
+    // Lists of examples as the trainer passes them: a whole row, a stretch
+    // starting inside a panel, and scattered examples in any order.
+    std::vector<std::vector<int>> lists = {all, std::vector<int>(all.begin() + 5, all.end() - 2)};
+    lists.emplace_back();
+    for (int j = n - 1; j >= 0; j -= 3) lists.back().push_back(j);
+    const auto expect_calc = [&](const svm_example& x, const std::vector<int>& js,
+                                 const double* values, const char* what) {
+      for (const int j : js) {
         const double want = k->calc(x, set->get_example(j));
-        ASSERT_TRUE(same_bits(out[j], want) || (std::isnan(out[j]) && std::isnan(want)))
-            << what << ", example " << j << ": " << out[j] << " against " << want;
+        ASSERT_TRUE(same_bits(values[j], want) || (std::isnan(values[j]) && std::isnan(want)))
+            << what << ", example " << j << ": " << values[j] << " against " << want;
+      }
+    };
+    const auto check = [&](const svm_example& x, const char* what) {
+      for (const std::vector<int>& js : lists) {
+        k->calc_many(x, *set, js.data(), static_cast<int>(js.size()), out.data());
+        expect_calc(x, js, out.data(), what);
       }
     };
     for (int i = 0; i < n; i += 17) check(set->get_example(i), "example of the set");
@@ -93,6 +104,22 @@ TEST_P(DenseRows, EveryValueIsCalcToTheBit) {
     check(inside.ex, "outside vector");
     const owned_example beyond(sparse{{1, 0.5}, {dim + 5, 2.0}});
     check(beyond.ex, "vector beyond the width");
+    // Several rows at once, each from its own first example on.
+    const int rows = 6;
+    std::vector<std::vector<double>> many(rows, std::vector<double>(n));
+    std::vector<double*> outs;
+    std::vector<svm_example> xs;
+    std::vector<int> firsts;
+    for (int r = 0; r < rows; ++r) {
+      outs.push_back(many[r].data());
+      xs.push_back(set->get_example(11 * r + 2));
+      firsts.push_back(r == 0 ? 0 : 9 * r - 1);
+    }
+    xs[rows - 1] = inside.ex;
+    k->calc_rows(xs.data(), rows, *set, all.data(), n, firsts.data(), outs.data());
+    for (int r = 0; r < rows; ++r)
+      expect_calc(xs[r], std::vector<int>(all.begin() + firsts[r], all.end()), outs[r],
+                  "rows together");
   }
 }
 
