@@ -39,16 +39,18 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   budget.total = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
   if (budget.total < one_row) budget.total = one_row;
-  rows.set_budget(budget.total);
   const std::optional<value_key> key =
       owner.has_symmetric_values() ? owner.kept_values_key() : std::nullopt;
   // One training alone never asks for a value again that the rows lost, so
   // the memo starts with the second binding (folds, steps of a search).
+  // With a memo the rows take the rest of the one budget.
   if (key && set && (memo || bindings > 1)) {
     if (!memo) memo = std::make_unique<kernel_memo>();
     memo->bind(*set, n, budget.memo(), *key);
+    rows.set_budget(std::max(budget.total - budget.memo(), one_row));
   } else {
     memo.reset();
+    rows.set_budget(budget.total);
   }
   rows.set_examples_size(n);
 }

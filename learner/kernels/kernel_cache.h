@@ -26,8 +26,9 @@ class kernel_memo;
 // calc gives, so where a value comes from never changes a result. Other
 // kernels get their rows from compute_row and their values from calc.
 //
-// Budget: the row slots take the byte budget the kernel was bound with,
-// the memo (only where a run trains more than once) half as much.
+// Budget: the byte budget the kernel was bound with. Where a run trains
+// more than once the memo takes half of it and the row slots the rest;
+// otherwise the row slots take it all.
 class kernel_cache {
  public:
   explicit kernel_cache(kernel& owner);
