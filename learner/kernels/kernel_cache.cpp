@@ -104,16 +104,21 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   const int n = rows.get_examples_size();
   pending.clear();
   for (int r = 0; r < count; ++r) {
-    int filled = 0;
-    if (rows.hit(is[r], &filled)) continue;
     bool twice = false;
     for (const pending_row& p : pending) twice = twice || p.i == is[r];
     if (twice) continue;
+    int filled = 0;
+    // A row computed while fewer examples were active is filled up.
+    if (double* row = rows.hit(is[r], &filled)) {
+      if (filled < n) pending.push_back({is[r], filled, row});
+      continue;
+    }
     double* row = rows.claim(is[r]);
-    if (!row) return;
+    if (!row) break;
     rows.commit();
     pending.push_back({is[r], 0, row});
   }
+  for (const pending_row& p : pending) rows.extend(p.i, n);
   compute_pending(*bound, n);
 }
 
