@@ -2,6 +2,7 @@
 """marlin against LIBSVM's svm-train on the same problems, side by side.
 
 Usage: run.py BUILD [--data DIR] [--repeats N] [--cases NAME,...] [--threads N]
+              [--count-build COUNT_BUILD] [--count-lib]
 
 BUILD holds marlin and bench/learner/marlin_to_libsvm (configure with
 -DMARLIN_BENCH=ON). DIR holds the sets of make_data.py (made when missing).
@@ -13,7 +14,13 @@ objectives (marlin's target function against svm-train's obj; for
 distribution estimation the two are on different scales and are shown as
 they are), the support vector counts, the agreement of the
 test predictions, the median wall-time ratio marlin / svm-train and both
-peak resident sizes.
+peak resident sizes. The timed runs train only, as svm-train does; the
+test set is predicted in one more, untimed run.
+
+Kernel values computed: with --count-build (a build configured with
+-DMARLIN_COUNT_VALUES=ON) marlin's count of each case is reported, and with
+--count-lib svm-train's, as the number of calls of its dot product counted by
+a uprobe (perf probe; root only and slow, about 6 us per value).
 """
 import argparse
 import os
@@ -103,7 +110,45 @@ def read_pred(path):
     return np.array(values)
 
 
-def run_case(name, build, data, work, repeats, threads):
+def count_values(counting, marlin_cmd, lib_runs, d):
+    """ "marlin/svm-train" kernel values of one run of each (svm-train's as
+    "?" unless asked for)."""
+    count_build, count_lib = counting
+    mar = "?"
+    if count_build:
+        p = subprocess.run([os.path.join(count_build, "marlin")] + marlin_cmd[1:], cwd=d,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        found = re.findall(r"kernel values computed: (\d+)", p.stderr)
+        mar = "%.1fM" % (int(found[-1]) / 1e6) if found else "?"
+    lib = "?"
+    if count_lib:
+        total = 0
+        for cmd in lib_runs:
+            p = subprocess.run(["perf", "stat", "-x,", "-e", "probe_libsvm:marlin_bench_dot"] + cmd,
+                               cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            for line in p.stderr.splitlines():
+                if "probe_libsvm:marlin_bench_dot" in line and line.split(",")[0].isdigit():
+                    total += int(line.split(",")[0])
+        lib = "%.1fM" % (total / 1e6)
+    return "%s/%s" % (mar, lib)
+
+
+def add_dot_probe():
+    """A uprobe on the dot product of svm-train's library."""
+    lib = subprocess.run(["sh", "-c", "ldd $(command -v svm-train) | awk '/libsvm/ {print $3}'"],
+                         capture_output=True, text=True).stdout.strip()
+    syms = subprocess.run(["nm", "-D", "--defined-only", lib], capture_output=True,
+                          text=True).stdout
+    addr = [ln.split()[0] for ln in syms.splitlines() if ln.endswith("_ZN6Kernel3dotEPK8svm_nodeS2_")]
+    if not addr:
+        sys.exit("no dot product symbol in " + lib)
+    subprocess.run(["perf", "probe", "-q", "-d", "probe_libsvm:marlin_bench_dot"],
+                   capture_output=True)
+    subprocess.run(["perf", "probe", "-q", "-x", lib, "-a", "marlin_bench_dot=0x" + addr[0]],
+                   check=True)
+
+
+def run_case(name, build, data, work, repeats, threads, counting=None):
     ds, machine, kernel, C, extra, lib_opts = CASES[name]
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
@@ -116,9 +161,6 @@ def run_case(name, build, data, work, repeats, threads):
     searching = any(e.startswith("search_C") for e in extra)
     cv = any(e.startswith("cv ") for e in extra)
     marlin_cmd = [os.path.join(build, "marlin"), "case.params", train]
-    if not cv:
-        predict_file(test, os.path.join(d, "predict.mar"))
-        marlin_cmd.append("predict.mar")
     if threads:
         marlin_cmd[1:1] = ["--threads", str(threads)]
     lib = ["svm-train", "-t", "2" if kernel == "radial" else "0", "-e", "0.001",
@@ -139,7 +181,9 @@ def run_case(name, build, data, work, repeats, threads):
         lib_rss.append(peak)
 
     row = {"case": name, "ratio": statistics.median(mar_t) / statistics.median(lib_t),
-           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss))}
+           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss)), "values": "-"}
+    if counting:
+        row["values"] = count_values(counting, marlin_cmd, lib_runs, d)
     if cv:
         acc = re.findall(r"Cross Validation Accuracy = ([0-9.]+)%", lib_out)
         row["objective"] = "CV acc lib %s%%" % "/".join(acc)
@@ -149,6 +193,8 @@ def run_case(name, build, data, work, repeats, threads):
     lib_nsv = int(re.findall(r"nSV = (\d+)", lib_out)[-1])
     mar_obj = float(re.findall(r"Target function: ([-+0-9.eEinfa]+)", out)[-1])
     mar_nsv = int(re.findall(r"Support Vectors : (\d+)", out)[-1])
+    predict_file(test, os.path.join(d, "predict.mar"))
+    timed(marlin_cmd + ["predict.mar"], d)
     subprocess.run(["svm-predict", "test.libsvm", "model", "lib.pred"], cwd=d, check=True,
                    capture_output=True)
     lib_pred = np.loadtxt(os.path.join(d, "lib.pred"))
@@ -170,19 +216,27 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--cases", default=",".join(DEFAULT))
     ap.add_argument("--threads", type=int, default=0, help="passed to marlin as --threads")
+    ap.add_argument("--count-build", default=None, help="a build with MARLIN_COUNT_VALUES=ON")
+    ap.add_argument("--count-lib", action="store_true", help="count svm-train's values too")
     a = ap.parse_args()
+    counting = None
+    if a.count_build or a.count_lib:
+        counting = (os.path.abspath(a.count_build) if a.count_build else None, a.count_lib)
+        if a.count_lib:
+            add_dot_probe()
     build = os.path.abspath(a.build)
     data = os.path.abspath(a.data or os.path.join(build, "bench-data", "learner"))
     if not os.path.exists(os.path.join(data, "classify_50k.train")):
         subprocess.run([sys.executable, os.path.join(HERE, "make_data.py"), data], check=True)
-    print("%-22s %-34s %-13s %-16s %-7s %s" % ("case", "objective marlin / svm-train",
-                                               "SVs", "test agreement", "time", "peak RSS MB"))
+    print("%-22s %-34s %-13s %-16s %-7s %-12s %s" % ("case", "objective marlin / svm-train",
+                                                     "SVs", "test agreement", "time",
+                                                     "peak RSS MB", "kernel values"))
     with tempfile.TemporaryDirectory() as work:
         for name in a.cases.split(","):
-            r = run_case(name, build, data, work, a.repeats, a.threads)
-            print("%-22s %-34s %-13s %-16s %-7.2f %s" % (r["case"], r["objective"], r["sv"],
-                                                          r["agree"], r["ratio"], r["rss"]),
-                  flush=True)
+            r = run_case(name, build, data, work, a.repeats, a.threads, counting)
+            print("%-22s %-34s %-13s %-16s %-7.2f %-12s %s" % (r["case"], r["objective"], r["sv"],
+                                                                r["agree"], r["ratio"], r["rss"],
+                                                                r["values"]), flush=True)
 
 
 if __name__ == "__main__":

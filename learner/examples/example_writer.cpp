@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <charconv>
 #include <ios>
+#include <locale>
 #include <ostream>
 
 #include "examples/example_set.h"
@@ -16,6 +18,38 @@ std::ostream& operator<<(std::ostream& out, const example_format& format) {
 
 namespace {
 
+// Writes doubles as the stream would (%g at its precision), through
+// std::to_chars where the stream's settings let it give the same characters:
+// a set of many numbers is written several times faster.
+class number_writer {
+ public:
+  explicit number_writer(std::ostream& out)
+      : out(out),
+        precision(static_cast<int>(out.precision())),
+        direct(out.width() == 0 && (out.flags() & (std::ios::floatfield | std::ios::showpos |
+                                                   std::ios::showpoint | std::ios::uppercase)) ==
+                                       std::ios::fmtflags{} &&
+               out.getloc() == std::locale::classic()) {}
+  void put(double v) {
+    if (!direct) {
+      out << v;
+      return;
+    }
+    char text[64];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, precision);
+    if (r.ec == std::errc{})
+      out.write(text, r.ptr - text);
+    else
+      out << v;
+  }
+
+ private:
+  std::ostream& out;
+  int precision;
+  bool direct;
+};
+
 // Back to the units of the input; position `p` is `dim` for the target.
 double unscaled(const double* exp, const double* var, int p, double v) {
   if (!exp || !var) return v;
@@ -25,7 +59,8 @@ double unscaled(const double* exp, const double* var, int p, double v) {
 // Items are separated by the delimiter. The first item written takes none,
 // also when the attribute group before it is empty (dimension 0): a line
 // that began with a delimiter other than a space would not read back.
-void write_dense(std::ostream& out, const example_set& set, const svm_example& e) {
+void write_dense(std::ostream& out, number_writer& number, const example_set& set,
+                 const svm_example& e) {
   const example_format f = set.get_format();
   const double* exp = set.get_exp();
   const double* var = set.get_var();
@@ -42,7 +77,7 @@ void write_dense(std::ostream& out, const example_set& set, const svm_example& e
         separate();
         while (stored < e.length && e.att[stored].index < p) ++stored;
         if (stored < e.length && e.att[stored].index == p) {
-          out << unscaled(exp, var, p, e.att[stored].value);
+          number.put(unscaled(exp, var, p, e.att[stored].value));
         } else {
           out << '0';
         }
@@ -50,16 +85,17 @@ void write_dense(std::ostream& out, const example_set& set, const svm_example& e
     }
     if (k == f.where_y) {
       separate();
-      out << unscaled(exp, var, dim, e.y);
+      number.put(unscaled(exp, var, dim, e.y));
     }
     if (k == f.where_alpha) {
       separate();
-      out << e.alpha;
+      number.put(e.alpha);
     }
   }
 }
 
-void write_sparse(std::ostream& out, const example_set& set, const svm_example& e) {
+void write_sparse(std::ostream& out, number_writer& number, const example_set& set,
+                  const svm_example& e) {
   const char delimiter = set.get_format().delimiter;
   const double* exp = set.get_exp();
   const double* var = set.get_var();
@@ -71,15 +107,18 @@ void write_sparse(std::ostream& out, const example_set& set, const svm_example& 
   for (int k = 0; k < e.length; ++k) {
     separate();
     const int p = e.att[k].index;
-    out << p + 1 << ':' << unscaled(exp, var, p, e.att[k].value);
+    out << p + 1 << ':';
+    number.put(unscaled(exp, var, p, e.att[k].value));
   }
   if (set.has_y()) {
     separate();
-    out << "y:" << unscaled(exp, var, set.dim(), e.y);
+    out << "y:";
+    number.put(unscaled(exp, var, set.dim(), e.y));
   }
   if (set.has_alphas() && e.alpha != 0) {
     separate();
-    out << "a:" << e.alpha;
+    out << "a:";
+    number.put(e.alpha);
   }
   // An example with nothing to write must still read back as an example:
   // attribute 1 with value 0 is an example that stores no attribute.
@@ -106,13 +145,14 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
     set.set_format(f);
   }
   out << "format " << f << '\n';
+  number_writer number(out);
   for (int i = 0; i < set.capacity(); ++i) {
     const svm_example e = set.get_example(i);
     if (!e.att) continue;
     if (f.sparse) {
-      write_sparse(out, set, e);
+      write_sparse(out, number, set, e);
     } else {
-      write_dense(out, set, e);
+      write_dense(out, number, set, e);
     }
     out << '\n';
   }

@@ -16,11 +16,20 @@ void read_field(stream_chars& in, char delimiter, std::string& field) {
     field.push_back('0');
     return;
   }
+  // Characters go to the field a chunk at a time: a push per character
+  // was a fifth of reading a set.
+  char chunk[64];
+  int k = 0;
   while (c != stream_chars::end && !is_field_space(c) && c != delim) {
-    field.push_back(static_cast<char>(c));
+    chunk[k++] = static_cast<char>(c);
+    if (k == sizeof chunk) {
+      field.append(chunk, k);
+      k = 0;
+    }
     in.skip();
     c = in.peek();
   }
+  field.append(chunk, k);
   if (c != stream_chars::end && c != '\n') in.skip();
 }
 

@@ -88,6 +88,7 @@ void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::
 void kernel::init(int kernel_cache_mb, example_set* set) {
   examples = set;
   dim = set ? set->dim() : 0;
+  dense.reset();
   value_cache.bind(set, kernel_cache_mb);
 }
 
@@ -107,6 +108,15 @@ void kernel::compute_row(int i, double* row) const {
   }
 }
 
+void kernel::row_by_calc_many(int i, double* row) const {
+  const int n = row_length();
+  if (static_cast<int>(positions.size()) < n) {
+    positions.resize(n);
+    for (int j = 0; j < n; ++j) positions[j] = j;
+  }
+  calc_many(examples->get_example(i), *examples, positions.data(), n, row);
+}
+
 void kernel::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
                        double* out) const {
   for (int m = 0; m < count; ++m) {
@@ -114,6 +124,11 @@ void kernel::calc_many(const svm_example& x, const example_set& set, const int* 
       prefetch_attributes(set.get_example(js[m + prefetch_distance]));
     out[js[m]] = calc(x, set.get_example(js[m]));
   }
+}
+
+void kernel::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                       int count, const int* first, double* const* outs) const {
+  for (int r = 0; r < nx; ++r) calc_many(xs[r], set, js + first[r], count - first[r], outs[r]);
 }
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {

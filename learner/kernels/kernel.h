@@ -4,7 +4,10 @@
 #include <iosfwd>
 #include <optional>
 
+#include <vector>
+
 #include "examples/example_set.h"
+#include "kernels/dense_rows.h"
 #include "kernels/kernel_cache.h"
 #include "kernels/value_key.h"
 
@@ -39,6 +42,11 @@ class kernel {
   // out[js[m]] = calc(x, example js[m] of set) for m < count.
   virtual void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
                          double* out) const;
+  // Several rows at once: outs[r][js[m]] = calc(xs[r], example js[m] of
+  // set) for first[r] <= m < count, r < nx. Kernels that read dense rows
+  // share each example's load among the rows.
+  virtual void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                         int count, const int* first, double* const* outs) const;
   // Whether calc(x, y) and calc(y, x) are the same double, calc depends on
   // the attributes alone and compute_row fills rows with calc: then one
   // value may stand in for another of the same pair wherever it was kept.
@@ -66,12 +74,19 @@ class kernel {
   virtual void examples_swapped(int, int) {}
   // Number of examples a row covers now.
   int row_length() const { return value_cache.slots().get_examples_size(); }
+  // compute_row through calc_many: the positions 0 .. n - 1.
+  void row_by_calc_many(int i, double* row) const;
+
+  // The bound set's attributes as dense rows, for kernels that sum over
+  // coordinates (built on first use, dropped at every binding).
+  mutable dense_rows dense;
 
   example_set* examples = nullptr;
   int dim = 0;
 
  private:
   kernel_cache value_cache{*this};
+  mutable std::vector<int> positions;
 };
 
 std::ostream& operator<<(std::ostream& out, const kernel& k);

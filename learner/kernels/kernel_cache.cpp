@@ -1,6 +1,7 @@
 #include "kernels/kernel_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "kernels/kernel.h"
@@ -11,6 +12,17 @@ namespace {
 // Examples with fewer stored attributes have their missing values computed
 // rather than read from the rows of the other examples.
 constexpr int column_reuse_length = 128;
+
+// The benchmark's count of computed values (MARLIN_COUNT_VALUES builds only).
+#ifdef MARLIN_COUNT_VALUES
+struct value_counter {
+  long long computed = 0;
+  ~value_counter() { std::fprintf(stderr, "kernel values computed: %lld\n", computed); }
+} counter;
+inline void count_values(long long n) { counter.computed += n; }
+#else
+inline void count_values(long long) {}
+#endif
 
 }  // namespace
 
@@ -27,16 +39,18 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   budget.total = static_cast<std::int64_t>(kernel_cache_mb) * (std::int64_t{1} << 20);
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
   if (budget.total < one_row) budget.total = one_row;
-  rows.set_budget(budget.total);
   const std::optional<value_key> key =
       owner.has_symmetric_values() ? owner.kept_values_key() : std::nullopt;
   // One training alone never asks for a value again that the rows lost, so
   // the memo starts with the second binding (folds, steps of a search).
+  // With a memo the rows take the rest of the one budget.
   if (key && set && (memo || bindings > 1)) {
     if (!memo) memo = std::make_unique<kernel_memo>();
     memo->bind(*set, n, budget.memo(), *key);
+    rows.set_budget(std::max(budget.total - budget.memo(), one_row));
   } else {
     memo.reset();
+    rows.set_budget(budget.total);
   }
   rows.set_examples_size(n);
 }
@@ -69,6 +83,7 @@ const double* kernel_cache::get_row(int i) {
         reuse_row_values(i, filled, n, row);
       else
         owner.compute_row(i, row);
+      count_values(n - filled);
       rows.extend(i, n);
     }
     return row;
@@ -80,6 +95,88 @@ const double* kernel_cache::get_row(int i) {
   return row;
 }
 
+void kernel_cache::prepare_rows(const int* is, int count) {
+  // Rows claimed together must not evict one another, and a memo may hold
+  // parts of them: then get_row takes them one by one.
+  if (count < 2 || rows.get_rows_count() < 2 * count || usable_memo() ||
+      !owner.has_symmetric_values())
+    return;
+  const int n = rows.get_examples_size();
+  pending.clear();
+  for (int r = 0; r < count; ++r) {
+    bool twice = false;
+    for (const pending_row& p : pending) twice = twice || p.i == is[r];
+    if (twice) continue;
+    int filled = 0;
+    // A row computed while fewer examples were active is filled up.
+    if (double* row = rows.hit(is[r], &filled)) {
+      if (filled < n) pending.push_back({is[r], filled, row});
+      continue;
+    }
+    double* row = rows.claim(is[r]);
+    if (!row) break;
+    rows.commit();
+    pending.push_back({is[r], 0, row});
+  }
+  for (const pending_row& p : pending) rows.extend(p.i, n);
+  compute_pending(*bound, n);
+}
+
+void kernel_cache::compute_pending(const example_set& set, int to) {
+  if (static_cast<int>(positions.size()) < to) {
+    positions.resize(to);
+    for (int j = 0; j < to; ++j) positions[j] = j;
+  }
+  svm_example xs[dense_batch];
+  int first[dense_batch];
+  double* outs[dense_batch];
+  for (std::size_t p = 0; p < pending.size(); p += dense_batch) {
+    const int nx = static_cast<int>(std::min<std::size_t>(dense_batch, pending.size() - p));
+    int base = to;
+    for (int r = 0; r < nx; ++r) base = std::min(base, pending[p + r].first);
+    for (int r = 0; r < nx; ++r) {
+      xs[r] = set.get_example(pending[p + r].i);
+      first[r] = pending[p + r].first - base;
+      outs[r] = pending[p + r].out;
+      count_values(to - pending[p + r].first);
+    }
+    owner.calc_rows(xs, nx, set, positions.data() + base, to - base, first, outs);
+  }
+  pending.clear();
+}
+
+void kernel_cache::rows_values(const example_set& set, const int* is, int count, const int* from,
+                               int to, double* const* outs) {
+  const bool reuse = reuses_values_for(set);
+  // Where a memo may hold values, each row takes the look-ups of row_values.
+  if (reuse && usable_memo()) {
+    for (int r = 0; r < count; ++r) row_values(set, is[r], from[r], to, outs[r]);
+    return;
+  }
+  pending.clear();
+  for (int r = 0; r < count; ++r) {
+    if (from[r] >= to) continue;
+    int filled = 0;
+    double* row = reuse && to <= rows.get_full_size() ? rows.peek(is[r], &filled) : nullptr;
+    if (row && filled >= to) continue;
+    // A row of the slots is filled up to `to` on the way.
+    if (row)
+      pending.push_back({is[r], filled, row});
+    else
+      pending.push_back({is[r], from[r], outs[r]});
+  }
+  compute_pending(set, to);
+  if (!reuse) return;
+  for (int r = 0; r < count; ++r) {
+    if (from[r] >= to) continue;
+    int filled = 0;
+    const double* row = to <= rows.get_full_size() ? rows.peek(is[r], &filled) : nullptr;
+    if (!row) continue;
+    rows.extend(is[r], to);
+    if (row != outs[r]) std::copy(row + from[r], row + to, outs[r] + from[r]);
+  }
+}
+
 bool kernel_cache::rows_match_values() const { return owner.has_symmetric_values(); }
 
 void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
@@ -87,12 +184,14 @@ void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
 void kernel_cache::swap(int i, int j) {
   if (memo) memo->swap(i, j);
   rows.swap(i, j);
+  owner.dense.swapped(i, j);
   owner.examples_swapped(i, j);
 }
 
 void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
   for (const auto& [i, j] : pairs) {
     if (memo) memo->swap(i, j);
+    owner.dense.swapped(i, j);
     owner.examples_swapped(i, j);
   }
   rows.swap_all(pairs.data(), static_cast<int>(pairs.size()));
@@ -115,6 +214,7 @@ void kernel_cache::fill_row(int i, double* row) {
   // fastest way through it.
   if (!owner.has_symmetric_values() || !anything_to_reuse(i)) {
     owner.compute_row(i, row);
+    count_values(rows.get_examples_size());
     if (kernel_memo* m = owner.has_symmetric_values() ? usable_memo() : nullptr)
       for (int j = 0; j < rows.get_examples_size(); ++j) m->put(i, j, row[j]);
     return;
@@ -127,6 +227,7 @@ double kernel_cache::value(int i, int j) {
   double v;
   if (m && m->get(i, j, &v)) return v;
   v = owner.calculate_K(i, j);
+  count_values(1);
   if (m) m->put(i, j, v);
   return v;
 }
@@ -137,6 +238,7 @@ void kernel_cache::row_values(const example_set& set, int i, int from, int to, d
     missing.clear();
     for (int j = from; j < to; ++j) missing.push_back(j);
     owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+    count_values(to - from);
     return;
   }
   // A row of the slots is filled up to `to` first, for this call and for
@@ -207,6 +309,7 @@ void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
   }
   if (missing.empty()) return;
   owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+  count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put(i, j, out[j]);
 }
@@ -215,6 +318,7 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
                                   const std::vector<int>& js, double* out) {
   if (!owner.has_symmetric_values()) {
     for (const int j : js) out[j] = owner.calc(set.get_example(j), x);
+    count_values(static_cast<long long>(js.size()));
     return;
   }
   // The memo knows the examples by the positions of the bound set.
@@ -224,6 +328,7 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
   for (const int j : js)
     if (!(m && m->get_with(j, id, &out[j]))) missing.push_back(j);
   owner.calc_many(x, set, missing.data(), static_cast<int>(missing.size()), out);
+  count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put_with(j, id, out[j]);
 }

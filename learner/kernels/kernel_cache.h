@@ -26,8 +26,9 @@ class kernel_memo;
 // calc gives, so where a value comes from never changes a result. Other
 // kernels get their rows from compute_row and their values from calc.
 //
-// Budget: the row slots take the byte budget the kernel was bound with,
-// the memo (only where a run trains more than once) half as much.
+// Budget: the byte budget the kernel was bound with. Where a run trains
+// more than once the memo takes half of it and the row slots the rest;
+// otherwise the row slots take it all.
 class kernel_cache {
  public:
   explicit kernel_cache(kernel& owner);
@@ -45,6 +46,9 @@ class kernel_cache {
   // Row i of the active examples, from the slots or computed into them;
   // valid until the next call that changes the slots.
   const double* get_row(int i);
+  // Readies the rows of examples is[0 .. count - 1] in the slots, those
+  // missing computed together, so that get_row finds them.
+  void prepare_rows(const int* is, int count);
   // Rows are that long from now on (the active examples).
   void set_examples_size(int n);
   // The bound set has just exchanged examples i and j.
@@ -62,6 +66,10 @@ class kernel_cache {
   // out[j] = K(example i, example j) of set for j in from .. to - 1. A row
   // of i in the slots is filled up to `to` on the way.
   void row_values(const example_set& set, int i, int from, int to, double* out);
+  // row_values for several rows: outs[r][j] = K(example is[r], example j)
+  // for j in from[r] .. to - 1, r < count.
+  void rows_values(const example_set& set, const int* is, int count, const int* from, int to,
+                   double* const* outs);
   // out[j] = K(x, example j) of set for every j of js: x is any vector,
   // known to the memo by its contents.
   void values_against(const example_set& set, const svm_example& x, const std::vector<int>& js,
@@ -106,9 +114,21 @@ class kernel_cache {
   std::unique_ptr<kernel_memo> memo;
   // Bindings so far; the memo starts with the second.
   int bindings = 0;
+  // Computes the pending rows together (see rows_values).
+  void compute_pending(const example_set& set, int to);
+
   // Scratch of the row look-ups.
   std::vector<char> have;
   std::vector<int> missing;
+  // 0, 1, 2, ...: the examples of a stretch of a row.
+  std::vector<int> positions;
+  // Rows waiting to be computed together: example, first column, buffer.
+  struct pending_row {
+    int i;
+    int first;
+    double* out;
+  };
+  std::vector<pending_row> pending;
 };
 
 #endif

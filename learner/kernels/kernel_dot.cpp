@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "kernels/dense_sums.h"
 #include "kernels/parameter_lines.h"
 
 void kernel_dot::input(std::istream& in) {
@@ -22,6 +23,45 @@ void kernel_dot::output(std::ostream& out) const { out << "type dot" << std::end
 
 double kernel_dot::calc(const svm_example& x, const svm_example& y) const {
   return dot_product(x, y);
+}
+
+void kernel_dot::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
+                           double* out) const {
+  if (dense_values<dense_sum::dot>(
+          dense, x, set, js, count, out, [](double s) { return s; },
+          [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
+    return;
+  kernel::calc_many(x, set, js, count, out);
+}
+
+void kernel_dot::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                           int count, const int* first, double* const* outs) const {
+  if (dense_rows_values<dense_sum::dot>(
+          dense, xs, nx, set, js, count, first, outs, [](double s) { return s; },
+          [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
+    return;
+  kernel::calc_rows(xs, nx, set, js, count, first, outs);
+}
+
+void kernel_lin_dot::calc_many(const svm_example& x, const example_set& set, const int* js,
+                               int count, double* out) const {
+  const double a_ = a, b_ = b;
+  if (dense_values<dense_sum::dot>(
+          dense, x, set, js, count, out, [a_, b_](double s) { return s * a_ + b_; },
+          [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
+    return;
+  kernel::calc_many(x, set, js, count, out);
+}
+
+void kernel_lin_dot::calc_rows(const svm_example* xs, int nx, const example_set& set,
+                               const int* js, int count, const int* first,
+                               double* const* outs) const {
+  const double a_ = a, b_ = b;
+  if (dense_rows_values<dense_sum::dot>(
+          dense, xs, nx, set, js, count, first, outs, [a_, b_](double s) { return s * a_ + b_; },
+          [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
+    return;
+  kernel::calc_rows(xs, nx, set, js, count, first, outs);
 }
 
 void kernel_lin_dot::input(std::istream& in) {

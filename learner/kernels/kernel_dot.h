@@ -9,6 +9,11 @@ class kernel_dot final : public kernel {
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
+                 double* out) const override;
+  void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
+                 const int* first, double* const* outs) const override;
+  void compute_row(int i, double* row) const override { row_by_calc_many(i, row); }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{}; }
 };
@@ -19,6 +24,11 @@ class kernel_lin_dot final : public kernel {
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
+                 double* out) const override;
+  void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
+                 const int* first, double* const* outs) const override;
+  void compute_row(int i, double* row) const override { row_by_calc_many(i, row); }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{a, b}}; }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "kernels/dense_sums.h"
 #include "kernels/parameter_lines.h"
 #include "kernels/sparse_walk.h"
 
@@ -37,5 +38,21 @@ double kernel_radial::calc(const svm_example& x, const svm_example& y) const {
 
 void kernel_radial::calc_many(const svm_example& x, const example_set& set, const int* js,
                               int count, double* out) const {
+  const double g = gamma;
+  if (dense_values<dense_sum::distance2>(
+          dense, x, set, js, count, out, [g](double s) { return std::exp(s * (-g)); },
+          [&](const svm_example& a, const svm_example& b) { return calc(a, b); }))
+    return;
   radial_values(gamma, x, set, js, count, out);
+}
+
+void kernel_radial::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                              int count, const int* first, double* const* outs) const {
+  const double g = gamma;
+  if (dense_rows_values<dense_sum::distance2>(
+          dense, xs, nx, set, js, count, first, outs,
+          [g](double s) { return std::exp(s * (-g)); },
+          [&](const svm_example& a, const svm_example& b) { return calc(a, b); }))
+    return;
+  kernel::calc_rows(xs, nx, set, js, count, first, outs);
 }

@@ -12,6 +12,9 @@ class kernel_radial final : public kernel {
   // Four examples at a time where their indices agree with those of x.
   void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
                  double* out) const override;
+  void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
+                 const int* first, double* const* outs) const override;
+  void compute_row(int i, double* row) const override { row_by_calc_many(i, row); }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{gamma, 0}}; }
 

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "kernels/kernel_cache.h"
+#include "trainer/row_batch.h"
 #include "parameters/parameter_set.h"
 
 void svm_distribution::init(::kernel* k, const parameter_set& p) {
@@ -95,16 +96,22 @@ void svm_distribution::init_working_set() {
     // K(i, j) is K(j, i) to the bit: each pair is computed once, for j >= i,
     // and serves both sums. Sum i still receives its terms in ascending j:
     // those below i came with the rows before it.
-    std::vector<double> row(examples_total);
-    for (int i = 0; i < examples_total; ++i) {
-      kernel_values->row_values(*examples, i, i, examples_total, row.data());
-      const double ai = all_alphas[i];
-      double s = sum[i];
-      for (int j = i; j < examples_total; ++j) {
-        if (all_alphas[j] != 0) s += row[j] * all_alphas[j];
-        if (j > i && ai != 0) sum[j] += row[j] * ai;
+    row_batch batch(examples_total);
+    for (int i0 = 0; i0 < examples_total; i0 += row_batch::capacity) {
+      for (int i = i0; i < examples_total && !batch.full(); ++i) batch.add(i, i);
+      batch.compute(*kernel_values, *examples, examples_total);
+      for (int r = 0; r < batch.size(); ++r) {
+        const int i = batch.example(r);
+        const double* row = batch.values(r);
+        const double ai = all_alphas[i];
+        double s = sum[i];
+        for (int j = i; j < examples_total; ++j) {
+          if (all_alphas[j] != 0) s += row[j] * all_alphas[j];
+          if (j > i && ai != 0) sum[j] += row[j] * ai;
+        }
+        sum[i] = s;
       }
-      sum[i] = s;
+      batch.clear();
     }
   } else {
     for (int i = 0; i < examples_total; ++i) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "kernels/kernel_cache.h"
+#include "trainer/row_batch.h"
 #include "trainer/svm.h"
 
 int svm::feasible(int i, double* the_nabla, double* the_lambda) {
@@ -58,13 +59,24 @@ void svm::reset_shrinked() {
     sum[j] = 0;
     at_bound[j] = 0;
   }
-  std::vector<double> values(examples_total);
+  // The rows of up to eight multipliers at a time, each still adding its
+  // terms to the sums in the order of the multipliers.
+  row_batch batch(examples_total);
+  const auto add_batch = [&] {
+    batch.compute(*kernel_values, *examples, examples_total);
+    for (int r = 0; r < batch.size(); ++r) {
+      const double a = all_alphas[batch.example(r)];
+      const double* values = batch.values(r);
+      for (int j = old; j < examples_total; ++j) sum[j] += values[j] * a;
+    }
+    batch.clear();
+  };
   for (int i = 0; i < examples_total; ++i) {
-    const double a = all_alphas[i];
-    if (!(std::fabs(a) > is_zero)) continue;
-    kernel_values->row_values(*examples, i, old, examples_total, values.data());
-    for (int j = old; j < examples_total; ++j) sum[j] += values[j] * a;
+    if (!(std::fabs(all_alphas[i]) > is_zero)) continue;
+    batch.add(i, old);
+    if (batch.full()) add_batch();
   }
+  add_batch();
   kernel_values->end_reactivation();
   sum_alpha = 0;
 }

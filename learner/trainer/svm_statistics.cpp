@@ -5,6 +5,7 @@
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/statistics_printer.h"
+#include "trainer/row_batch.h"
 #include "trainer/svm.h"
 
 // The largest K(k,k) - K(l,k) over all pairs: the loo radius bound.
@@ -26,13 +27,22 @@ double svm::loo_radius2() {
 std::vector<double> svm::predict_training_set() {
   const int n = examples_total;
   std::vector<double> sums(n, 0.0);
-  std::vector<double> values(n);
+  row_batch batch(n);
+  const auto add_batch = [&] {
+    batch.compute(*kernel_values, *examples, n);
+    for (int r = 0; r < batch.size(); ++r) {
+      const double a = examples->get_alpha(batch.example(r));
+      const double* values = batch.values(r);
+      for (int i = 0; i < n; ++i) sums[i] += a * values[i];
+    }
+    batch.clear();
+  };
   for (int j = 0; j < n; ++j) {
-    const double a = examples->get_alpha(j);
-    if (a == 0) continue;
-    kernel_values->row_values(*examples, j, 0, n, values.data());
-    for (int i = 0; i < n; ++i) sums[i] += a * values[i];
+    if (examples->get_alpha(j) == 0) continue;
+    batch.add(j, 0);
+    if (batch.full()) add_batch();
   }
+  add_batch();
   std::vector<double> predictions(n);
   for (int i = 0; i < n; ++i) predictions[i] = prediction_from_sum(sums[i]);
   return predictions;

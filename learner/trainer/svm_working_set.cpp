@@ -190,6 +190,7 @@ void svm::fill_working_set() {
 void svm::update_working_set() {
   const long start = get_time();
   const int n = working_set_size;
+  kernel_values->prepare_rows(working_set.data(), n);
   for (int k = 0; k < n; ++k) {
     const int i = working_set[k];
     const double* row = kernel_values->get_row(i);

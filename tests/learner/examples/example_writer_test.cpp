@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,6 +242,70 @@ TEST(ExampleWriter, WrittenSetsReadBackTheSame) {
       EXPECT_EQ(second->get_alpha(i), first->get_alpha(i)) << text;
     }
     EXPECT_EQ(written(*second, 15), once) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every number of a set is written as the stream itself writes a double,
+// whatever its value, the stream's precision and flags.
+TEST(ExampleWriter, NumbersAreWrittenAsTheStreamWritesThem) {
+  const std::vector<double> values = {0.1,
+                                      -0.0,
+                                      1e-5,
+                                      123456.789012345678,
+                                      1e300,
+                                      -2.5e-310,
+                                      4.9406564584124654e-324,
+                                      1.0 / 3,
+                                      100000,
+                                      1e15,
+                                      1e16,
+                                      -7.0,
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      -std::numeric_limits<double>::quiet_NaN()};
+  struct stream_case {
+    int precision;
+    std::ios::fmtflags flags;
+  };
+  const std::vector<stream_case> cases = {{17, {}}, {15, {}}, {6, {}}, {1, {}}, {0, {}},
+                                          {15, std::ios::showpos}, {15, std::ios::uppercase},
+                                          {15, std::ios::showpoint}};
+  for (const stream_case& c : cases) {
+    SCOPED_TRACE("precision " + std::to_string(c.precision));
+    example_set set;
+    set.set_dim(1);
+    for (const double v : values) {
+      const double row[3] = {v, 2, 0};
+      set.add_example(row);
+    }
+    set.set_has_y();
+    std::ostringstream out;
+    out.precision(c.precision);
+    out.flags(c.flags);
+    out << set;
+    std::ostringstream want;
+    want.precision(std::min(c.precision, 15));
+    want.flags(c.flags);
+    for (const double v : values) {
+      std::ostringstream number;
+      number.precision(want.precision());
+      number.flags(c.flags);
+      number << v;
+      std::ostringstream target;
+      target.precision(want.precision());
+      target.flags(c.flags);
+      target << 2.0;
+      // The target comes first; a zero attribute is not stored and reads "0".
+      want << target.str() << ' ' << (v == 0 ? "0" : number.str()) << '\n';
+    }
+    const std::string text = out.str();
+    ASSERT_GE(text.size(), want.str().size());
+    EXPECT_EQ(text.substr(text.size() - want.str().size()), want.str());
   }
 }
 

@@ -75,14 +75,44 @@ TEST(KernelValues, EveryStoreServesTheValuesOfCalc) {
       const double* row = values.get_row(i);
       if (rows_are_calc) expect_row(i, row, 0, active, "shrunk row");
     }
+    // Rows asked for together: some in the slots, some filled only up to
+    // an earlier active count, some new, one twice.
+    const std::vector<int> together = {0, 2, 1, 9, 50, 51, 200, 2, active - 1};
+    values.prepare_rows(together.data(), static_cast<int>(together.size()));
+    for (const int i : together) {
+      const double* row = values.get_row(i);
+      if (rows_are_calc) expect_row(i, row, 0, active, "prepared row");
+    }
     // Reactivation with every third example a support vector.
     std::vector<double> alphas(n, 0.0);
     for (int i = 0; i < n; i += 3) alphas[i] = 0.5;
     values.begin_reactivation(alphas.data());
     std::vector<double> out(n);
-    for (int i = 0; i < n; i += 3) {
+    for (int i = 0; i < n; i += 6) {
       values.row_values(*set, i, active, n, out.data());
       expect_row(i, out.data(), active, n, "reactivated");
+    }
+    // The others eight at a time, each from a column of its own.
+    std::vector<std::vector<double>> batch(8, std::vector<double>(n));
+    for (int i0 = 3; i0 < n; i0 += 6 * 8) {
+      std::vector<int> is, firsts;
+      std::vector<double*> outs;
+      for (int i = i0; i < n && is.size() < 8; i += 6) {
+        is.push_back(i);
+        firsts.push_back(active - static_cast<int>(is.size()) * 3);
+        outs.push_back(batch[is.size() - 1].data());
+      }
+      values.rows_values(*set, is.data(), static_cast<int>(is.size()), firsts.data(), n,
+                         outs.data());
+      for (std::size_t r = 0; r < is.size(); ++r)
+        expect_row(is[r], outs[r], firsts[r], n, "reactivated together");
+    }
+    // Rows computed while shrunk are filled up when asked for together.
+    const std::vector<int> shrunk_rows = {1, 6, 11, 16, 4};
+    values.prepare_rows(shrunk_rows.data(), static_cast<int>(shrunk_rows.size()));
+    for (const int i : shrunk_rows) {
+      const double* row = values.get_row(i);
+      if (rows_are_calc) expect_row(i, row, 0, n, "filled-up row");
     }
     values.end_reactivation();
     // The statistics: whole rows of the support vectors, single values.

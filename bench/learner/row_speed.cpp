@@ -1,0 +1,64 @@
+// Kernel rows per second on a dense random set: the kernel evaluation alone,
+// one row at a time and eight rows together.
+//   marlin_row_speed [examples] [attributes] [kernel type]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "examples/example_set.h"
+#include "kernels/kernel.h"
+#include "kernels/kernel_container.h"
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int d = argc > 2 ? std::atoi(argv[2]) : 50;
+  const std::string type = argc > 3 ? argv[3] : "radial";
+  example_set set;
+  set.set_dim(d);
+  std::vector<double> v(d + 2);
+  unsigned long long s = 12345;
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < d; ++k) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      v[k] = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+    }
+    v[d] = i % 2 ? 1 : -1;
+    v[d + 1] = 0;
+    set.add_example(v.data());
+  }
+  std::istringstream def("type " + type + (type == "radial" ? "\ngamma 0.02\n" : "\n"));
+  kernel_container container;
+  def >> container;
+  kernel& k = *container.get_kernel();
+  k.init(1, &set);
+  std::vector<int> js(n);
+  std::iota(js.begin(), js.end(), 0);
+  std::vector<double> rows(8 * static_cast<std::size_t>(n));
+  double* outs[8];
+  for (int r = 0; r < 8; ++r) outs[r] = rows.data() + static_cast<std::size_t>(r) * n;
+  const int first[8] = {};
+  const int count = 400;
+  double check = 0;
+  for (int mode = 0; mode < 2; ++mode) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; i += mode ? 8 : 1) {
+      if (mode == 0) {
+        k.calc_many(set.get_example(i), set, js.data(), n, outs[0]);
+      } else {
+        svm_example xs[8];
+        for (int r = 0; r < 8; ++r) xs[r] = set.get_example(i + r);
+        k.calc_rows(xs, 8, set, js.data(), n, first, outs);
+      }
+      check += rows[i % n];
+    }
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s %d x %d, %s: %.2f ns per value\n", type.c_str(), n, d,
+                mode ? "eight rows together" : "one row at a time", 1e9 * t / (double(count) * n));
+  }
+  return check == 12345.678 ? 1 : 0;
+}

@@ -1,0 +1,68 @@
+#include "kernels/dense_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+void dense_rows::reset() {
+  source = nullptr;
+  built = false;
+  usable = false;
+  values = {};
+  origin = {};
+}
+
+bool dense_rows::ready(const example_set& set) {
+  if (built) return usable && &set == source;
+  built = true;
+  source = &set;
+  const int n = set.size();
+  std::int64_t stored = 0;
+  int width = 0;
+  for (int j = 0; j < n; ++j) {
+    const svm_example e = set.get_example(j);
+    stored += e.length;
+    if (e.length > 0) width = std::max(width, e.att[e.length - 1].index + 1);
+  }
+  // No larger than the records it copies (16 bytes per stored value).
+  usable = n > 0 && width > 0 && static_cast<std::int64_t>(n) * width <= 2 * stored;
+  if (!usable) return false;
+  w = width;
+  const std::size_t panels = (static_cast<std::size_t>(n) + lanes - 1) / lanes;
+  values.assign(panels * lanes * w, 0.0);
+  origin.resize(n);
+  finite = true;
+  for (int j = 0; j < n; ++j) {
+    const svm_example e = set.get_example(j);
+    double* c = values.data() + static_cast<std::size_t>(j / lanes) * lanes * w + j % lanes;
+    for (int a = 0; a < e.length; ++a) {
+      c[static_cast<std::size_t>(lanes) * e.att[a].index] = e.att[a].value;
+      finite = finite && std::isfinite(e.att[a].value);
+    }
+    origin[j] = e.att;
+  }
+  scratch.assign(static_cast<std::size_t>(dense_batch) * w, 0.0);
+  return true;
+}
+
+void dense_rows::swapped(int i, int j) {
+  if (!usable) return;
+  const int n = static_cast<int>(origin.size());
+  if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;
+  double* a = values.data() + static_cast<std::size_t>(i / lanes) * lanes * w + i % lanes;
+  double* b = values.data() + static_cast<std::size_t>(j / lanes) * lanes * w + j % lanes;
+  for (int k = 0; k < w; ++k) std::swap(a[lanes * k], b[lanes * k]);
+  std::swap(origin[i], origin[j]);
+}
+
+const double* dense_rows::densify(const svm_example& x, int place, bool* all) {
+  if (x.length > 0 && x.att[x.length - 1].index >= w) return nullptr;
+  double* d = scratch.data() + static_cast<std::size_t>(place) * w;
+  std::fill(d, d + w, 0.0);
+  bool f = true;
+  for (int a = 0; a < x.length; ++a) {
+    d[x.att[a].index] = x.att[a].value;
+    f = f && std::isfinite(x.att[a].value);
+  }
+  *all = f;
+  return d;
+}
