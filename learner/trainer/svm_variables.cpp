@@ -95,17 +95,56 @@ void add_scaled_row(double delta, const double* __restrict row, double* __restri
   for (; j < n; ++j) to[j] += delta * row[j];
 }
 
+// The same for four rows in their order: each entry still takes the four
+// products one after the other, but is read and written once.
+void add_scaled_rows(const double* delta, const double* const* rows, double* __restrict to, int n) {
+  const double* __restrict r0 = rows[0];
+  const double* __restrict r1 = rows[1];
+  const double* __restrict r2 = rows[2];
+  const double* __restrict r3 = rows[3];
+  for (int j = 0; j < n; ++j) {
+    double v = to[j];
+    v += delta[0] * r0[j];
+    v += delta[1] * r1[j];
+    v += delta[2] * r2[j];
+    v += delta[3] * r3[j];
+    to[j] = v;
+  }
+}
+
 }  // namespace
 
 void svm::put_optimizer_values() {
   const long start = get_time();
+  // Rows already in the store stay where they are while others are read,
+  // so they are added four at a time; a row that must be computed first
+  // ends the run of rows held so far.
+  double deltas[4];
+  const double* rows[4];
+  int held = 0;
+  const auto flush = [&] {
+    for (int r = 0; r < held; ++r) add_scaled_row(deltas[r], rows[r], sum.data(), examples_total);
+    held = 0;
+  };
   for (int k = working_set_size - 1; k >= 0; --k) {
     const int i = working_set[k];
     const double new_alpha = which_alpha[k] < 1 ? -primal[k] : primal[k];
     const double delta = new_alpha - all_alphas[i];
     all_alphas[i] = new_alpha;
-    if (delta != 0) add_scaled_row(delta, kernel_values->get_row(i), sum.data(), examples_total);
+    if (delta == 0) continue;
+    if (!kernel_values->is_cached(i)) {
+      flush();
+      add_scaled_row(delta, kernel_values->get_row(i), sum.data(), examples_total);
+      continue;
+    }
+    deltas[held] = delta;
+    rows[held] = kernel_values->get_row(i);
+    if (++held == 4) {
+      add_scaled_rows(deltas, rows, sum.data(), examples_total);
+      held = 0;
+    }
   }
+  flush();
   times.update += elapsed(start);
 }
 

@@ -158,3 +158,41 @@ TEST(Optimize, StepsKeepTheEqualityConstraint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step adds each changed multiplier's kernel row to the sums, from the
+// last working-set member to the first, each entry taking its products one
+// after the other: the sums must be exactly those of that order.
+TEST(Optimize, SumsTakeTheChangedRowsInWorkingSetOrder) {
+  prepared<svm_regression> f;
+  f.p.scale_y = 0;
+  f.p.C = 2;
+  f.p.epsilon_pos = f.p.epsilon_neg = 0.1;
+  f.p.working_set_size = 10;
+  f.p.verbosity = 0;
+  f.start(noisy_curve(40, 6));
+  svm_regression& m = f.m;
+  const int n = m.state().examples_total;
+  for (int step = 0; step < 15; ++step) {
+    const std::vector<double> before(m.state().all_alphas, m.state().all_alphas + n);
+    std::vector<double> sums(m.state().sum.begin(), m.state().sum.begin() + n);
+    m.optimize();
+    m.put_optimizer_values();
+    int changed = 0;
+    for (int k = m.state().working_set_size - 1; k >= 0; --k) {
+      const int i = m.state().working_set[k];
+      const double delta = m.state().all_alphas[i] - before[i];
+      if (delta == 0) continue;
+      ++changed;
+      for (int j = 0; j < n; ++j)
+        sums[j] += delta * f.k.calc(f.set->get_example(i), f.set->get_example(j));
+    }
+    for (int j = 0; j < n; ++j)
+      ASSERT_EQ(m.state().sum[j], sums[j]) << "step " << step << ", " << changed << " rows, " << j;
+    m.calculate_working_set();
+    m.update_working_set();
+  }
+}
+
+}  // namespace
