@@ -86,12 +86,14 @@ void svm::calculate_working_set() {
   bounded_heap low{ws, hv, q1, 0, true};
   bounded_heap high{ws + q1, hv + q1, q2, 0, false};
 
-  for (int i = 0; i < examples_total; ++i) {
-    double g = 0, l = 0;
-    if (!feasible(i, &g, &l)) continue;
-    const double v = alpha_sign(i) < 1 ? g : -g;
-    low.offer(i, v);
-    high.offer(i, v);
+  list_candidates();
+  const int* const index = candidates.index.data();
+  const double* const gradient = candidates.gradient.data();
+  const int* const side = candidates.side.data();
+  for (int c = 0; c < candidates.count; ++c) {
+    const double v = side[c] < 1 ? gradient[c] : -gradient[c];
+    low.offer(index[c], v);
+    high.offer(index[c], v);
   }
 
   int n1 = low.count, n2 = high.count;
@@ -131,36 +133,19 @@ void svm::calculate_working_set() {
   times.calc += elapsed(start);
 }
 
-bool svm::can_increase(int i) {
-  const double a = all_alphas[i];
-  return alpha_sign(i) < 1 ? a < -is_zero : a - Cneg < -is_zero;
-}
-
-bool svm::can_decrease(int i) {
-  const double a = all_alphas[i];
-  return alpha_sign(i) < 1 ? a + Cpos > is_zero : a > is_zero;
-}
-
 // After failed steps, make sure the working set can move its signed sum in
 // both directions: add the most violating variable that supplies the
 // missing one.
 void svm::add_rescue_variable() {
   bool any_up = false, any_down = false;
   for (int k = 0; k < working_set_size; ++k) {
-    any_up = any_up || can_increase(working_set[k]);
-    any_down = any_down || can_decrease(working_set[k]);
+    const int i = working_set[k];
+    const int side = alpha_sign(i);
+    any_up = any_up || can_increase(all_alphas[i], side);
+    any_down = any_down || can_decrease(all_alphas[i], side);
   }
   if (any_up && any_down) return;
-  int best = -1;
-  double best_lambda = 1e20;
-  for (int i = 0; i < examples_total; ++i) {
-    if (!any_up ? !can_increase(i) : !can_decrease(i)) continue;
-    const double l = lambda(i);
-    if (l < best_lambda) {
-      best_lambda = l;
-      best = i;
-    }
-  }
+  const int best = rescue_candidate(!any_up);
   if (best < 0) return;
   if (working_set_size < capacity())
     working_set[working_set_size++] = best;
