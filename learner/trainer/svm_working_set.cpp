@@ -90,8 +90,13 @@ void svm::calculate_working_set() {
   const int* const index = candidates.index.data();
   const double* const gradient = candidates.gradient.data();
   const int* const side = candidates.side.data();
+  // The selection value is g on the negative side and -g on the positive
+  // one: a product with 1 or -1 is exact and needs no branch on a side that
+  // changes from one candidate to the next. (It differs from -g only in the
+  // sign of a NaN, which no comparison sees.)
+  static constexpr double side_factor[2] = {-1.0, 1.0};
   for (int c = 0; c < candidates.count; ++c) {
-    const double v = side[c] < 1 ? gradient[c] : -gradient[c];
+    const double v = gradient[c] * side_factor[side[c] < 1];
     low.offer(index[c], v);
     high.offer(index[c], v);
   }
