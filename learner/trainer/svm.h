@@ -193,13 +193,17 @@ class svm : protected decomposition_state {
   bool is_free(double a) const {
     return (is_zero < a && a < Cneg - is_zero) || (-Cpos + is_zero < a && a < -is_zero);
   }
+  // `when` if c holds, else `otherwise`, both computed beforehand so that
+  // the choice compiles without a branch: the scans meet both outcomes of
+  // their tests in no order a predictor could follow.
+  static double pick(bool c, double when, double otherwise) { return c ? when : otherwise; }
   // sum_i plus the quadratic-loss term alpha_i / (C L) of its side: the
   // part of the gradient that the kernel sums do not carry.
   double gradient_sum(int i) const {
     const double a = all_alphas[i];
-    if (a > 0) return sum[i] + a * diagonal_neg;
-    if (a < 0) return sum[i] + a * diagonal_pos;
-    return sum[i];
+    const double s = sum[i];
+    const double with_term = s + a * pick(a > 0, diagonal_neg, diagonal_pos);
+    return pick(a > 0 || a < 0, with_term, s);
   }
 
   // Training loop pieces.
@@ -228,19 +232,15 @@ class svm : protected decomposition_state {
   int feasible_from(int i, double l) {
     const double a = all_alphas[i];
     const double z = is_zero;
-    if (a - Cneg >= -z || std::fabs(a) <= z || a + Cpos <= z)
-      count_at_bound(i, l);
-    else
-      at_bound[i] = 0;
+    count_at_bound(i, (a - Cneg >= -z || std::fabs(a) <= z || a + Cpos <= z) && l >= 0);
     return l < feasible_epsilon && at_bound[i] < shrink_const ? 1 : 0;
   }
-  // At-bound counting of a variable at a bound with multiplier l.
-  void count_at_bound(int i, double l) {
-    if (l >= 0) {
-      if (++at_bound[i] == shrink_const) ++to_shrink;
-    } else {
-      at_bound[i] = 0;
-    }
+  // At-bound counting: the counter of a variable optimal at a bound goes
+  // up, reaching shrink_const once; any other starts over.
+  void count_at_bound(int i, bool optimal_at_bound) {
+    const int counter = optimal_at_bound ? at_bound[i] + 1 : 0;
+    at_bound[i] = counter;
+    to_shrink += optimal_at_bound && counter == shrink_const;
   }
   // After failed steps, a member that can move the signed sum the way no
   // member can.

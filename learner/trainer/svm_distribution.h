@@ -60,7 +60,7 @@ inline int svm_distribution::feasible_at(int i, double* the_nabla, double* the_l
     at_bound[i] = 0;
   } else {
     l = a < Cneg ? lambda_eq + s : -lambda_eq - s;
-    count_at_bound(i, l);
+    count_at_bound(i, l >= 0);
   }
   *the_nabla = s;
   *the_lambda = l;

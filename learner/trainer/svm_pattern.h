@@ -17,20 +17,25 @@ class svm_pattern : public machine_scans<svm_pattern, svm> {
   // +1 for y_i > 0, else -1
   int sign_at(int i) const { return all_ys[i] > 0 ? 1 : -1; }
   // y_i * sum_i - 1
-  double nabla_at(int i) const { return all_ys[i] > 0 ? gradient_sum(i) - 1 : -gradient_sum(i) - 1; }
+  double nabla_at(int i) const {
+    const double s = gradient_sum(i);
+    return pick(all_ys[i] > 0, s - 1, -s - 1);
+  }
   double lambda_at(int i) const;
   int feasible_at(int i, double* the_nabla, double* the_lambda);
 };
 
 // The classifier's bounds are met exactly: its lower bound is exactly 0 and
 // the biased optimizer step places near-bound variables onto the bound.
+// The tests in order of precedence: at Cneg, at zero, at -Cpos, free.
 inline double svm_pattern::lambda_at(int i) const {
   const double a = all_alphas[i];
   const double g = nabla_at(i);
-  if (a == Cneg) return -lambda_eq - g;
-  if (a == 0) return g + sign_at(i) * lambda_eq;
-  if (a == -Cpos) return lambda_eq - g;
-  return -std::fabs(g + sign_at(i) * lambda_eq);
+  const double shifted = g + sign_at(i) * lambda_eq;
+  double l = -std::fabs(shifted);
+  l = pick(a == -Cpos, lambda_eq - g, l);
+  l = pick(a == 0, shifted, l);
+  return pick(a == Cneg, -lambda_eq - g, l);
 }
 
 inline int svm_pattern::feasible_at(int i, double* the_nabla, double* the_lambda) {
@@ -40,10 +45,7 @@ inline int svm_pattern::feasible_at(int i, double* the_nabla, double* the_lambda
   const double l = lambda_at(i);
   *the_nabla = g;
   *the_lambda = l;
-  if (a == Cneg || a == 0 || a == -Cpos)
-    count_at_bound(i, l);
-  else
-    at_bound[i] = 0;
+  count_at_bound(i, (a == Cneg || a == 0 || a == -Cpos) && l >= 0);
   return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
 }
 

@@ -61,7 +61,7 @@ inline int svm_regression::feasible_at(int i, double* the_nabla, double* the_lam
   if (a - Cneg >= -z) {
     g = s - y + epsilon_neg;
     l = -lambda_eq - g;
-    count_at_bound(i, l);
+    count_at_bound(i, l >= 0);
   } else if (std::fabs(a) > z && a + Cpos > z) {
     if (sign_at(i) < 1) {
       g = y - s + epsilon_pos;
@@ -74,7 +74,7 @@ inline int svm_regression::feasible_at(int i, double* the_nabla, double* the_lam
   } else if (a < -z) {
     g = y - s + epsilon_pos;
     l = lambda_eq - g;
-    count_at_bound(i, l);
+    count_at_bound(i, l >= 0);
   } else {
     if (a > 0 || (a == 0 && sign_at(i) > 0)) {
       g = s - y + epsilon_neg;
