@@ -13,13 +13,14 @@ namespace {
 // the entry evicted first: the largest value for the set of smallest
 // values, the smallest for the set of largest. Equal values are ordered by
 // index so that the first set evicts the later index and the second the
-// earlier one, whatever the heap's shape.
+// earlier one, whatever the heap's shape. The order is part of the type,
+// so an offer tests it at no cost.
+template <bool keep_smallest>
 struct bounded_heap {
   int* index;
   double* value;
   int capacity;
   int count;
-  bool keep_smallest;
 
   bool above(int a, int b) const {
     if (value[a] != value[b]) return keep_smallest ? value[a] > value[b] : value[a] < value[b];
@@ -83,8 +84,8 @@ void svm::calculate_working_set() {
   double* hv = heap_values.data();
   if (q1 > 0) hv[0] = 1e20;
   if (q2 > 0) hv[q1] = -1e20;
-  bounded_heap low{ws, hv, q1, 0, true};
-  bounded_heap high{ws + q1, hv + q1, q2, 0, false};
+  bounded_heap<true> low{ws, hv, q1, 0};
+  bounded_heap<false> high{ws + q1, hv + q1, q2, 0};
 
   list_candidates();
   const int* const index = candidates.index.data();
