@@ -23,3 +23,10 @@ void decomposition_state::free_subproblem() {
   qp_arrays = {};
   qp.c = qp.H = qp.A = qp.b = qp.l = qp.u = nullptr;
 }
+
+void candidate_list::reserve(int n) {
+  if (n <= static_cast<int>(index.size())) return;
+  index.resize(n);
+  gradient.resize(n);
+  side.resize(n);
+}

@@ -12,6 +12,18 @@ struct subproblem_storage {
   std::vector<double> c, H, A, b, l, u;
 };
 
+// The working-set candidates of one selection, in index order: sized to
+// the largest active set seen and reused, so that no selection allocates.
+struct candidate_list {
+  std::vector<int> index;        // the variable
+  std::vector<double> gradient;  // its nabla
+  std::vector<int> side;         // its alpha_sign
+  int count = 0;
+
+  // Room for n candidates; grows only when n exceeds what it had.
+  void reserve(int n);
+};
+
 // What the decomposition works on while a machine trains. A plain record:
 // the machines read and write it, and a test may stage one by hand.
 //
@@ -54,6 +66,7 @@ struct decomposition_state {
   std::vector<int> working_set;     // example index of each member
   std::vector<int> which_alpha;     // side of each member, +1 or -1
   std::vector<double> heap_values;  // selection values while a working set is chosen
+  candidate_list candidates;        // the candidates of the selection under way
   std::vector<double> primal;       // the sub-problem's variables, |alpha| of the members
   quadratic_problem qp;             // the sub-problem; its arrays point into qp_arrays
   subproblem_storage qp_arrays;     // what qp points to

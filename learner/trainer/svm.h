@@ -1,6 +1,7 @@
 #ifndef MARLIN_TRAINER_SVM_H
 #define MARLIN_TRAINER_SVM_H
 
+#include <cmath>
 #include <iostream>
 #include <vector>
 
@@ -24,6 +25,24 @@ struct cost_settings {
   double Lneg = 1;  // cost multiplier of the positive side
 };
 
+// Sums of the convergence tests over the active variables: every
+// multiplier, and the gradients of the free ones, side by side.
+struct free_sums {
+  double total = 0;      // sum of alpha_i
+  double magnitude = 0;  // sum of |alpha_i|
+  double estimate = 0;   // -g of the free positive, +g of the free negative ones, in index order
+  double positive = 0;   // g of the free positive ones
+  double negative = 0;   // g of the free negative ones
+  int n_positive = 0, n_negative = 0;
+};
+
+// The largest -g at zero on each side and the largest g at each bound,
+// `none` where no variable sets one.
+struct bound_extremes {
+  static constexpr double none = -1e20;
+  double zero_positive = none, zero_negative = none, at_Cneg = none, at_Cpos = none;
+};
+
 // Base of every learning machine. Trains by decomposition: each iteration
 // picks a small working set, solves the sub-problem over it with the SMO
 // solver and writes the result back, keeping sum[i] = sum_j alpha_j K(i,j)
@@ -32,6 +51,9 @@ struct cost_settings {
 //       + epsilon_neg sum_{a>0} a_i - epsilon_pos sum_{a<0} a_i,
 // with sum_i a_i = 0 for a biased machine. What it works on is the
 // decomposition_state; the machines differ in the virtual operations.
+// Every machine derives through machine_scans (machine_scans.h), which
+// provides the formulas and the scans over the variables from its own
+// non-virtual formulas.
 class svm : protected decomposition_state {
  public:
   svm();
@@ -43,7 +65,7 @@ class svm : protected decomposition_state {
 
   // Gradient and KKT multiplier of variable i, with the at-bound counting;
   // returns 1 when i may enter the working set.
-  virtual int feasible(int i, double* the_nabla, double* the_lambda);
+  virtual int feasible(int i, double* the_nabla, double* the_lambda) = 0;
   // Gradient of W with respect to |alpha_i| on the side i is on.
   virtual double nabla(int i) = 0;
   // KKT multiplier of variable i; >= 0 means optimal.
@@ -119,7 +141,23 @@ class svm : protected decomposition_state {
   const decomposition_state& state() const { return *this; }
   const smo_solver& solver() const { return smo; }
 
- protected:
+ protected:  // The scans over the active variables, one call each (machine_scans).
+  // The working-set candidates (feasible) into `candidates`, in index order.
+  virtual void list_candidates() = 0;
+  // No active variable violates its KKT condition by more than the tolerance.
+  virtual bool multipliers_optimal() = 0;
+  // -min(0, min_i lambda(i)) over the active variables: the precision reached.
+  virtual double reached_precision() = 0;
+  // The convergence sums, a variable being free inside (lower, -is_zero) or
+  // (is_zero, upper).
+  virtual free_sums sum_free_gradients(double lower, double upper) = 0;
+  // The variable of least lambda among those that can increase (or
+  // decrease); -1 when there is none.
+  virtual int rescue_candidate(bool increase) = 0;
+  // What the nu machines estimate their multipliers from when a side has
+  // no free variable.
+  virtual bound_extremes extremes_at_bounds() = 0;
+
   // Sums over predictions against targets, shared by test and statistics.
   struct error_tally {
     double loss = 0, absolute = 0, squared = 0, over = 0, under = 0;
@@ -155,13 +193,17 @@ class svm : protected decomposition_state {
   bool is_free(double a) const {
     return (is_zero < a && a < Cneg - is_zero) || (-Cpos + is_zero < a && a < -is_zero);
   }
+  // `when` if c holds, else `otherwise`, both computed beforehand so that
+  // the choice compiles without a branch: the scans meet both outcomes of
+  // their tests in no order a predictor could follow.
+  static double pick(bool c, double when, double otherwise) { return c ? when : otherwise; }
   // sum_i plus the quadratic-loss term alpha_i / (C L) of its side: the
   // part of the gradient that the kernel sums do not carry.
   double gradient_sum(int i) const {
     const double a = all_alphas[i];
-    if (a > 0) return sum[i] + a * diagonal_neg;
-    if (a < 0) return sum[i] + a * diagonal_pos;
-    return sum[i];
+    const double s = sum[i];
+    const double with_term = s + a * pick(a > 0, diagonal_neg, diagonal_pos);
+    return pick(a > 0 || a < 0, with_term, s);
   }
 
   // Training loop pieces.
@@ -174,17 +216,32 @@ class svm : protected decomposition_state {
   void print_working_set_dump();
   // The counts of active variables at each bound and of those to shrink.
   void print_shrink_summary();
-  // -min(0, min_i lambda(i)) over the active variables: the precision reached.
-  double reached_precision();
-  // No active variable violates its KKT condition by more than the tolerance.
-  bool multipliers_optimal();
   // The dual objective W of the current multipliers.
   double target_function();
 
   // Working-set selection pieces.
-  // Whether alpha_i can move away from zero (increase) or towards it.
-  bool can_increase(int i);
-  bool can_decrease(int i);
+  // Whether a multiplier a on the side given can move away from zero
+  // (increase) or towards it.
+  bool can_increase(double a, int side) const {
+    return side < 1 ? a < -is_zero : a - Cneg < -is_zero;
+  }
+  bool can_decrease(double a, int side) const { return side < 1 ? a + Cpos > is_zero : a > is_zero; }
+  // The at-bound counting of a machine without its own, for variable i of
+  // multiplier l: within is_zero of a bound and optimal, the counter goes
+  // up; else it starts over. The updated counter decides candidacy.
+  int feasible_from(int i, double l) {
+    const double a = all_alphas[i];
+    const double z = is_zero;
+    count_at_bound(i, (a - Cneg >= -z || std::fabs(a) <= z || a + Cpos <= z) && l >= 0);
+    return l < feasible_epsilon && at_bound[i] < shrink_const ? 1 : 0;
+  }
+  // At-bound counting: the counter of a variable optimal at a bound goes
+  // up, reaching shrink_const once; any other starts over.
+  void count_at_bound(int i, bool optimal_at_bound) {
+    const int counter = optimal_at_bound ? at_bound[i] + 1 : 0;
+    at_bound[i] = counter;
+    to_shrink += optimal_at_bound && counter == shrink_const;
+  }
   // After failed steps, a member that can move the signed sum the way no
   // member can.
   void add_rescue_variable();

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,19 +17,9 @@ int svm::convergence() {
     // the working sets can ever reach, and training would never converge.
     const double upper = is_pattern ? Cneg : Cneg - is_zero;
     const double lower = is_pattern ? -Cpos : -Cpos + is_zero;
-    double total = 0, estimate = 0;
-    int n = 0;
-    for (int i = 0; i < examples_total; ++i) {
-      const double a = all_alphas[i];
-      total += a;
-      if (is_zero < a && a < upper) {
-        estimate -= nabla(i);
-        ++n;
-      } else if (lower < a && a < -is_zero) {
-        estimate += nabla(i);
-        ++n;
-      }
-    }
+    const free_sums sums = sum_free_gradients(lower, upper);
+    const double total = sums.total, estimate = sums.estimate;
+    const int n = sums.n_positive + sums.n_negative;
     trace(3, "lambda_eq = ", n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN());
     if (n < 1) {
       lambda_eq = lambda_WS;
@@ -61,17 +50,4 @@ int svm::convergence() {
   if (result && !multipliers_optimal()) result = 0;
   times.convergence += elapsed(start);
   return result;
-}
-
-bool svm::multipliers_optimal() {
-  for (int i = 0; i < examples_total; ++i)
-    if (lambda(i) < -convergence_epsilon) return false;
-  return true;
-}
-
-double svm::reached_precision() {
-  double lowest = 0;
-  for (int i = 0; i < examples_total; ++i) lowest = std::min(lowest, lambda(i));
-  // 0 - x rather than -x: a fully optimal run reports 0, not "-0".
-  return 0.0 - lowest;
 }

@@ -9,6 +9,7 @@
 #include "kernels/kernel_cache.h"
 #include "trainer/row_batch.h"
 #include "parameters/parameter_set.h"
+#include "trainer/machine_scans_impl.h"
 
 void svm_distribution::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
@@ -24,39 +25,6 @@ void svm_distribution::init_optimizer() {
   // Every target becomes 1, so class shares mean nothing here; a set read
   // with targets 1 would get the bound 0 and no feasible point.
   if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = costs.C;
-}
-
-int svm_distribution::alpha_sign(int) { return 1; }
-
-double svm_distribution::nabla(int i) { return gradient_sum(i); }
-
-double svm_distribution::lambda(int i) {
-  const double a = all_alphas[i];
-  const double s = gradient_sum(i);
-  if (a <= is_zero) return s + lambda_eq;
-  if (a - Cneg < -is_zero) return -std::fabs(s + lambda_eq);
-  return -lambda_eq - s;
-}
-
-int svm_distribution::feasible(int i, double* the_nabla, double* the_lambda) {
-  const double a = all_alphas[i];
-  const double s = gradient_sum(i);
-  const int entry_count = at_bound[i];
-  double l = 0;
-  if (a < Cneg && a > 0) {
-    l = -std::fabs(s + lambda_eq);
-    at_bound[i] = 0;
-  } else {
-    l = a < Cneg ? lambda_eq + s : -lambda_eq - s;
-    if (l >= 0) {
-      if (++at_bound[i] == shrink_const) ++to_shrink;
-    } else {
-      at_bound[i] = 0;
-    }
-  }
-  *the_nabla = s;
-  *the_lambda = l;
-  return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
 }
 
 void svm_distribution::project_to_constraint() {
@@ -202,3 +170,5 @@ svm_result svm_distribution::print_statistics() {
   }
   return result;
 }
+
+template class machine_scans<svm_distribution, svm_pattern>;

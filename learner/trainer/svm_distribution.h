@@ -1,6 +1,8 @@
 #ifndef MARLIN_TRAINER_SVM_DISTRIBUTION_H
 #define MARLIN_TRAINER_SVM_DISTRIBUTION_H
 
+#include <cmath>
+
 #include "trainer/svm_pattern.h"
 
 // Estimates the support of the training distribution (one class): finds
@@ -9,14 +11,8 @@
 // the positive side; after training b = -rho, rho the mean kernel sum of
 // the free variables, so f(x) = sum_i alpha_i K(x_i, x) - rho is
 // non-negative inside the estimated support.
-class svm_distribution : public svm_pattern {
+class svm_distribution : public machine_scans<svm_distribution, svm_pattern> {
  public:
-  // sum_i
-  int feasible(int i, double* the_nabla, double* the_lambda) override;
-  double nabla(int i) override;
-  double lambda(int i) override;
-  // always +1
-  int alpha_sign(int i) override;
   int convergence() override;
   void init_working_set() override;
   void project_to_constraint() override;
@@ -30,6 +26,14 @@ class svm_distribution : public svm_pattern {
   // What sum_i alpha_i must be.
   double nu_target() const { return nu; }
 
+  // The formulas (see machine_scans).
+  // always +1
+  int sign_at(int) const { return 1; }
+  // sum_i
+  double nabla_at(int i) const { return gradient_sum(i); }
+  double lambda_at(int i) const;
+  int feasible_at(int i, double* the_nabla, double* the_lambda);
+
  protected:
   bool free_variable(double a) const { return is_zero < a && a < Cneg - is_zero; }
   // Mean of sum_i over the free variables and their number.
@@ -37,5 +41,30 @@ class svm_distribution : public svm_pattern {
 
   double nu = 0;  // what sum_i alpha_i must be: the parameter nu, at most 1
 };
+
+inline double svm_distribution::lambda_at(int i) const {
+  const double a = all_alphas[i];
+  const double s = gradient_sum(i);
+  if (a <= is_zero) return s + lambda_eq;
+  if (a - Cneg < -is_zero) return -std::fabs(s + lambda_eq);
+  return -lambda_eq - s;
+}
+
+inline int svm_distribution::feasible_at(int i, double* the_nabla, double* the_lambda) {
+  const double a = all_alphas[i];
+  const double s = gradient_sum(i);
+  const int entry_count = at_bound[i];
+  double l = 0;
+  if (a < Cneg && a > 0) {
+    l = -std::fabs(s + lambda_eq);
+    at_bound[i] = 0;
+  } else {
+    l = a < Cneg ? lambda_eq + s : -lambda_eq - s;
+    count_at_bound(i, l >= 0);
+  }
+  *the_nabla = s;
+  *the_lambda = l;
+  return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
+}
 
 #endif

@@ -15,22 +15,9 @@
 // optimum whose support vectors all sit at a bound passes the KKT test.
 void svm_nu_regression::estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg,
                                                    int n_neg) {
-  const double none = -1e20;
-  double P = none, N = none, Z0 = none, Z1 = none;
-  for (int i = 0; i < examples_total; ++i) {
-    const double a = all_alphas[i];
-    const double g = nabla(i);
-    if (std::fabs(a) <= is_zero) {
-      if (alpha_sign(i) >= 1)
-        Z1 = std::fmax(Z1, -g);
-      else
-        Z0 = std::fmax(Z0, -g);
-    } else if (a - Cneg >= -is_zero) {
-      P = std::fmax(P, g);
-    } else if (a + Cpos <= is_zero) {
-      N = std::fmax(N, g);
-    }
-  }
+  const double none = bound_extremes::none;
+  const bound_extremes e = extremes_at_bounds();
+  const double P = e.at_Cneg, N = e.at_Cpos, Z0 = e.zero_negative, Z1 = e.zero_positive;
   // One side's m: its free mean, else the middle of [Z, -B].
   auto side = [none](double Z, double B, double G, int n) {
     if (n > 0) return -G / n;
@@ -47,20 +34,9 @@ void svm_nu_regression::estimate_lambdas_at_bounds(double G_pos, int n_pos, doub
 
 int svm_nu_regression::convergence() {
   const long start = get_time();
-  double A = 0, N = 0, G_pos = 0, G_neg = 0;
-  int n_pos = 0, n_neg = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    const double a = all_alphas[i];
-    A += a;
-    N += std::fabs(a);
-    if (free_positive(a)) {
-      G_pos += nabla(i);
-      ++n_pos;
-    } else if (free_negative(a)) {
-      G_neg += nabla(i);
-      ++n_neg;
-    }
-  }
+  const free_sums sums = sum_free_gradients(-Cpos + is_zero, Cneg - is_zero);
+  const double A = sums.total, N = sums.magnitude, G_pos = sums.positive, G_neg = sums.negative;
+  const int n_pos = sums.n_positive, n_neg = sums.n_negative;
   if (n_pos > 0 && n_neg > 0) {
     // These make g + s lambda_eq + lambda_nu vanish on average on each side.
     lambda_nu = -(G_neg / n_neg + G_pos / n_pos) / 2;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "parameters/parameter_set.h"
+#include "trainer/machine_scans_impl.h"
 
 void svm_nu_pattern::init(::kernel* k, const parameter_set& p) {
   svm_nu_regression::init(k, p);
@@ -16,12 +17,6 @@ void svm_nu_pattern::init_optimizer() {
   svm_nu_regression::init_optimizer();
   for (int k = 0; k < working_set_size; ++k) qp.l[k] = 0;
 }
-
-double svm_nu_pattern::nabla(int i) { return all_ys[i] > 0 ? gradient_sum(i) : -gradient_sum(i); }
-
-// The gradient above belongs to the class's side; a variable placed on the
-// other side would be optimised against a gradient of the wrong sign.
-int svm_nu_pattern::alpha_sign(int i) { return all_ys[i] > 0 ? 1 : -1; }
 
 void svm_nu_pattern::update_working_set() {
   svm_nu_regression::update_working_set();
@@ -82,3 +77,5 @@ void svm_nu_pattern::init_working_set() {
 void svm_nu_pattern::print_special_statistics() {
   print_side_averages("margin = ", "margin+ = ", "margin- = ", true);
 }
+
+template class machine_scans<svm_nu_pattern, svm_nu_regression>;

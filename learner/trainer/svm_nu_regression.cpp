@@ -7,6 +7,7 @@
 
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/machine_scans_impl.h"
 
 void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
   svm::init(k, p);
@@ -33,34 +34,6 @@ void svm_nu_regression::init_optimizer() {
   // replaces is divided by n too.
   diagonal_pos *= examples_total;
   diagonal_neg *= examples_total;
-}
-
-// A multiplier within is_zero of zero counts as zero here: the optimizer
-// step places such variables on the lower bound -is_zero, which would
-// otherwise fix their side by the sign of a rounding-sized number and hide
-// a violation on the other side for good.
-int svm_nu_regression::alpha_sign(int i) {
-  const double a = all_alphas[i];
-  if (a > is_zero) return 1;
-  if (a < -is_zero) return -1;
-  const double d = gradient_sum(i) - all_ys[i] + lambda_eq;
-  if (d + lambda_nu > 0) return -1;
-  if (lambda_nu - d > 0) return 1;
-  const int count = i < static_cast<int>(at_bound.size()) ? at_bound[i] : 0;
-  return (i + count) % 2 != 0 ? 1 : -1;
-}
-
-double svm_nu_regression::nabla(int i) {
-  const double s = gradient_sum(i);
-  return alpha_sign(i) < 1 ? all_ys[i] - s : s - all_ys[i];
-}
-
-double svm_nu_regression::lambda(int i) {
-  const double a = all_alphas[i];
-  const double t = nabla(i) + alpha_sign(i) * lambda_eq + lambda_nu;
-  if (std::fabs(a) <= is_zero) return t;
-  if (at_c_bound(a)) return -t;
-  return -std::fabs(t);
 }
 
 void svm_nu_regression::project_to_constraint() {
@@ -178,3 +151,5 @@ void svm_nu_regression::compute_bias() {
     examples->set_b(lambda_eq);
   }
 }
+
+template class machine_scans<svm_nu_regression, svm>;

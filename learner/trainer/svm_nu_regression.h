@@ -1,9 +1,11 @@
 #ifndef MARLIN_TRAINER_SVM_NU_REGRESSION_H
 #define MARLIN_TRAINER_SVM_NU_REGRESSION_H
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "trainer/machine_scans.h"
 #include "trainer/svm.h"
 
 // Regression whose insensitivity is found by the machine: instead of an
@@ -22,7 +24,7 @@ struct nu_state {
   double nu_C = 0;          // what sum_i |alpha_i| must be: nu C, or less when nu is too large
 };
 
-class svm_nu_regression : public svm, protected nu_state {
+class svm_nu_regression : public machine_scans<svm_nu_regression, svm>, protected nu_state {
  public:
   // Chooses the working set side by side: on each side the candidates
   // with the smallest and with the largest gradient (see the .cpp).
@@ -30,14 +32,6 @@ class svm_nu_regression : public svm, protected nu_state {
   // The svm form; under quadratic loss the diagonal term is that of the
   // divided bound, n / (C L), n the size of the training set.
   void update_working_set() override;
-  // y_i - sum_i on the negative side, sum_i - y_i on the positive side
-  double nabla(int i) override;
-  // -|t|, t or -t for free, zero and bound variables, with
-  // t = nabla(i) + alpha_sign(i) lambda_eq + lambda_nu
-  double lambda(int i) override;
-  // sign of alpha_i; within is_zero of zero the side the gradient favours,
-  // alternating with the at-bound counter when neither does
-  int alpha_sign(int i) override;
   void optimize() override;
   int convergence() override;
   void init_working_set() override;
@@ -56,11 +50,32 @@ class svm_nu_regression : public svm, protected nu_state {
   // The nu part of the state, for inspection and for tests that stage one.
   nu_state& nu_variables() { return *this; }
 
+  // The formulas (see machine_scans).
+  // sign of alpha_i; within is_zero of zero the side the gradient favours,
+  // alternating with the at-bound counter when neither does
+  int sign_at(int i) const;
+  // y_i - sum_i on the negative side, sum_i - y_i on the positive side
+  double nabla_at(int i) const;
+  double lambda_at(int i) const { return nu_lambda(all_alphas[i], nabla_at(i), sign_at(i)); }
+  int feasible_at(int i, double* the_nabla, double* the_lambda) {
+    *the_nabla = nabla_at(i);
+    *the_lambda = lambda_at(i);
+    return feasible_from(i, *the_lambda);
+  }
+
  protected:
   // Free on the positive side: is_zero < a < Cneg - is_zero.
   bool free_positive(double a) const { return is_zero < a && a < Cneg - is_zero; }
   // Free on the negative side: -Cpos + is_zero < a < -is_zero.
   bool free_negative(double a) const { return -Cpos + is_zero < a && a < -is_zero; }
+  // lambda of a variable of multiplier a with gradient g on side s: -|t|,
+  // t or -t for free, zero and bound variables, t = g + s lambda_eq + lambda_nu.
+  double nu_lambda(double a, double g, int s) const {
+    const double t = g + s * lambda_eq + lambda_nu;
+    if (std::fabs(a) <= is_zero) return t;
+    if (at_c_bound(a)) return -t;
+    return -std::fabs(t);
+  }
   // Multipliers of a set that carries none are taken as zero.
   void clear_unset_alphas();
   // Largest sum |alpha| that a start with Sigma alpha = 0 inside the box can
@@ -88,6 +103,30 @@ class svm_nu_regression : public svm, protected nu_state {
   // gradient) with the smallest gradients and as many with the largest;
   // returns the number appended.
   int take_extremes(std::vector<std::pair<double, int>>& side, int count);
+
+  // The candidates (gradient, index) of the positive and the negative side
+  // while a working set is chosen; kept for their room.
+  std::vector<std::pair<double, int>> side_candidates[2];
 };
+
+// A multiplier within is_zero of zero counts as zero here: the optimizer
+// step places such variables on the lower bound -is_zero, which would
+// otherwise fix their side by the sign of a rounding-sized number and hide
+// a violation on the other side for good.
+inline int svm_nu_regression::sign_at(int i) const {
+  const double a = all_alphas[i];
+  if (a > is_zero) return 1;
+  if (a < -is_zero) return -1;
+  const double d = gradient_sum(i) - all_ys[i] + lambda_eq;
+  if (d + lambda_nu > 0) return -1;
+  if (lambda_nu - d > 0) return 1;
+  const int count = i < static_cast<int>(at_bound.size()) ? at_bound[i] : 0;
+  return (i + count) % 2 != 0 ? 1 : -1;
+}
+
+inline double svm_nu_regression::nabla_at(int i) const {
+  const double s = gradient_sum(i);
+  return sign_at(i) < 1 ? all_ys[i] - s : s - all_ys[i];
+}
 
 #endif

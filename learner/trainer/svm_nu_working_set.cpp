@@ -17,11 +17,14 @@ void svm_nu_regression::calculate_working_set() {
   if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
   const int q = working_set_size;
 
-  std::vector<std::pair<double, int>> pos, neg;
-  for (int i = 0; i < examples_total; ++i) {
-    double g = 0, l = 0;
-    if (!feasible(i, &g, &l)) continue;
-    (alpha_sign(i) < 1 ? neg : pos).emplace_back(g, i);
+  std::vector<std::pair<double, int>>& pos = side_candidates[0];
+  std::vector<std::pair<double, int>>& neg = side_candidates[1];
+  pos.clear();
+  neg.clear();
+  list_candidates();
+  for (int c = 0; c < candidates.count; ++c) {
+    const std::pair<double, int> candidate(candidates.gradient[c], candidates.index[c]);
+    (candidates.side[c] < 1 ? neg : pos).push_back(candidate);
   }
   // Half of the places to each side; places a side cannot fill go to the
   // other one.

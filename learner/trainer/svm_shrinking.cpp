@@ -5,25 +5,6 @@
 #include "trainer/row_batch.h"
 #include "trainer/svm.h"
 
-int svm::feasible(int i, double* the_nabla, double* the_lambda) {
-  const double g = nabla(i);
-  const double l = lambda(i);
-  *the_nabla = g;
-  *the_lambda = l;
-  const double a = all_alphas[i];
-  const double z = is_zero;
-  if (a - Cneg >= -z || std::fabs(a) <= z || a + Cpos <= z) {
-    if (l >= 0) {
-      if (++at_bound[i] == shrink_const) ++to_shrink;
-    } else {
-      at_bound[i] = 0;
-    }
-  } else {
-    at_bound[i] = 0;
-  }
-  return l < feasible_epsilon && at_bound[i] < shrink_const ? 1 : 0;
-}
-
 void svm::shrink() {
   if (to_shrink <= examples_total / 10) return;
   if (working_set_size < examples_total) {

@@ -13,13 +13,14 @@ namespace {
 // the entry evicted first: the largest value for the set of smallest
 // values, the smallest for the set of largest. Equal values are ordered by
 // index so that the first set evicts the later index and the second the
-// earlier one, whatever the heap's shape.
+// earlier one, whatever the heap's shape. The order is part of the type,
+// so an offer tests it at no cost.
+template <bool keep_smallest>
 struct bounded_heap {
   int* index;
   double* value;
   int capacity;
   int count;
-  bool keep_smallest;
 
   bool above(int a, int b) const {
     if (value[a] != value[b]) return keep_smallest ? value[a] > value[b] : value[a] < value[b];
@@ -83,15 +84,22 @@ void svm::calculate_working_set() {
   double* hv = heap_values.data();
   if (q1 > 0) hv[0] = 1e20;
   if (q2 > 0) hv[q1] = -1e20;
-  bounded_heap low{ws, hv, q1, 0, true};
-  bounded_heap high{ws + q1, hv + q1, q2, 0, false};
+  bounded_heap<true> low{ws, hv, q1, 0};
+  bounded_heap<false> high{ws + q1, hv + q1, q2, 0};
 
-  for (int i = 0; i < examples_total; ++i) {
-    double g = 0, l = 0;
-    if (!feasible(i, &g, &l)) continue;
-    const double v = alpha_sign(i) < 1 ? g : -g;
-    low.offer(i, v);
-    high.offer(i, v);
+  list_candidates();
+  const int* const index = candidates.index.data();
+  const double* const gradient = candidates.gradient.data();
+  const int* const side = candidates.side.data();
+  // The selection value is g on the negative side and -g on the positive
+  // one: a product with 1 or -1 is exact and needs no branch on a side that
+  // changes from one candidate to the next. (It differs from -g only in the
+  // sign of a NaN, which no comparison sees.)
+  static constexpr double side_factor[2] = {-1.0, 1.0};
+  for (int c = 0; c < candidates.count; ++c) {
+    const double v = gradient[c] * side_factor[side[c] < 1];
+    low.offer(index[c], v);
+    high.offer(index[c], v);
   }
 
   int n1 = low.count, n2 = high.count;
@@ -131,36 +139,19 @@ void svm::calculate_working_set() {
   times.calc += elapsed(start);
 }
 
-bool svm::can_increase(int i) {
-  const double a = all_alphas[i];
-  return alpha_sign(i) < 1 ? a < -is_zero : a - Cneg < -is_zero;
-}
-
-bool svm::can_decrease(int i) {
-  const double a = all_alphas[i];
-  return alpha_sign(i) < 1 ? a + Cpos > is_zero : a > is_zero;
-}
-
 // After failed steps, make sure the working set can move its signed sum in
 // both directions: add the most violating variable that supplies the
 // missing one.
 void svm::add_rescue_variable() {
   bool any_up = false, any_down = false;
   for (int k = 0; k < working_set_size; ++k) {
-    any_up = any_up || can_increase(working_set[k]);
-    any_down = any_down || can_decrease(working_set[k]);
+    const int i = working_set[k];
+    const int side = alpha_sign(i);
+    any_up = any_up || can_increase(all_alphas[i], side);
+    any_down = any_down || can_decrease(all_alphas[i], side);
   }
   if (any_up && any_down) return;
-  int best = -1;
-  double best_lambda = 1e20;
-  for (int i = 0; i < examples_total; ++i) {
-    if (!any_up ? !can_increase(i) : !can_decrease(i)) continue;
-    const double l = lambda(i);
-    if (l < best_lambda) {
-      best_lambda = l;
-      best = i;
-    }
-  }
+  const int best = rescue_candidate(!any_up);
   if (best < 0) return;
   if (working_set_size < capacity())
     working_set[working_set_size++] = best;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "trainer/svm_nu_pattern.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -118,23 +119,24 @@ TEST(PatternFormulas, FeasibleCountsBoundsAndComparesTheEntryCounter) {
   }
 }
 
-// The svm form compares the updated counter instead.
+// The svm form, which the nu machines use, compares the updated counter
+// instead. At zero the nu classifier's lambda is sum + lambda_eq = 1.25.
 TEST(SvmFeasible, ComparesTheUpdatedCounter) {
-  svm_pattern m;
+  svm_nu_pattern m;
   machine_state st{{0}, {1}};
   st.bind(m, {1});
   m.state().Cpos = m.state().Cneg = 2;
   m.state().lambda_eq = 0.25;
   m.state().is_zero = 1e-10;
   m.state().shrink_const = 5;
-  m.state().feasible_epsilon = 0.5;
+  m.state().feasible_epsilon = 2;
   m.state().to_shrink = 0;
   m.state().at_bound[0] = 4;
   double g = 0, l = 0;
-  EXPECT_EQ(m.svm::feasible(0, &g, &l), 0);
+  EXPECT_EQ(m.feasible(0, &g, &l), 0);
   EXPECT_EQ(m.state().at_bound[0], 5);
   EXPECT_EQ(m.state().to_shrink, 1);
-  EXPECT_DOUBLE_EQ(l, 0.25);
+  EXPECT_DOUBLE_EQ(l, 1.25);
 }
 
 // lambda_eq 0.25, epsilon_pos 0.125, epsilon_neg 0.25, shrink_const 5,

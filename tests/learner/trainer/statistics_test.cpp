@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -301,6 +303,22 @@ TEST(Statistics, RegressionHasNoClassificationFigures) {
 // attribute's weight is divided by its scale and multiplied by the
 // target's.
 TEST(WeightFile, ScaledWeightsAreMappedBackToInputUnits) {
+  // Tests that train write "wtest.dat" too, side by side with this one: it
+  // works in a directory of its own.
+  struct own_directory {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path path;
+    own_directory() {
+      char pattern[] = "/tmp/marlin_weights_XXXXXX";
+      if (mkdtemp(pattern) != nullptr) path = pattern;
+      if (!path.empty()) std::filesystem::current_path(path);
+    }
+    ~own_directory() {
+      std::filesystem::current_path(previous);
+      if (!path.empty()) std::filesystem::remove_all(path);
+    }
+  } directory;
+  ASSERT_FALSE(directory.path.empty());
   auto set = make_set({{{1, 4}, 2}, {{3, 8}, 6}, {{5, 0}, 1}});
   const double exp[3] = {0, 0, 0};
   const double var[3] = {2, 0.5, 4};

@@ -8,6 +8,7 @@
 
 #include "common/random.h"
 #include "kernels/kernel_dot.h"
+#include "trainer/machine_scans_impl.h"
 #include "trainer_test_support.h"
 
 using namespace trainer_testing;
@@ -15,16 +16,17 @@ using namespace trainer_testing;
 namespace {
 
 // Selection values and candidacy come from a table: every variable is on
-// the positive side, so the selection value is -gradient.
-struct selection_probe : svm_pattern {
+// the positive side, so the selection value is -gradient. The scans use
+// these formulas in place of the classifier's.
+struct selection_probe : machine_scans<selection_probe, svm_pattern> {
   std::vector<double> values;
   std::vector<int> candidate;
-  int feasible(int i, double* g, double* l) override {
+  int feasible_at(int i, double* g, double* l) {
     *g = -values[i];
     *l = -1;
     return candidate[i];
   }
-  int alpha_sign(int) override { return 1; }
+  int sign_at(int) const { return 1; }
 };
 
 // The program-wide generator's first draw after a reset, worked out from
@@ -154,15 +156,15 @@ TEST(WorkingSetSelection, SharedCandidatesAreKeptOnceThenFilledAtRandom) {
 // a set whose members all sit at their upper bound gets the variable with
 // the smallest multiplier among those that can increase.
 TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
-  struct rescue_probe : svm_pattern {
-      std::vector<double> lambdas;
-    int feasible(int i, double* g, double* l) override {
+  struct rescue_probe : machine_scans<rescue_probe, svm_pattern> {
+    std::vector<double> lambdas;
+    int feasible_at(int i, double* g, double* l) {
       *g = i == 0 || i == 1 ? -static_cast<double>(i) : 0;
       *l = -1;
       return i < 2;
     }
-    double lambda(int i) override { return lambdas[i]; }
-    int alpha_sign(int) override { return 1; }
+    double lambda_at(int i) const { return lambdas[i]; }
+    int sign_at(int) const { return 1; }
   };
   parameter_set p;
   p.working_set_size = 3;
