@@ -12,10 +12,13 @@ int row_cache::slots_for(int n) const {
   return affordable < static_cast<std::uint64_t>(n) ? static_cast<int>(affordable) : n;
 }
 
+// Every slot gets its buffer here, so that training never allocates; pages
+// of a buffer count only once values are written into them.
 void row_cache::allocate_slots(int r, int n) {
   rows_count = r;
   rows.clear();
   rows.resize(r);
+  for (auto& row : rows) row = std::make_unique_for_overwrite<double[]>(n);
   last_used.assign(r, 0);
   index.assign(r + 1, n);
   filled.assign(r, 0);
@@ -142,8 +145,7 @@ double* row_cache::claim(int i) {
     }
     target = p - 1;
   }
-  // An evicted row's buffer takes the new values; only a slot's first use
-  // allocates.
+  // An evicted row's buffer takes the new values.
   if (!buffer) buffer = std::make_unique_for_overwrite<double[]>(full_size);
   rows[target] = std::move(buffer);
   // Until it is filled the slot holds no valid row.

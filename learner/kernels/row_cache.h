@@ -83,7 +83,7 @@ class row_cache {
   std::int64_t budget = 0;  // bytes; 64 bits so that 2048 MB and more fit
   int examples_size = 0;  // active examples
   int full_size = 0;      // room of every row
-  std::vector<std::unique_ptr<double[]>> rows;  // null until a slot is first used
+  std::vector<std::unique_ptr<double[]>> rows;  // one buffer per slot
   std::vector<int> last_used;                   // stamps, 0: no valid row
   std::vector<int> index;                       // rows_count + 1 example numbers
   std::vector<int> filled;                      // valid columns 0 .. filled - 1
