@@ -19,7 +19,7 @@ struct row_cache_probe {
   static void set_last_used(kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
   static void set_counter(kernel& k, int value) { rows_of(k).counter = value; }
   static void set_filled(kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
-  static void drop_buffer(kernel& k, int slot) { rows_of(k).rows[slot].reset(); }
+  static void drop_buffer(kernel& k, int slot) { rows_of(k).rows[slot] = nullptr; }
 };
 
 namespace {
