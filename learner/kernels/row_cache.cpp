@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <new>
 #include <utility>
 
 int row_cache::slots_for(int n) const {
@@ -12,10 +13,21 @@ int row_cache::slots_for(int n) const {
   return affordable < static_cast<std::uint64_t>(n) ? static_cast<int>(affordable) : n;
 }
 
+// Every slot gets its buffer here, all in one block, so that training never
+// allocates; pages of the block count only once values are written there.
+// A budget beyond what the system will reserve at once (more than its
+// memory, say) leaves the buffers to be made as slots are first used.
 void row_cache::allocate_slots(int r, int n) {
   rows_count = r;
-  rows.clear();
-  rows.resize(r);
+  rows.assign(r, nullptr);
+  checked.clear();
+  block.reset();
+  try {
+    block = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(r) * n);
+  } catch (const std::bad_alloc&) {
+    block.reset();
+  }
+  for (int s = 0; block && s < r; ++s) rows[s] = block.get() + static_cast<std::size_t>(s) * n;
   last_used.assign(r, 0);
   index.assign(r + 1, n);
   filled.assign(r, 0);
@@ -23,6 +35,8 @@ void row_cache::allocate_slots(int r, int n) {
 
 void row_cache::clear() {
   rows = decltype(rows)();
+  block.reset();
+  checked = decltype(checked)();
   last_used = {};
   index = {};
   filled = {};
@@ -65,7 +79,7 @@ double* row_cache::peek(int i, int* count) {
   const int s = valid_slot(i);
   if (s < 0) return nullptr;
   *count = filled[s];
-  return rows[s].get();
+  return rows[s];
 }
 
 const double* row_cache::peek(int i, int* count) const {
@@ -115,7 +129,7 @@ double* row_cache::hit(int i, int* count) {
   if (index[s] != i || last_used[s] == 0) return nullptr;
   last_used[s] = next_stamp();
   *count = filled[s];
-  return rows[s].get();
+  return rows[s];
 }
 
 double* row_cache::claim(int i) {
@@ -123,11 +137,11 @@ double* row_cache::claim(int i) {
   const int p = lookup(i);
   const int s = p == rows_count ? p - 1 : p;
   const int v = choose_victim(s, i);
-  std::unique_ptr<double[]> buffer = std::move(rows[v]);
+  double* buffer = rows[v];
   int target;
   if (p <= v) {
     for (int k = v; k > p; --k) {
-      rows[k] = std::move(rows[k - 1]);
+      rows[k] = rows[k - 1];
       last_used[k] = last_used[k - 1];
       index[k] = index[k - 1];
       filled[k] = filled[k - 1];
@@ -135,23 +149,25 @@ double* row_cache::claim(int i) {
     target = p;
   } else {
     for (int k = v; k < p - 1; ++k) {
-      rows[k] = std::move(rows[k + 1]);
+      rows[k] = rows[k + 1];
       last_used[k] = last_used[k + 1];
       index[k] = index[k + 1];
       filled[k] = filled[k + 1];
     }
     target = p - 1;
   }
-  // An evicted row's buffer takes the new values; only a slot's first use
-  // allocates.
-  if (!buffer) buffer = std::make_unique_for_overwrite<double[]>(full_size);
-  rows[target] = std::move(buffer);
+  // An evicted row's buffer takes the new values.
+  if (!buffer) {
+    checked.push_back(std::make_unique_for_overwrite<double[]>(full_size));
+    buffer = checked.back().get();
+  }
+  rows[target] = buffer;
   // Until it is filled the slot holds no valid row.
   last_used[target] = 0;
   index[target] = i;
   filled[target] = 0;
   claimed = target;
-  return rows[target].get();
+  return rows[target];
 }
 
 void row_cache::commit() {
@@ -211,7 +227,7 @@ void row_cache::swap_all(const std::pair<int, int>* pairs, int count) {
   for (int p = 0; p < count; ++p) swap_slots(pairs[p].first, pairs[p].second);
   for (int s = 0; s < rows_count; ++s) {
     if (last_used[s] == 0) continue;
-    double* row = rows[s].get();
+    double* row = rows[s];
     int f = filled[s];
     for (int p = 0; p < count; ++p) {
       const int low = std::min(pairs[p].first, pairs[p].second);
@@ -268,8 +284,9 @@ bool row_cache::check_cache() {
     if (!rows[s]) continue;
     // Reallocating every row lets a memory checker catch a short buffer.
     auto copy = std::make_unique_for_overwrite<double[]>(full_size);
-    std::copy(rows[s].get(), rows[s].get() + full_size, copy.get());
-    rows[s] = std::move(copy);
+    std::copy(rows[s], rows[s] + full_size, copy.get());
+    rows[s] = copy.get();
+    checked.push_back(std::move(copy));
   }
   std::cout << "cache test succeeded" << std::endl;
   return ok;

@@ -65,7 +65,7 @@ class row_cache {
   int slot_index(int slot) const { return index[slot]; }
   int slot_last_used(int slot) const { return last_used[slot]; }
   int slot_filled(int slot) const { return filled[slot]; }
-  const double* slot_row(int slot) const { return rows[slot].get(); }
+  const double* slot_row(int slot) const { return rows[slot]; }
 
  private:
   // Tests reach the slots through this to stage faults.
@@ -83,7 +83,10 @@ class row_cache {
   std::int64_t budget = 0;  // bytes; 64 bits so that 2048 MB and more fit
   int examples_size = 0;  // active examples
   int full_size = 0;      // room of every row
-  std::vector<std::unique_ptr<double[]>> rows;  // null until a slot is first used
+  std::vector<double*> rows;  // one buffer per slot, in `block` or `checked`
+  std::unique_ptr<double[]> block;
+  // Buffers given out later: by check_cache, or for a slot without one.
+  std::vector<std::unique_ptr<double[]>> checked;
   std::vector<int> last_used;                   // stamps, 0: no valid row
   std::vector<int> index;                       // rows_count + 1 example numbers
   std::vector<int> filled;                      // valid columns 0 .. filled - 1

@@ -19,6 +19,7 @@ struct row_cache_probe {
   static void set_last_used(kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
   static void set_counter(kernel& k, int value) { rows_of(k).counter = value; }
   static void set_filled(kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
+  static void drop_buffer(kernel& k, int slot) { rows_of(k).rows[slot] = nullptr; }
 };
 
 namespace {
@@ -91,12 +92,13 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
     EXPECT_EQ(k.cache().slots().get_rows_count(), slots) << c.n << " " << c.megabytes;
     EXPECT_EQ(k.cache().slots().get_examples_size(), c.n);
     EXPECT_EQ(k.cache().slots().get_counter(), 0);
-    // Without slots there are no arrays at all.
+    // Without slots there are no arrays at all; every slot has its buffer
+    // from the start, so that no training step allocates.
     for (int s = 0; k.cache().slots().get_rows_count() > 0 && s <= k.cache().slots().get_rows_count(); ++s) {
       ASSERT_EQ(k.cache().slots().slot_index(s), c.n);
       if (s < k.cache().slots().get_rows_count()) {
         ASSERT_EQ(k.cache().slots().slot_last_used(s), 0);
-        ASSERT_EQ(k.cache().slots().slot_row(s), nullptr);
+        ASSERT_NE(k.cache().slots().slot_row(s), nullptr);
       }
     }
   }
@@ -203,9 +205,8 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
     EXPECT_EQ(k.cache().slots().slot_index(4), n);
     if (s == 0) {
       // The first miss took the last, empty slot and moved it to the front.
-      EXPECT_NE(k.cache().slots().slot_row(0), nullptr);
-      EXPECT_EQ(k.cache().slots().slot_row(1), nullptr);
-      EXPECT_EQ(k.cache().slots().slot_row(3), nullptr);
+      EXPECT_EQ(k.cache().slots().slot_last_used(1), 0);
+      EXPECT_EQ(k.cache().slots().slot_last_used(3), 0);
     }
   }
   expect_valid_rows_correct(k, *set, "after the trace");
@@ -384,15 +385,20 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
   auto set = numbered_set(3);
   kernel k;
   k.init(1, set.get());
+  // A fresh cache has every buffer; a missing one is reported.
   {
     console_capture capture;
+    EXPECT_TRUE(k.cache().check_cache());
+    row_cache_probe::drop_buffer(k, 1);
     EXPECT_FALSE(k.cache().check_cache());
-    EXPECT_EQ(
-        capture.text(),
-        "Checking cache\nERROR: row[0] = 0\nERROR: row[1] = 0\nERROR: row[2] = 0\nrows[i] checked\n"
-        "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test "
-        "succeeded\n");
+    EXPECT_EQ(capture.text(),
+              "Checking cache\nrows[i] checked\nindex[i] checked\nlast_used[i] checked\n"
+              "complete cache test\n0 1 2 cache test succeeded\n"
+              "Checking cache\nERROR: row[1] = 0\nrows[i] checked\n"
+              "index[i] checked\nlast_used[i] checked\ncomplete cache test\n0 1 2 cache test "
+              "succeeded\n");
   }
+  k.init(1, set.get());
   for (int i = 0; i < 3; ++i) k.cache().get_row(i);
   {
     console_capture capture;
@@ -425,11 +431,9 @@ TEST(KernelCache, RowsOfInactiveExamplesPassTheCheckAndBadFillCountsDoNot) {
   k.cache().get_row(5);
   k.cache().set_examples_size(2);
   {
-    // Only the four slots that never held a row are reported.
     console_capture capture;
-    EXPECT_FALSE(k.cache().check_cache());
-    EXPECT_EQ(capture.text().find("ERROR: index"), std::string::npos);
-    EXPECT_EQ(capture.text().find("ERROR: filled"), std::string::npos);
+    EXPECT_TRUE(k.cache().check_cache());
+    EXPECT_EQ(capture.text().find("ERROR"), std::string::npos);
   }
   const int slot = k.cache().slots().lookup(4);
   row_cache_probe::set_filled(k, slot, 7);
@@ -438,8 +442,7 @@ TEST(KernelCache, RowsOfInactiveExamplesPassTheCheckAndBadFillCountsDoNot) {
   console_capture capture;
   EXPECT_FALSE(k.cache().check_cache());
   EXPECT_EQ(capture.text(),
-            "Checking cache\nERROR: row[2] = 0\nERROR: row[3] = 0\nERROR: row[4] = 0\n"
-            "ERROR: row[5] = 0\nrows[i] checked\nERROR: index[6] = 7\nindex[i] checked\n"
+            "Checking cache\nrows[i] checked\nERROR: index[6] = 7\nindex[i] checked\n"
             "last_used[i] checked\nERROR: filled[0] = 7\nERROR: filled[1] = -1\n"
             "complete cache test\n0 1 2 3 4 5 cache test succeeded\n");
 }
