@@ -37,7 +37,8 @@ TSAN_TARGETS = marlin marlin_end_to_end_tests learner_common_tests learner_drive
   learner_examples_tests learner_kernels_tests learner_parameters_tests learner_trainer_tests
 tsan-test: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_OCTAVE=OFF \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	@scripts/tsan-test $(TSAN_BUILD) $(JOBS)
 

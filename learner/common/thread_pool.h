@@ -1,6 +1,7 @@
 #ifndef MARLIN_COMMON_THREAD_POOL_H
 #define MARLIN_COMMON_THREAD_POOL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -41,22 +42,27 @@ class thread_pool {
  private:
   void run_erased(int tasks, void (*call)(void*, int), void* context);
   void work();
-  // Takes and runs tasks of the current job until none is left.
-  void take_tasks();
+  // Takes and runs tasks of job `job` until none is left.
+  void take_tasks(std::uint32_t job);
+  // Waits, spinning first, until `ready` holds; sleeps on `wake` after.
+  template <class Ready>
+  void await(Ready ready, std::condition_variable& wake);
 
   int threads;
   std::vector<std::thread> workers;
   std::mutex lock;
   std::condition_variable start;
   std::condition_variable finished;
-  // The current job, read by the workers under `lock`.
-  std::uint64_t generation = 0;
-  int job_tasks = 0;
-  int next_task = 0;
-  int done_tasks = 0;
+  // The current job: its number in the upper half, the next task to take
+  // in the lower one, so that a worker late for a job never takes a task
+  // of the next.
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<std::uint32_t> job{0};
+  std::atomic<int> done_tasks{0};
+  std::atomic<int> job_tasks{0};
   void (*job_call)(void*, int) = nullptr;
   void* job_context = nullptr;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
 };
 
 // The number of threads this process may run on (its CPU affinity), at

@@ -18,9 +18,11 @@ constexpr int column_reuse_length = 128;
 // columns (two panels of dense rows).
 constexpr int block_align = 8;
 // Fewer values per block than this do not gain from another thread: the
-// wake-up and the join cost about as much (see the report of
-// bench/learner/row_speed.cpp with threads).
-constexpr long long min_block_values = 4096;
+// hand-over and the join cost about as much. marlin_row_speed with threads
+// (bench/learner/row_speed.cpp), eight rows split over 4 threads: radial,
+// 10 attributes, 0.95x at 512 values, 1.4x at 1024, 2x at 2048; dot over
+// 2 threads 1.3x at 1024.
+constexpr long long min_block_values = 1024;
 
 // The benchmark's count of computed values (MARLIN_COUNT_VALUES builds only).
 #ifdef MARLIN_COUNT_VALUES
