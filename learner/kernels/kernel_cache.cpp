@@ -133,11 +133,16 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   compute_pending(*bound, n);
 }
 
-void kernel_cache::compute_pending(const example_set& set, int to) {
+const int* kernel_cache::positions_to(int to) {
   if (static_cast<int>(positions.size()) < to) {
     positions.resize(to);
     for (int j = 0; j < to; ++j) positions[j] = j;
   }
+  return positions.data();
+}
+
+void kernel_cache::compute_pending(const example_set& set, int to) {
+  const int* columns = positions_to(to);
   const int batches = static_cast<int>((pending.size() + dense_batch - 1) / dense_batch);
   int lowest = to;
   long long values = 0;
@@ -173,7 +178,7 @@ void kernel_cache::compute_pending(const example_set& set, int to) {
       first[r] = std::min(until, std::max(from, pending[p + r].first)) - base;
       outs[r] = pending[p + r].out;
     }
-    owner.calc_rows(xs, nx, set, positions.data() + base, until - base, first, outs);
+    owner.calc_rows(xs, nx, set, columns + base, until - base, first, outs);
   };
   if (blocks > 1)
     threads->run(batches * blocks, task);
@@ -280,11 +285,7 @@ void kernel_cache::fill_row(int i, double* row) {
     const int n = rows.get_examples_size();
     // Rows of calc values may be computed in blocks (see many_values).
     if (owner.has_symmetric_values() && blocks_for(n, n) > 1) {
-      if (static_cast<int>(positions.size()) < n) {
-        positions.resize(n);
-        for (int j = 0; j < n; ++j) positions[j] = j;
-      }
-      many_values(bound->get_example(i), *bound, positions.data(), n, row);
+      many_values(bound->get_example(i), *bound, positions_to(n), n, row);
     } else {
       owner.compute_row(i, row);
     }

@@ -142,6 +142,8 @@ class kernel_cache {
   std::vector<int> missing;
   // 0, 1, 2, ...: the examples of a stretch of a row.
   std::vector<int> positions;
+  // positions, at least `to` of them.
+  const int* positions_to(int to);
   // Rows waiting to be computed together: example, first column, buffer.
   struct pending_row {
     int i;
