@@ -2,11 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all build test demo bench sanitize-test fuzz valgrind-test deps clean install octave-package
+.PHONY: all build test demo bench sanitize-test tsan-test fuzz valgrind-test deps clean install octave-package
 
 all: build
 
@@ -28,6 +29,18 @@ sanitize-test: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE octave
+
+# The learner's unit tests and the end-to-end runs under ThreadSanitizer,
+# every run of marlin on 4 threads (MARLIN_THREADS); only what they need is
+# built.
+TSAN_TARGETS = marlin marlin_end_to_end_tests learner_common_tests learner_driver_tests \
+  learner_examples_tests learner_kernels_tests learner_parameters_tests learner_trainer_tests
+tsan-test: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLIN_OCTAVE=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	@scripts/tsan-test $(TSAN_BUILD) $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS, side by side (clang builds them).
 fuzz: deps
@@ -55,4 +68,4 @@ bench: build
 	@scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

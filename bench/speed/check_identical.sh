@@ -3,7 +3,9 @@
 # print and write, the time table aside. A speed change must leave every
 # iteration count, value and file bit for bit as it was.
 #
-# usage: check_identical.sh BUILD_DIR REF_BUILD_DIR
+# usage: [THREADS=N] check_identical.sh BUILD_DIR REF_BUILD_DIR
+# THREADS=N runs the build under test (only) with MARLIN_THREADS=N, so that
+# N threads are compared against the reference's one.
 # Exit status 0 when every case is identical, 1 otherwise.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -112,28 +114,79 @@ make_case bc_nu_verbose breast_cancer "pattern\nnu 0.3\nverbosity 5\nkernel_cach
 make_case bc_distribution_verbose breast_cancer "distribution\nnu 0.2\nverbosity 5" "$radial_bc"
 make_case bc_max_iterations breast_cancer "pattern\nC 10\nmax_iterations 30\nverbosity 4" "$radial_bc"
 
+# Larger generated sets (awk's generator, fixed seeds): enough examples that
+# rows, predictions and tests are split into blocks over several threads.
+mkdir -p "$work/generated"
+generate() {
+  local file=$1 n=$2 dim=$3 seed=$4 kind=$5
+  awk -v n="$n" -v d="$dim" -v seed="$seed" -v kind="$kind" 'BEGIN {
+    srand(seed); print "@examples"; print "format yx"; print "dimension " d
+    for (i = 0; i < n; i++) {
+      s = 0; line = ""
+      for (k = 0; k < d; k++) {
+        v = 2 * rand() - 1; s += (k % 2) ? v : -v * v
+        line = line " " sprintf("%.5f", v)
+      }
+      s += 0.4 * (rand() - 0.5)
+      y = kind == "regression" ? sprintf("%.5f", s) : (s > 0 ? 1 : -1)
+      print y line
+    }
+  }' >"$work/generated/$file"
+}
+generate large_pattern.train 3000 12 7 pattern
+generate large_pattern.test 2000 12 8 pattern
+generate large_regression.train 2500 10 9 regression
+generate large_regression.test 1500 10 10 regression
+large_case() {
+  local name=$1 set=$2 params=$3 kern=$4 extra=${5:-test}
+  local d="$work/cases/$name"
+  mkdir -p "$d"
+  printf '@parameters\n%b\n@kernel\n%b\n' "$params" "$kern" >"$d/train.mar"
+  cat "$work/generated/$set.train" >>"$d/train.mar"
+  case $extra in
+    test) cp "$work/generated/$set.test" "$d/test.mar" ;;
+    predict) sed -e 's/^format yx$/format x/' -e '/^[-0-9]/s/^[^ ]* //' \
+      "$work/generated/$set.test" >"$d/test.mar" ;;
+  esac
+}
+large_case large_radial large_pattern "pattern\nC 1" 'type radial\ngamma 0.1'
+large_case large_radial_cache1 large_pattern "pattern\nC 10\nkernel_cache 1" 'type radial\ngamma 0.1'
+large_case large_dot_predict large_pattern "pattern\nC 0.1" "$dot" predict
+large_case large_poly large_pattern "pattern\nC 1" "$poly2"
+large_case large_radial_cv large_pattern "pattern\nC 1\ncross_validation 3" 'type radial\ngamma 0.1' none
+large_case large_regression large_regression "regression\nC 1\nepsilon 0.1" 'type radial\ngamma 0.2'
+large_case large_nu large_regression "regression\nnu 0.3" 'type radial\ngamma 0.2'
+large_case large_anova large_pattern "pattern\nC 1" 'type anova\ngamma 0.1\ndegree 2'
+large_case large_aggregation large_pattern "pattern\nC 1" 'type aggregation\nnumber_parts 2\nrange 1 6\nrange 7 12\n@kernel\ntype radial\ngamma 0.1\n@kernel\ntype dot'
+large_case large_regularized large_pattern "pattern\nC 1" 'type regularized\n@kernel\ntype radial\ngamma 0.1'
+
 # The time table is the one part of the output allowed to differ.
 without_times() {
   grep -v -E '^(Time for learning:|init        : |optimizer   : |convergence : |update ws   : |calc ws     : |=============$|all         : )' "$1"
 }
 
 run_in() {
-  local program=$1 from=$2 to=$3
+  local program=$1 from=$2 to=$3 threads=${4:-}
   rm -rf "$to"
   mkdir -p "$(dirname "$to")"
   cp -r "${from%/}" "$to"
   local files=(train.mar)
   [ -f "$to/test.mar" ] && files+=(test.mar)
-  (cd "$to" && "$program" "${files[@]}" >stdout.txt 2>stderr.txt; echo "exit $?" >>stdout.txt)
+  if [ -n "$threads" ]; then
+    (cd "$to" && MARLIN_THREADS=$threads "$program" "${files[@]}" >stdout.txt 2>stderr.txt; echo "exit $?" >>stdout.txt)
+  else
+    (cd "$to" && env -u MARLIN_THREADS "$program" "${files[@]}" >stdout.txt 2>stderr.txt; echo "exit $?" >>stdout.txt)
+  fi
   without_times "$to/stdout.txt" >"$to/stdout.cmp"
   rm "$to/stdout.txt"
 }
 
+[ -n "${THREADS:-}" ] && echo "build under test with MARLIN_THREADS=$THREADS"
 failed=0
 for d in "$work"/cases/*/; do
   name=$(basename "$d")
   run_in "$ref" "$d" "$work/ref/$name"
-  run_in "$ours" "$d" "$work/ours/$name"
+  run_in "$ours" "$d" "$work/ours/$name" "${THREADS:-}"
   if diff -r "$work/ref/$name" "$work/ours/$name" >"$work/diff.txt"; then
     echo "identical  $name"
   else

@@ -1,15 +1,19 @@
 #include "driver/entry.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "common/bounded_input.h"
 #include "common/exceptions.h"
+#include "common/thread_pool.h"
 #include "driver/experiment_runner.h"
 #include "driver/input_check.h"
 #include "driver/parameter_reader.h"
@@ -227,15 +231,46 @@ void check_dimensions(const input_state& state) {
   for (const auto& set : state.test_sets) check_dimension(*set);
 }
 
-// Only the first argument can be an option, as with "-h": a later
-// "--check" is a file name, as it always was.
-command_line parse_command_line(int argc, char** argv) {
+namespace {
+
+std::string thread_count_error(const std::string& source, const std::string& text) {
+  return "*** ERROR: " + source + " needs a whole number of threads from 0 (every core) to " +
+         std::to_string(max_threads) + ", not \"" + text + "\"";
+}
+
+}  // namespace
+
+// Only the leading arguments can be options, as with "-h": "--threads N"
+// and one of "--check" or "--report"; what follows is a file name, as it
+// always was.
+command_line parse_command_line(int argc, char** argv, const char* threads_env) {
   command_line command;
-  if (argc < 2) return command;
-  const std::string first = argv[1];
-  if (first == "--check") command.mode = run_mode::check;
-  if (first == "--report") command.mode = run_mode::report;
-  if (command.mode != run_mode::run) command.first_input = 2;
+  bool counted = false;
+  int i = 1;
+  while (i < argc) {
+    const std::string arg = argv[i];
+    if (arg == "--threads") {
+      const std::string value = i + 1 < argc ? argv[i + 1] : "";
+      const std::optional<int> n = parse_thread_count(value);
+      if (!n && command.error.empty()) command.error = thread_count_error("--threads", value);
+      if (n) command.threads = *n;
+      counted = true;
+      i += 2;
+    } else if (command.mode == run_mode::run && (arg == "--check" || arg == "--report")) {
+      command.mode = arg == "--check" ? run_mode::check : run_mode::report;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  command.first_input = std::min(i, argc);
+  if (!counted && threads_env != nullptr && *threads_env != '\0') {
+    const std::optional<int> n = parse_thread_count(threads_env);
+    if (n)
+      command.threads = *n;
+    else
+      command.error = thread_count_error("MARLIN_THREADS", threads_env);
+  }
   return command;
 }
 
@@ -268,11 +303,23 @@ int marlin_main(int argc, char** argv) {
     std::cout << "marlin " << MARLIN_VERSION << std::endl;
     return 0;
   }
-  const command_line command = parse_command_line(argc, argv);
-  if (command.mode == run_mode::check) return check_inputs(argc, argv, command.first_input);
+  const command_line command = parse_command_line(argc, argv, std::getenv("MARLIN_THREADS"));
+  if (!command.error.empty()) {
+    std::cout << command.error << std::endl;
+    return 1;
+  }
+  if (command.mode == run_mode::check)
+    return check_inputs(argc, argv, command.first_input, command.threads);
   input_state state;
   int status = read_all_inputs(argc, argv, command.first_input, state);
   if (status == 0) status = complete_input(state);
-  if (status == 0) status = run_guarded(state, command.mode == run_mode::report);
+  if (status == 0) {
+    // Made once for the run; with one thread it starts none.
+    thread_pool pool(command.threads);
+    state.the_kernel->cache().set_pool(&pool);
+    status = run_guarded(state, command.mode == run_mode::report);
+    // The experiment may have freed the kernel already.
+    if (state.the_kernel) state.the_kernel->cache().set_pool(nullptr);
+  }
   return status;
 }

@@ -58,12 +58,18 @@ void check_dimension(const example_set& set);
 void check_dimensions(const input_state& state);
 
 // What the first arguments ask for, and where the input names start.
+// "--threads N" may come before or after "--check"/"--report"; it wins over
+// the environment variable MARLIN_THREADS (`threads_env`, null when unset
+// or empty). `error` holds the message for a count that is no whole number
+// >= 0 (then the run ends with status 1).
 enum class run_mode { run, report, check };
 struct command_line {
   run_mode mode = run_mode::run;
   int first_input = 1;
+  int threads = 1;
+  std::string error;
 };
-command_line parse_command_line(int argc, char** argv);
+command_line parse_command_line(int argc, char** argv, const char* threads_env = nullptr);
 
 // The steps after reading: returns 1 when there is no training set of at
 // least two examples, else fills in default parameters and kernel and

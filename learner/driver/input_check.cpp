@@ -379,7 +379,7 @@ void print_set(const char* role, const example_set& set) {
             << set.dim() << ", format " << set.get_format() << std::endl;
 }
 
-void print_summary(const input_state& state, bool parameters_given) {
+void print_summary(const input_state& state, bool parameters_given, int threads) {
   const parameter_set& p = *state.parameters;
   std::cout << "Check passed; the run would be:" << std::endl;
   std::cout << "Machine     : " << machine_name(p);
@@ -435,6 +435,7 @@ void print_summary(const input_state& state, bool parameters_given) {
     if (p.search_stop > 0) std::cout << ", stop after " << p.search_stop << " without gain";
     std::cout << std::endl;
   }
+  std::cout << "Threads     : " << threads << std::endl;
 }
 
 }  // namespace
@@ -479,7 +480,7 @@ bool looks_like_csv_header(const std::string& line) {
   return false;
 }
 
-int check_inputs(int argc, char** argv, int first) {
+int check_inputs(int argc, char** argv, int first, int threads) {
   input_state state;
   check_observer observer;
   if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
@@ -499,6 +500,6 @@ int check_inputs(int argc, char** argv, int first) {
     std::cout << problem << std::endl;
     return 1;
   }
-  print_summary(state, given.parameters);
+  print_summary(state, given.parameters, threads);
   return 0;
 }

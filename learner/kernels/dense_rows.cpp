@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The dense xs of the calling thread: dense_batch places of the width.
+thread_local std::vector<double> scratch;
+}  // namespace
+
 void dense_rows::reset() {
   source = nullptr;
-  built = false;
+  built.store(false, std::memory_order_relaxed);
   usable = false;
   values = {};
   origin = {};
 }
 
 bool dense_rows::ready(const example_set& set) {
-  if (built) return usable && &set == source;
-  built = true;
+  if (built.load(std::memory_order_acquire)) return usable && &set == source;
+  std::lock_guard<std::mutex> guard(building);
+  if (built.load(std::memory_order_relaxed)) return usable && &set == source;
+  build(set);
+  built.store(true, std::memory_order_release);
+  return usable && &set == source;
+}
+
+void dense_rows::build(const example_set& set) {
   source = &set;
   const int n = set.size();
   std::int64_t stored = 0;
@@ -25,7 +37,7 @@ bool dense_rows::ready(const example_set& set) {
   }
   // No larger than the records it copies (16 bytes per stored value).
   usable = n > 0 && width > 0 && static_cast<std::int64_t>(n) * width <= 2 * stored;
-  if (!usable) return false;
+  if (!usable) return;
   w = width;
   const std::size_t panels = (static_cast<std::size_t>(n) + lanes - 1) / lanes;
   values.assign(panels * lanes * w, 0.0);
@@ -40,8 +52,6 @@ bool dense_rows::ready(const example_set& set) {
     }
     origin[j] = e.att;
   }
-  scratch.assign(static_cast<std::size_t>(dense_batch) * w, 0.0);
-  return true;
 }
 
 void dense_rows::swapped(int i, int j) {
@@ -56,6 +66,8 @@ void dense_rows::swapped(int i, int j) {
 
 const double* dense_rows::densify(const svm_example& x, int place, bool* all) {
   if (x.length > 0 && x.att[x.length - 1].index >= w) return nullptr;
+  const std::size_t places = static_cast<std::size_t>(dense_batch) * w;
+  if (scratch.size() < places) scratch.resize(places);
   double* d = scratch.data() + static_cast<std::size_t>(place) * w;
   std::fill(d, d + w, 0.0);
   bool f = true;

@@ -1,8 +1,10 @@
 #ifndef MARLIN_KERNELS_DENSE_ROWS_H
 #define MARLIN_KERNELS_DENSE_ROWS_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "examples/example_set.h"
@@ -29,6 +31,10 @@ constexpr int dense_batch = 8;
 // (`swapped`) by moving values; each position also remembers the attribute
 // array of its record, so an exchange the copy was not told of is noticed
 // and never read wrongly.
+//
+// Threads: `ready` and `densify` may be called from several threads at once
+// (the copy is built once, under a lock; each thread densifies into its own
+// scratch); reset and swapped only while no row is being computed.
 class dense_rows {
  public:
   static constexpr int lanes = 4;
@@ -50,22 +56,24 @@ class dense_rows {
   const double* panel(int p) const {
     return values.data() + static_cast<std::size_t>(p) * lanes * w;
   }
-  // x as a dense row of `width` values in scratch place `place` (< dense_batch,
-  // valid until that place is used again), or null when x stores a
+  // x as a dense row of `width` values in scratch place `place` (< dense_batch)
+  // of the calling thread, valid until that place is used again, or null when x stores a
   // coordinate beyond the width. `finite` tells whether every value of x is.
   const double* densify(const svm_example& x, int place, bool* finite);
   int width() const { return w; }
   bool all_finite() const { return finite; }
 
  private:
+  void build(const example_set& set);
+
   const example_set* source = nullptr;
-  bool built = false;
+  std::atomic<bool> built{false};
+  std::mutex building;
   bool usable = false;
   bool finite = true;
   int w = 0;
   std::vector<double> values;                // panels, lanes * w values each
   std::vector<const svm_attribute*> origin;  // position -> attribute array it copies
-  std::vector<double> scratch;
 };
 
 #endif

@@ -36,12 +36,20 @@ template <dense_sum Sum>
 
 // Built twice, for processors with AVX2 and for all others; the loader's
 // choice changes the speed only (no contraction into fused operations).
-__attribute__((target_clones("avx2", "default"))) void distance2_two_panels(
+// ThreadSanitizer builds take the one plain version: the loader would run
+// the instrumented chooser before the sanitizer is ready.
+#ifdef __SANITIZE_THREAD__
+#define MARLIN_WIDE_CLONES
+#else
+#define MARLIN_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+MARLIN_WIDE_CLONES void distance2_two_panels(
     const double* x, const double* p0, const double* p1, int w, double out[8]) {
   two_panels<dense_sum::distance2>(x, p0, p1, w, out);
 }
 
-__attribute__((target_clones("avx2", "default"))) void dot_two_panels(
+MARLIN_WIDE_CLONES void dot_two_panels(
     const double* x, const double* p0, const double* p1, int w, double out[8]) {
   two_panels<dense_sum::dot>(x, p0, p1, w, out);
 }

@@ -54,6 +54,9 @@ class kernel {
   // For kernels with symmetric values: the parameters the values depend
   // on, under which they may be kept across bindings; none for the others.
   virtual std::optional<value_key> kept_values_key() const { return std::nullopt; }
+  // Whether calc_many and calc_rows may run on several threads at once
+  // for the same kernel (they read the kernel and the set only).
+  virtual bool rows_in_parallel() const { return true; }
 
   // The bound set has just exchanged examples i and j.
   void swap(int i, int j) { value_cache.swap(i, j); }

@@ -16,6 +16,8 @@ class kernel_aggregation : public kernel {
   ~kernel_aggregation() override;
   void init(int kernel_cache_mb, example_set* set) override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  // The parts' inputs are cut into the buffers below, one pair at a time.
+  bool rows_in_parallel() const override { return false; }
 
   int number_parts = 0;
   std::vector<std::unique_ptr<kernel>> parts;

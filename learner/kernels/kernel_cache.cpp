@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/thread_pool.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 
@@ -12,6 +13,16 @@ namespace {
 // Examples with fewer stored attributes have their missing values computed
 // rather than read from the rows of the other examples.
 constexpr int column_reuse_length = 128;
+
+// Blocks of values computed side by side start at multiples of this many
+// columns (two panels of dense rows).
+constexpr int block_align = 8;
+// Fewer values per block than this do not gain from another thread: the
+// hand-over and the join cost about as much. marlin_row_speed with threads
+// (bench/learner/row_speed.cpp), eight rows split over 4 threads: radial,
+// 10 attributes, 0.95x at 512 values, 1.4x at 1024, 2x at 2048; dot over
+// 2 threads 1.3x at 1024.
+constexpr long long min_block_values = 1024;
 
 // The benchmark's count of computed values (MARLIN_COUNT_VALUES builds only).
 #ifdef MARLIN_COUNT_VALUES
@@ -122,27 +133,85 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   compute_pending(*bound, n);
 }
 
-void kernel_cache::compute_pending(const example_set& set, int to) {
+const int* kernel_cache::positions_to(int to) {
   if (static_cast<int>(positions.size()) < to) {
     positions.resize(to);
     for (int j = 0; j < to; ++j) positions[j] = j;
   }
-  svm_example xs[dense_batch];
-  int first[dense_batch];
-  double* outs[dense_batch];
-  for (std::size_t p = 0; p < pending.size(); p += dense_batch) {
+  return positions.data();
+}
+
+void kernel_cache::compute_pending(const example_set& set, int to) {
+  const int* columns = positions_to(to);
+  const int batches = static_cast<int>((pending.size() + dense_batch - 1) / dense_batch);
+  int lowest = to;
+  long long values = 0;
+  for (const pending_row& p : pending) {
+    lowest = std::min(lowest, p.first);
+    values += to - p.first;
+  }
+  count_values(values);
+  const int blocks = blocks_for(values, to - lowest);
+  // Block b of a batch takes the columns [edge(b), edge(b + 1)) of
+  // [lowest, to); inner edges fall on multiples of block_align, so that the
+  // kernels' panels of examples stay whole.
+  const int span = to - lowest;
+  const auto edge = [&](int b) {
+    if (b <= 0) return lowest;
+    if (b >= blocks) return to;
+    const long long at = lowest + static_cast<long long>(span) * b / blocks;
+    return static_cast<int>(std::max<long long>(lowest, at / block_align * block_align));
+  };
+  const auto task = [&](int t) {
+    const std::size_t p = static_cast<std::size_t>(t / blocks) * dense_batch;
+    const int from = edge(t % blocks);
+    const int until = edge(t % blocks + 1);
     const int nx = static_cast<int>(std::min<std::size_t>(dense_batch, pending.size() - p));
-    int base = to;
-    for (int r = 0; r < nx; ++r) base = std::min(base, pending[p + r].first);
+    int base = until;
+    for (int r = 0; r < nx; ++r) base = std::min(base, std::max(from, pending[p + r].first));
+    if (base >= until) return;
+    svm_example xs[dense_batch];
+    int first[dense_batch];
+    double* outs[dense_batch];
     for (int r = 0; r < nx; ++r) {
       xs[r] = set.get_example(pending[p + r].i);
-      first[r] = pending[p + r].first - base;
+      first[r] = std::min(until, std::max(from, pending[p + r].first)) - base;
       outs[r] = pending[p + r].out;
-      count_values(to - pending[p + r].first);
     }
-    owner.calc_rows(xs, nx, set, positions.data() + base, to - base, first, outs);
-  }
+    owner.calc_rows(xs, nx, set, columns + base, until - base, first, outs);
+  };
+  if (blocks > 1)
+    threads->run(batches * blocks, task);
+  else
+    for (int t = 0; t < batches; ++t) task(t);
   pending.clear();
+}
+
+int kernel_cache::blocks_for(long long values, int columns) const {
+  if (!threads || threads->size() < 2 || !owner.rows_in_parallel()) return 1;
+  const long long by_values = values / min_block_values;
+  const long long by_columns = columns / block_align;
+  const long long most = 2LL * threads->size();
+  return static_cast<int>(std::max<long long>(1, std::min({by_values, by_columns, most})));
+}
+
+void kernel_cache::many_values(const svm_example& x, const example_set& set, const int* js,
+                               int count, double* out) {
+  const int blocks = blocks_for(count, count);
+  if (blocks <= 1) {
+    owner.calc_many(x, set, js, count, out);
+    return;
+  }
+  const auto edge = [&](int b) {
+    if (b >= blocks) return count;
+    const long long at = static_cast<long long>(count) * b / blocks;
+    return static_cast<int>(at / block_align * block_align);
+  };
+  threads->run(blocks, [&](int b) {
+    const int from = edge(b);
+    const int until = edge(b + 1);
+    if (from < until) owner.calc_many(x, set, js + from, until - from, out);
+  });
 }
 
 void kernel_cache::rows_values(const example_set& set, const int* is, int count, const int* from,
@@ -213,7 +282,13 @@ void kernel_cache::fill_row(int i, double* row) {
   // With nothing to reuse, the kernel's own walk through the row is the
   // fastest way through it.
   if (!owner.has_symmetric_values() || !anything_to_reuse(i)) {
-    owner.compute_row(i, row);
+    const int n = rows.get_examples_size();
+    // Rows of calc values may be computed in blocks (see many_values).
+    if (owner.has_symmetric_values() && blocks_for(n, n) > 1) {
+      many_values(bound->get_example(i), *bound, positions_to(n), n, row);
+    } else {
+      owner.compute_row(i, row);
+    }
     count_values(rows.get_examples_size());
     if (kernel_memo* m = owner.has_symmetric_values() ? usable_memo() : nullptr)
       for (int j = 0; j < rows.get_examples_size(); ++j) m->put(i, j, row[j]);
@@ -237,7 +312,7 @@ void kernel_cache::row_values(const example_set& set, int i, int from, int to, d
   if (!reuses_values_for(set)) {
     missing.clear();
     for (int j = from; j < to; ++j) missing.push_back(j);
-    owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+    many_values(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
     count_values(to - from);
     return;
   }
@@ -308,7 +383,7 @@ void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
     }
   }
   if (missing.empty()) return;
-  owner.calc_many(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
+  many_values(set.get_example(i), set, missing.data(), static_cast<int>(missing.size()), out);
   count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put(i, j, out[j]);
@@ -327,7 +402,7 @@ void kernel_cache::values_against(const example_set& set, const svm_example& x,
   missing.clear();
   for (const int j : js)
     if (!(m && m->get_with(j, id, &out[j]))) missing.push_back(j);
-  owner.calc_many(x, set, missing.data(), static_cast<int>(missing.size()), out);
+  many_values(x, set, missing.data(), static_cast<int>(missing.size()), out);
   count_values(static_cast<long long>(missing.size()));
   if (m)
     for (const int j : missing) m->put_with(j, id, out[j]);

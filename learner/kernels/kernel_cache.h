@@ -11,6 +11,7 @@
 
 class kernel;
 class kernel_memo;
+class thread_pool;
 
 // The one store of kernel values: every value the trainer uses comes from
 // here. A kernel_cache belongs to one kernel and serves the set that kernel
@@ -25,6 +26,12 @@ class kernel_memo;
 // (kernel::has_symmetric_values): each source then holds the very double
 // calc gives, so where a value comes from never changes a result. Other
 // kernels get their rows from compute_row and their values from calc.
+//
+// Threads: with a pool (set_pool), rows and lists of values long enough to
+// gain are computed in blocks side by side, each block by one call of the
+// kernel's calc_rows or calc_many on its part of the columns. Every value
+// is the same pure function of its pair in any block, so the results do
+// not depend on the number of threads.
 //
 // Budget: the byte budget the kernel was bound with. Where a run trains
 // more than once the memo takes half of it and the row slots the rest;
@@ -85,6 +92,10 @@ class kernel_cache {
   // Nothing is kept per training beyond the rows; kept for the trainer.
   void forget_kept();
 
+  // The run's threads (none: one thread); kept across bindings.
+  void set_pool(thread_pool* p) { threads = p; }
+  thread_pool* pool() const { return threads; }
+
  private:
   // Tests reach the slots through this to stage faults.
   friend struct row_cache_probe;
@@ -116,12 +127,23 @@ class kernel_cache {
   int bindings = 0;
   // Computes the pending rows together (see rows_values).
   void compute_pending(const example_set& set, int to);
+  // out[js[m]] = calc(x, example js[m] of set) for m < count, in blocks
+  // side by side when the pool has threads and the list is long enough.
+  void many_values(const svm_example& x, const example_set& set, const int* js, int count,
+                   double* out);
+  // Blocks for `values` values over `columns` columns: 1 when threads
+  // would not gain.
+  int blocks_for(long long values, int columns) const;
+
+  thread_pool* threads = nullptr;
 
   // Scratch of the row look-ups.
   std::vector<char> have;
   std::vector<int> missing;
   // 0, 1, 2, ...: the examples of a stretch of a row.
   std::vector<int> positions;
+  // positions, at least `to` of them.
+  const int* positions_to(int to);
   // Rows waiting to be computed together: example, first column, buffer.
   struct pending_row {
     int i;

@@ -13,6 +13,7 @@ class kernel_lintransform : public kernel {
   ~kernel_lintransform() override;
   void init(int kernel_cache_mb, example_set* set) override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  bool rows_in_parallel() const override { return !sub || sub->rows_in_parallel(); }
 
   std::unique_ptr<kernel> sub;
   double a = 1.0;

@@ -16,6 +16,7 @@ class kernel_regularized : public kernel {
   ~kernel_regularized() override;
   void init(int kernel_cache_mb, example_set* set) override;
   double calc(const svm_example& x, const svm_example& y) const override;
+  bool rows_in_parallel() const override { return !inner || inner->rows_in_parallel(); }
   // Uses the stored norms; the diagonal entry is exactly 1.
   void compute_row(int i, double* row) const override;
 

@@ -1,14 +1,66 @@
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "common/result_file.h"
+#include "common/thread_pool.h"
+#include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
+namespace {
+
+// Fewer kernel values than this in a whole set are predicted on one
+// thread: another thread would not gain.
+constexpr long long min_parallel_values = 1 << 15;
+
+// sums[k] = sum over the terms i, in their order, of weight(i) * K(example
+// i of train, example k of xs), the examples of xs in blocks side by side.
+// The values are those values_against gives (calc_many for kernels with
+// symmetric values, calc(example i, x) for the others), without the memo,
+// which only ever holds the same doubles. False when one thread would do.
+template <class Weight>
+bool parallel_sums(kernel& k, const example_set& train, const std::vector<int>& terms,
+                   Weight weight, const example_set& xs, std::vector<double>& sums) {
+  thread_pool* pool = k.cache().pool();
+  const int n = xs.size();
+  if (!pool || pool->size() < 2 || !k.rows_in_parallel() || n < 2 ||
+      static_cast<long long>(n) * static_cast<long long>(terms.size()) < min_parallel_values)
+    return false;
+  sums.assign(n, 0.0);
+  const int blocks = std::min(n, 4 * pool->size());
+  const bool symmetric = k.has_symmetric_values();
+  pool->run(blocks, [&](int b) {
+    const int from = static_cast<int>(static_cast<long long>(n) * b / blocks);
+    const int until = static_cast<int>(static_cast<long long>(n) * (b + 1) / blocks);
+    std::vector<double> values(static_cast<std::size_t>(train.size()));
+    for (int e = from; e < until; ++e) {
+      const svm_example x = xs.get_example(e);
+      if (symmetric) {
+        k.calc_many(x, train, terms.data(), static_cast<int>(terms.size()), values.data());
+      } else {
+        for (const int i : terms) values[i] = k.calc(train.get_example(i), x);
+      }
+      double s = 0;
+      for (const int i : terms) s += weight(i) * values[i];
+      sums[e] = s;
+    }
+  });
+  return true;
+}
+
+// The examples with a multiplier: the terms of every prediction.
+void take_terms(const example_set& set, int total, std::vector<int>& terms) {
+  terms.clear();
+  for (int i = 0; i < total; ++i)
+    if (set.get_alpha(i) != 0) terms.push_back(i);
+}
+
+}  // namespace
+
 double svm::predict(svm_example x) {
-  predict_terms.clear();
-  for (int i = 0; i < examples_total; ++i)
-    if (examples->get_alpha(i) != 0) predict_terms.push_back(i);
+  take_terms(*examples, examples_total, predict_terms);
   predict_values.resize(examples_total);
   kernel_values->values_against(*examples, x, predict_terms, predict_values.data());
   double s = 0;
@@ -27,8 +79,15 @@ double svm::predict(int i) { return predict(examples->get_example(i)); }
 
 void svm::predict(example_set* to_predict) {
   test_set = to_predict;
-  for (int k = 0; k < to_predict->size(); ++k)
-    to_predict->set_y(k, predict(to_predict->get_example(k)));
+  take_terms(*examples, examples_total, predict_terms);
+  std::vector<double> sums;
+  const auto alpha = [this](int i) { return examples->get_alpha(i); };
+  if (parallel_sums(*kernel, *examples, predict_terms, alpha, *to_predict, sums)) {
+    for (int k = 0; k < to_predict->size(); ++k) to_predict->set_y(k, prediction_from_sum(sums[k]));
+  } else {
+    for (int k = 0; k < to_predict->size(); ++k)
+      to_predict->set_y(k, predict(to_predict->get_example(k)));
+  }
   to_predict->set_has_y();
   to_predict->set_b(examples->get_b());
   trace(3, "Prediction generated");
@@ -91,8 +150,13 @@ svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
   test_set = test_examples;
   error_tally tally;
   const int n = test_examples->size();
+  take_terms(*examples, examples_total, predict_terms);
+  std::vector<double> sums;
+  const auto alpha = [this](int i) { return examples->get_alpha(i); };
+  const bool parallel = parallel_sums(*kernel, *examples, predict_terms, alpha, *test_examples, sums);
   for (int k = 0; k < n; ++k) {
-    const double p = predict(test_examples->get_example(k));
+    const double p =
+        parallel ? prediction_from_sum(sums[k]) : predict(test_examples->get_example(k));
     const double t = examples->unscale_y(test_examples->get_y(k));
     tally.add(*this, p, t);
   }

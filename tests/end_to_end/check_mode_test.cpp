@@ -357,7 +357,7 @@ TEST(check_mode, SummaryNamesMachineKernelSetsAndExperiment) {
        "@examples\n1 1 0\n-1 -1 0\n1 2 1\n-1 -2 1\n1 3 0\n-1 -3 0\n"},
       {"test", "@examples\n1 3 1\n"},
       {"new", "@examples\nformat x\n0.5 1\n-0.5 1\n"}};
-  const check_run r = run_both(files, {"train", "test", "new"}, "");
+  const check_run r = run_both(files, {"--threads", "3", "train", "test", "new"}, "");
   ASSERT_EQ(r.checked.status, 0) << r.checked.output;
   const std::string expected =
       "Check passed; the run would be:\n"
@@ -370,7 +370,8 @@ TEST(check_mode, SummaryNamesMachineKernelSetsAndExperiment) {
       "Test set    : test: 1 examples, dimension 2, format yx\n"
       "Predict set : new: 2 examples, dimension 2, format x\n"
       "Experiment  : 3-fold cross-validation\n"
-      "Search for C: multiplicative steps from 0.1 to 10, Cdelta 10\n";
+      "Search for C: multiplicative steps from 0.1 to 10, Cdelta 10\n"
+      "Threads     : 3\n";
   EXPECT_EQ(r.checked.output, expected);
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/bounded_input.h"
 #include "common/exceptions.h"
+#include "common/thread_pool.h"
 #include "driver/input_state.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
@@ -298,6 +299,78 @@ TEST(MarlinMain, RefusesAWordLongerThanTheBound) {
               std::string::npos)
         << text.substr(0, 200);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct command_case {
+  std::vector<std::string> args;  // after the program name
+  const char* env;                // MARLIN_THREADS, null when unset
+  run_mode mode;
+  int first_input;
+  int threads;                    // -1: every usable core
+  bool refused;
+};
+
+TEST(ParseCommandLine, ThreadCountsFromTheOptionOrTheEnvironment) {
+  const int cores = usable_cores();
+  const std::vector<command_case> cases = {
+      {{"in.txt"}, nullptr, run_mode::run, 1, 1, false},
+      {{"in.txt"}, "", run_mode::run, 1, 1, false},
+      {{"in.txt"}, "3", run_mode::run, 1, 3, false},
+      {{"in.txt"}, "0", run_mode::run, 1, -1, false},
+      {{"--threads", "2", "in.txt"}, nullptr, run_mode::run, 3, 2, false},
+      {{"--threads", "0", "in.txt"}, nullptr, run_mode::run, 3, -1, false},
+      // The option wins, even over a variable that would be refused.
+      {{"--threads", "2", "in.txt"}, "5", run_mode::run, 3, 2, false},
+      {{"--threads", "2", "in.txt"}, "many", run_mode::run, 3, 2, false},
+      {{"--check", "--threads", "4", "a", "b"}, nullptr, run_mode::check, 4, 4, false},
+      {{"--threads", "4", "--report", "a"}, nullptr, run_mode::report, 4, 4, false},
+      // Later words are file names, as before.
+      {{"a", "--threads", "4"}, nullptr, run_mode::run, 1, 1, false},
+      {{"--check", "--report"}, nullptr, run_mode::check, 2, 1, false},
+      {{"--threads", "1", "--threads", "3", "a"}, nullptr, run_mode::run, 5, 3, false},
+      // Refused: no whole number from 0 to max_threads.
+      {{"--threads", "-1", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", "2.5", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", "+2", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", " 2", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", "2x", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", "99999999999", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads", "1025", "a"}, nullptr, run_mode::run, 3, 1, true},
+      {{"--threads"}, nullptr, run_mode::run, 2, 1, true},
+      {{"a"}, "four", run_mode::run, 1, 1, true},
+      {{"a"}, "-2", run_mode::run, 1, 1, true},
+  };
+  for (const command_case& c : cases) {
+    std::vector<std::string> words = {"marlin"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const command_line got =
+        parse_command_line(static_cast<int>(words.size()), argv.data(), c.env);
+    std::string where = "args:";
+    for (const std::string& a : c.args) where += " [" + a + "]";
+    where += c.env ? std::string(" env [") + c.env + "]" : std::string(" no env");
+    EXPECT_EQ(got.mode, c.mode) << where;
+    EXPECT_EQ(got.first_input, c.first_input) << where;
+    EXPECT_EQ(got.threads, c.threads < 0 ? cores : c.threads) << where;
+    EXPECT_EQ(!got.error.empty(), c.refused) << where << ": " << got.error;
+  }
+}
+
+TEST(ParseCommandLine, RefusalNamesWhereTheCountCameFromAndTheText) {
+  std::string words[] = {"marlin", "--threads", "x2", "a"};
+  char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), nullptr};
+  EXPECT_EQ(parse_command_line(4, argv, nullptr).error,
+            "*** ERROR: --threads needs a whole number of threads from 0 (every core) to 1024, "
+            "not \"x2\"");
+  EXPECT_EQ(parse_command_line(2, argv + 2, "1.0").error,
+            "*** ERROR: MARLIN_THREADS needs a whole number of threads from 0 (every core) to "
+            "1024, not \"1.0\"");
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// Runs on several threads give what one thread gives, bit for bit: the
+// output (the time table aside), the status and every result file. The
+// sets are large enough that rows, tests and predictions are split into
+// blocks; the variable MARLIN_THREADS is overridden by the option.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marlin_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Examples of a fixed pseudo-random set; the target is a noisy rule on the
+// attributes (a class sign when `classes`).
+std::string generated_set(int n, int dim, unsigned long long seed, bool classes, bool targets) {
+  std::ostringstream out;
+  out << "@examples\nformat " << (targets ? "yx" : "x") << "\ndimension " << dim << "\n";
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  char text[32];
+  for (int i = 0; i < n; ++i) {
+    std::string line;
+    double s = 0;
+    for (int k = 0; k < dim; ++k) {
+      const double v = 2 * next() - 1;
+      s += k % 2 ? v : -v * v;
+      std::snprintf(text, sizeof text, " %.5f", v);
+      line += text;
+    }
+    s += 0.5 * (next() - 0.5);
+    if (targets) {
+      std::snprintf(text, sizeof text, "%.5f", s);
+      out << (classes ? (s > 0 ? "1" : "-1") : text);
+    }
+    out << line << "\n";
+  }
+  return out.str();
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The output without the time table, which alone may differ.
+std::string without_times(const std::string& output) {
+  static const char* const timed[] = {"Time for learning:", "init        : ", "optimizer   : ",
+                                      "convergence : ",     "update ws   : ", "calc ws     : ",
+                                      "=============",      "all         : "};
+  std::istringstream in(output);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    bool drop = false;
+    for (const char* t : timed) drop = drop || line.rfind(t, 0) == 0;
+    if (!drop) kept += line + "\n";
+  }
+  return kept;
+}
+
+struct run_result {
+  int status = -1;
+  std::string output;
+  std::map<std::string, std::string> files;
+};
+
+run_result run_in_fresh_dir(const std::vector<text_file>& inputs,
+                            const std::vector<std::string>& args) {
+  std::string pattern = (fs::temp_directory_path() / "marlin_threads_XXXXXX").string();
+  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path work = fs::path(pattern) / "run";
+  fs::create_directory(work);
+  for (const text_file& f : inputs) std::ofstream(work / f.name) << f.text;
+  const marlin_outcome o = run_marlin(work.string(), args, "");
+  run_result r{o.status, without_times(o.output), {}};
+  for (const fs::directory_entry& e : fs::directory_iterator(work))
+    r.files[e.path().filename().string()] = slurp(e.path());
+  fs::remove_all(pattern);
+  return r;
+}
+
+struct threads_case {
+  const char* name;
+  const char* parameters;
+  const char* kernel;
+  bool classes;
+  const char* extra;  // "test", "predict" or ""
+};
+
+class Threads : public ::testing::TestWithParam<threads_case> {};
+
+TEST_P(Threads, EveryThreadCountGivesTheOneThreadResults) {
+  const threads_case& c = GetParam();
+  std::vector<text_file> inputs = {
+      {"train.mar", std::string("@parameters\n") + c.parameters + "\n@kernel\n" + c.kernel +
+                        "\n" + generated_set(1200, 8, 11, c.classes, true)}};
+  std::vector<std::string> names = {"train.mar"};
+  if (std::string(c.extra) == "test" || std::string(c.extra) == "predict") {
+    inputs.push_back({"more.mar", generated_set(800, 8, 12, c.classes, c.extra[0] == 't')});
+    names.push_back("more.mar");
+  }
+  const auto with_threads = [&](const char* n) {
+    std::vector<std::string> args = {"--threads", n};
+    args.insert(args.end(), names.begin(), names.end());
+    return args;
+  };
+  const run_result one = run_in_fresh_dir(inputs, with_threads("1"));
+  ASSERT_EQ(one.status, 0) << one.output;
+  ASSERT_GE(one.files.size(), inputs.size() + 1);
+  for (const char* n : {"2", "4", "7"}) {
+    const run_result many = run_in_fresh_dir(inputs, with_threads(n));
+    EXPECT_EQ(many.status, one.status) << n << " threads";
+    EXPECT_EQ(many.output, one.output) << n << " threads";
+    EXPECT_EQ(many.files, one.files) << n << " threads";
+  }
+}
+
+const threads_case threads_cases[] = {
+    {"radial_test", "pattern\nC 1\nverbosity 3", "type radial\ngamma 0.2", true, "test"},
+    {"radial_small_cache", "pattern\nC 10\nkernel_cache 1", "type radial\ngamma 0.2", true,
+     "test"},
+    {"dot_predict", "pattern\nC 0.1", "type dot", true, "predict"},
+    {"polynomial", "pattern\nC 0.1", "type polynomial\ndegree 2", true, "test"},
+    {"radial_cross_validation", "regression\nC 1\nepsilon 0.1\ncross_validation 3",
+     "type radial\ngamma 0.3", false, ""},
+    {"regularized", "pattern\nC 1", "type regularized\n@kernel\ntype radial\ngamma 0.2", true,
+     "test"},
+    {"aggregation", "pattern\nC 1",
+     "type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 8\n@kernel\ntype radial\ngamma "
+     "0.2\n@kernel\ntype dot",
+     true, "test"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),
+                         [](const ::testing::TestParamInfo<threads_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Threads, ACountThatIsNoWholeNumberEndsTheRunBeforeReading) {
+  const run_result r = run_in_fresh_dir({{"train.mar", generated_set(20, 2, 3, true, true)}},
+                                        {"--threads", "two", "train.mar"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "*** ERROR: --threads needs a whole number of threads from 0 (every core) to 1024, "
+            "not \"two\"\n");
+  EXPECT_EQ(r.files.size(), 1u);  // the input alone
+}
+
+}  // namespace
