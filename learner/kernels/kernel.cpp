@@ -110,11 +110,7 @@ void kernel::compute_row(int i, double* row) const {
 
 void kernel::row_by_calc_many(int i, double* row) const {
   const int n = row_length();
-  if (static_cast<int>(positions.size()) < n) {
-    positions.resize(n);
-    for (int j = 0; j < n; ++j) positions[j] = j;
-  }
-  calc_many(examples->get_example(i), *examples, positions.data(), n, row);
+  calc_many(examples->get_example(i), *examples, value_cache.positions_to(n), n, row);
 }
 
 void kernel::calc_many(const svm_example& x, const example_set& set, const int* js, int count,

@@ -4,8 +4,6 @@
 #include <iosfwd>
 #include <optional>
 
-#include <vector>
-
 #include "examples/example_set.h"
 #include "kernels/dense_rows.h"
 #include "kernels/kernel_cache.h"
@@ -89,7 +87,6 @@ class kernel {
 
  private:
   kernel_cache value_cache{*this};
-  mutable std::vector<int> positions;
 };
 
 std::ostream& operator<<(std::ostream& out, const kernel& k);

@@ -133,7 +133,7 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   compute_pending(*bound, n);
 }
 
-const int* kernel_cache::positions_to(int to) {
+const int* kernel_cache::positions_to(int to) const {
   if (static_cast<int>(positions.size()) < to) {
     positions.resize(to);
     for (int j = 0; j < to; ++j) positions[j] = j;

@@ -89,6 +89,10 @@ class kernel_cache {
   // by position, are not needed: the rows were never cut).
   void begin_reactivation(const double* alphas);
   void end_reactivation();
+  // The positions 0, 1, ..., to - 1, for kernels that compute a row
+  // through calc_many; valid until a longer stretch is asked for.
+  const int* positions_to(int to) const;
+
   // Nothing is kept per training beyond the rows; kept for the trainer.
   void forget_kept();
 
@@ -141,9 +145,7 @@ class kernel_cache {
   std::vector<char> have;
   std::vector<int> missing;
   // 0, 1, 2, ...: the examples of a stretch of a row.
-  std::vector<int> positions;
-  // positions, at least `to` of them.
-  const int* positions_to(int to);
+  mutable std::vector<int> positions;
   // Rows waiting to be computed together: example, first column, buffer.
   struct pending_row {
     int i;
