@@ -53,8 +53,9 @@ void thread_pool::take_tasks(std::uint32_t number) {
   for (;;) {
     if (static_cast<std::uint32_t>(v >> 32) != number) return;
     const int t = static_cast<int>(v & 0xffffffffu);
-    // A count of a later job fails the exchange below.
-    if (t >= job_tasks.load(std::memory_order_relaxed)) return;
+    // If this count is already a later job's, that job has moved `next`
+    // on before storing it (see run_erased), so the exchange below fails.
+    if (t >= job_tasks.load(std::memory_order_acquire)) return;
     if (!next.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) continue;
     job_call(job_context, t);
     if (done_tasks.fetch_add(1, std::memory_order_acq_rel) + 1 ==
@@ -78,13 +79,15 @@ void thread_pool::work() {
 }
 
 void thread_pool::run_erased(int tasks, void (*call)(void*, int), void* context) {
-  // Every worker is past the job before: the fields are free to change.
+  // Every task of the job before is done, but a worker late for it may
+  // still hold its last count. Moving `next` to the new number first makes
+  // that worker's exchange fail, even where it reads the new task count.
   const std::uint32_t number = job.load(std::memory_order_relaxed) + 1;
-  job_tasks.store(tasks, std::memory_order_relaxed);
+  next.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_relaxed);
+  job_tasks.store(tasks, std::memory_order_release);
   job_call = call;
   job_context = context;
   done_tasks.store(0, std::memory_order_relaxed);
-  next.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
   {
     std::lock_guard<std::mutex> guard(lock);
     job.store(number, std::memory_order_release);
