@@ -1,4 +1,5 @@
 #include "driver/cross_validation.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <sstream>
@@ -44,29 +45,29 @@ void add_test(svm_result& sum, const svm_result& t) {
 
 void print_loss_pair(const parameter_set& p, double loss_pos, double loss_neg) {
   if (p.Lpos == p.Lneg) return;
-  std::cout << "  Loss+: " << loss_pos << std::endl;
-  std::cout << "  Loss-: " << loss_neg << std::endl;
+  console() << "  Loss+: " << loss_pos << std::endl;
+  console() << "  Loss-: " << loss_neg << std::endl;
 }
 
 void print_rates(const parameter_set& p, double accuracy, double precision, double recall) {
   if (p.is_pattern != 1) return;
-  std::cout << "Accuracy  : " << accuracy << std::endl;
-  std::cout << "Precision : " << precision << std::endl;
-  std::cout << "Recall    : " << recall << std::endl;
+  console() << "Accuracy  : " << accuracy << std::endl;
+  console() << "Precision : " << precision << std::endl;
+  console() << "Recall    : " << recall << std::endl;
 }
 
 void print_step_block(const parameter_set& p, const svm_result& r, const svm_result& t) {
-  std::cout << "Training set:" << std::endl;
-  std::cout << "Loss: " << r.loss << std::endl;
+  console() << "Training set:" << std::endl;
+  console() << "Loss: " << r.loss << std::endl;
   print_loss_pair(p, r.loss_pos, r.loss_neg);
-  std::cout << "MAE: " << r.MAE << std::endl;
-  std::cout << "MSE: " << r.MSE << std::endl;
-  std::cout << "VCdim: " << r.VCdim << std::endl;
+  console() << "MAE: " << r.MAE << std::endl;
+  console() << "MSE: " << r.MSE << std::endl;
+  console() << "VCdim: " << r.VCdim << std::endl;
   print_rates(p, r.accuracy, r.precision, r.recall);
-  std::cout << "Support Vectors : " << r.number_svs << std::endl;
-  std::cout << "Bounded SVs     : " << r.number_bsv << std::endl;
-  std::cout << "Test set:" << std::endl;
-  std::cout << "Loss: " << t.loss << std::endl;
+  console() << "Support Vectors : " << r.number_svs << std::endl;
+  console() << "Bounded SVs     : " << r.number_bsv << std::endl;
+  console() << "Test set:" << std::endl;
+  console() << "Loss: " << t.loss << std::endl;
   print_loss_pair(p, t.loss_pos, t.loss_neg);
   print_rates(p, t.accuracy, t.precision, t.recall);
 }
@@ -75,22 +76,22 @@ void print_summary_block(const parameter_set& p, const step_sums& s, int steps) 
   const double k = steps;
   const svm_result& r = s.train;
   const svm_result& t = s.test;
-  std::cout << separator << std::endl;
-  std::cout << "Results of " << steps << "-fold cross-validation:" << std::endl;
-  std::cout << "-- Training set: --" << std::endl;
-  std::cout << "Loss: " << r.loss / k << std::endl;
+  console() << separator << std::endl;
+  console() << "Results of " << steps << "-fold cross-validation:" << std::endl;
+  console() << "-- Training set: --" << std::endl;
+  console() << "Loss: " << r.loss / k << std::endl;
   print_loss_pair(p, r.loss_pos / k, r.loss_neg / k);
-  std::cout << "MAE: " << r.MAE / k << std::endl;
-  std::cout << "MSE: " << r.MSE / k << std::endl;
-  std::cout << "VCdim: " << r.VCdim / k << std::endl;
+  console() << "MAE: " << r.MAE / k << std::endl;
+  console() << "MSE: " << r.MSE / k << std::endl;
+  console() << "VCdim: " << r.VCdim / k << std::endl;
   print_rates(p, r.accuracy / k, r.precision / k, r.recall / k);
-  std::cout << "Support Vectors : " << r.number_svs / k << std::endl;
-  std::cout << "Bounded SVs     : " << r.number_bsv / k << std::endl;
-  std::cout << "-- Test set: --" << std::endl;
-  std::cout << "Loss: " << t.loss / k << std::endl;
+  console() << "Support Vectors : " << r.number_svs / k << std::endl;
+  console() << "Bounded SVs     : " << r.number_bsv / k << std::endl;
+  console() << "-- Test set: --" << std::endl;
+  console() << "Loss: " << t.loss / k << std::endl;
   print_loss_pair(p, t.loss_pos / k, t.loss_neg / k);
-  std::cout << "MAE: " << t.MAE / k << std::endl;
-  std::cout << "MSE: " << t.MSE / k << std::endl;
+  console() << "MAE: " << t.MAE / k << std::endl;
+  console() << "MSE: " << t.MSE / k << std::endl;
   print_rates(p, t.accuracy / k, t.precision / k, t.recall / k);
 }
 
@@ -198,20 +199,20 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
 
   if (verbosity > 2) {
     if (window == 0) {
-      std::cout << "beginning " << folds << "-fold crossvalidation" << std::endl;
+      console() << "beginning " << folds << "-fold crossvalidation" << std::endl;
     } else {
-      std::cout << "beginning " << folds - window << " sliding window steps" << std::endl;
+      console() << "beginning " << folds - window << " sliding window steps" << std::endl;
     }
   }
 
   for (int i = window; i < folds; ++i) {
     if (verbosity > 2) {
-      std::cout << separator << std::endl;
-      std::cout << i + 1 << step_suffix(i) << " step" << std::endl;
+      console() << separator << std::endl;
+      console() << i + 1 << step_suffix(i) << " step" << std::endl;
     }
     prepare_fold_set(fold_training, training_set);
     prepare_fold_set(fold_test, training_set);
-    if (verbosity > 3) std::cout << "Initing examples sets" << std::endl;
+    if (verbosity > 3) console() << "Initing examples sets" << std::endl;
 
     const int start = fold_boundary(i, n, folds);
     const int end = fold_boundary(i + 1, n, folds);
@@ -227,11 +228,11 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
     fold_test.clear_alphas();
     fold_test.compress();
 
-    if (verbosity > 3) std::cout << "Setting up the SVM" << std::endl;
+    if (verbosity > 3) console() << "Setting up the SVM" << std::endl;
     trainer.setup(fold_training);
-    if (verbosity > 3) std::cout << "Training" << std::endl;
+    if (verbosity > 3) console() << "Training" << std::endl;
     const svm_result r = trainer.train(fold_training);
-    if (verbosity > 3) std::cout << "Testing" << std::endl;
+    if (verbosity > 3) console() << "Testing" << std::endl;
     const svm_result t = trainer.test(fold_test);
 
     add_training(sums.train, r);

@@ -1,4 +1,5 @@
 #include "driver/entry.h"
+#include "common/console.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,7 +30,7 @@ bool is_help(const std::string& arg) { return arg == "-h" || arg == "-help" || a
 
 void read_parameters(std::istream& in, input_state& state) {
   if (state.parameters != nullptr) {
-    std::cout << "*** ERROR: Parameters multiply defined" << std::endl;
+    console() << "*** ERROR: Parameters multiply defined" << std::endl;
     throw input_exception();
   }
   state.parameters = std::make_unique<parameter_set>();
@@ -38,7 +39,7 @@ void read_parameters(std::istream& in, input_state& state) {
 
 void read_kernel(std::istream& in, input_state& state) {
   if (state.the_kernel != nullptr) {
-    std::cout << "*** ERROR: Kernel multiply defined" << std::endl;
+    console() << "*** ERROR: Kernel multiply defined" << std::endl;
     throw input_exception();
   }
   kernel_container container;
@@ -80,7 +81,7 @@ void read_section(std::istream& in, const std::string& name, input_state& state,
 
 void read_headless_body(std::istream& in, const std::string& name, input_state& state) {
   const example_set& set = read_example_set(in, name, state);
-  std::cout << "   read " << set.size() << " examples, format " << set.get_format()
+  console() << "   read " << set.size() << " examples, format " << set.get_format()
             << ", dimension = " << set.dim() << "." << std::endl;
 }
 
@@ -90,7 +91,7 @@ void read_bounded(std::istream& source, const std::string& name, input_state& st
 }
 
 void read_standard_input(input_state& state) {
-  std::cout << "Reading from STDIN" << std::endl;
+  console() << "Reading from STDIN" << std::endl;
   read_bounded(std::cin, stdin_input_name, state);
 }
 
@@ -119,10 +120,10 @@ int read_all_inputs(int argc, char** argv, int first, input_state& state) {
     }
     check_dimensions(state);
   } catch (const general_exception& e) {
-    std::cout << "*** Error while reading input: " << e.message << std::endl;
+    console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;
   } catch (...) {
-    std::cout << "*** Program ended because of unknown error while reading input" << std::endl;
+    console() << "*** Program ended because of unknown error while reading input" << std::endl;
     return 1;
   }
   return 0;
@@ -134,9 +135,9 @@ int run_guarded(input_state& state, bool report) {
   try {
     return run_experiment(state, report);
   } catch (const general_exception& e) {
-    std::cout << "*** Error during the experiment: " << e.message << std::endl;
+    console() << "*** Error during the experiment: " << e.message << std::endl;
   } catch (...) {
-    std::cout << "*** Program ended because of unknown error during the experiment" << std::endl;
+    console() << "*** Program ended because of unknown error during the experiment" << std::endl;
   }
   return 1;
 }
@@ -149,14 +150,14 @@ bool open_input_file(const std::string& path, std::ifstream& file) {
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) file.open(path);
   if (!file.is_open()) {
-    std::cout << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
+    console() << "ERROR: Could not read file \"" << path << "\", exiting." << std::endl;
     return false;
   }
   return true;
 }
 
 void print_usage() {
-  std::cout << std::endl
+  console() << std::endl
             << "marlin: train a svm from the given parameters and examples." << std::endl
             << std::endl
             << "usage: marlin" << std::endl
@@ -293,19 +294,19 @@ int complete_input(input_state& state) {
 }
 
 int marlin_main(int argc, char** argv) {
-  std::cout.unsetf(std::ios::floatfield);
-  std::cout.precision(8);
+  console().unsetf(std::ios::floatfield);
+  console().precision(8);
   if (argc > 1 && is_help(argv[1])) {
     print_usage();
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--version") {
-    std::cout << "marlin " << MARLIN_VERSION << std::endl;
+    console() << "marlin " << MARLIN_VERSION << std::endl;
     return 0;
   }
   const command_line command = parse_command_line(argc, argv, std::getenv("MARLIN_THREADS"));
   if (!command.error.empty()) {
-    std::cout << command.error << std::endl;
+    console() << command.error << std::endl;
     return 1;
   }
   if (command.mode == run_mode::check)

@@ -1,4 +1,5 @@
 #include "driver/experiment_runner.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <vector>
@@ -32,28 +33,28 @@ namespace {
 const char* const separator = "----------------------------------------";
 
 [[maybe_unused]] void report_missing_machine(const char* what) {
-  std::cout << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
+  console() << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
 }
 
 bool save_machine(example_set& training_set, const parameter_set& p) {
   const std::string name = training_set.get_filename() + ".svm";
-  if (p.verbosity > 1) std::cout << "Saving trained SVM to " << name << std::endl;
+  if (p.verbosity > 1) console() << "Saving trained SVM to " << name << std::endl;
   return write_example_file(name, training_set, 16, false);
 }
 
 // The figures of a test, under the labels of the training statistics. A
 // rate whose denominator is zero is printed as the console prints 0/0.
 void print_test_report(const svm_result& r, int examples, bool classifier) {
-  std::cout << "Test examples : " << examples << std::endl;
+  console() << "Test examples : " << examples << std::endl;
   if (examples == 0) return;
-  std::cout << "Average loss  : " << r.loss << std::endl;
+  console() << "Average loss  : " << r.loss << std::endl;
   if (classifier) {
-    std::cout << "Accuracy  : " << r.accuracy << std::endl;
-    std::cout << "Precision : " << r.precision << std::endl;
-    std::cout << "Recall    : " << r.recall << std::endl;
+    console() << "Accuracy  : " << r.accuracy << std::endl;
+    console() << "Precision : " << r.precision << std::endl;
+    console() << "Recall    : " << r.recall << std::endl;
   } else {
-    std::cout << "Mean absolute error : " << r.MAE << std::endl;
-    std::cout << "Mean squared error  : " << r.MSE << std::endl;
+    console() << "Mean absolute error : " << r.MAE << std::endl;
+    console() << "Mean squared error  : " << r.MSE << std::endl;
   }
 }
 
@@ -63,18 +64,18 @@ int run_tests(input_state& state, svm& machine, bool report) {
   const parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
   machine.set_verbosity(p.verbosity);
-  std::cout << separator << std::endl;
-  std::cout << "Starting tests" << std::endl;
+  console() << separator << std::endl;
+  console() << "Starting tests" << std::endl;
   for (const std::unique_ptr<example_set>& set : state.test_sets) {
     if (p.scale == 1) {
       set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
     }
     if (set->has_y()) {
-      std::cout << "Testing examples from file " << set->get_filename() << std::endl;
+      console() << "Testing examples from file " << set->get_filename() << std::endl;
       const svm_result r = machine.test(set.get(), 1);
       if (report) print_test_report(r, set->size(), p.is_pattern != 0);
     } else {
-      std::cout << "Predicting examples from file " << set->get_filename() << std::endl;
+      console() << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(set.get());
       if (!write_predictions(set->get_filename() + ".pred", *set)) ++unwritten;
     }
@@ -115,7 +116,7 @@ bool write_example_file(const std::string& name, example_set& set, int precision
     out << set;
   }
   if (!file.commit()) {
-    std::cout << "*** ERROR: Could not write file \"" << name << "\"" << std::endl;
+    console() << "*** ERROR: Could not write file \"" << name << "\"" << std::endl;
     return false;
   }
   return true;
@@ -173,7 +174,7 @@ int run_experiment(input_state& state, bool report) {
   // Settings that leave nothing to evaluate end the run before any training.
   const std::string problem = cross_validation_problem(p, training_set.size());
   if (!problem.empty()) {
-    std::cout << problem << std::endl;
+    console() << problem << std::endl;
     return 1;
   }
 
@@ -189,7 +190,7 @@ int run_experiment(input_state& state, bool report) {
     search_for_C(p, training_set, [&runner, &p](int verbosity) {
       return runner.run_training({p.cross_validation, verbosity});
     });
-    std::cout << "re-training without CV and C = " << p.C << std::endl;
+    console() << "re-training without CV and C = " << p.C << std::endl;
     folds = 0;
     runner.run_training({0, p.verbosity - 1});
   }
@@ -197,7 +198,7 @@ int run_experiment(input_state& state, bool report) {
   int unwritten = 0;
   if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {
-    std::cout << "Re-training SVM on whole example set for testing" << std::endl;
+    console() << "Re-training SVM on whole example set for testing" << std::endl;
     runner.run_training({0, p.verbosity});
   }
   if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
@@ -207,10 +208,10 @@ int run_experiment(input_state& state, bool report) {
   machine.reset();
   // A run that lost a result must not look like a complete one to a script.
   if (unwritten > 0) {
-    std::cout << "*** ERROR: " << unwritten << " result file(s) could not be written, "
+    console() << "*** ERROR: " << unwritten << " result file(s) could not be written, "
               << "the results of this run are incomplete." << std::endl;
     return results_unwritten_status;
   }
-  if (p.verbosity > 1) std::cout << "marlin ended successfully." << std::endl;
+  if (p.verbosity > 1) console() << "marlin ended successfully." << std::endl;
   return 0;
 }

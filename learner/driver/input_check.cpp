@@ -1,4 +1,5 @@
 #include "driver/input_check.h"
+#include "common/console.h"
 
 #include <algorithm>
 #include <fstream>
@@ -77,7 +78,7 @@ std::string place(const std::string& name, long line) {
 }
 
 void warn(const std::string& where, const std::string& what) {
-  std::cout << "WARNING: " << where << ": " << what << std::endl;
+  console() << "WARNING: " << where << ": " << what << std::endl;
 }
 
 class check_observer : public input_observer {
@@ -209,18 +210,18 @@ bool read_checked(checked_input& input, input_state& state, check_observer& obse
     read_through(view, std::ios::goodbit, input.name, state, &observer);
     return true;
   } catch (const general_exception& e) {
-    std::cout << "*** Error while reading input: " << e.message << std::endl;
+    console() << "*** Error while reading input: " << e.message << std::endl;
     message = e.message;
   } catch (...) {
-    std::cout << "*** Program ended because of unknown error while reading input" << std::endl;
+    console() << "*** Program ended because of unknown error while reading input" << std::endl;
   }
   input_line line = line_before(input.text, input.offset());
   observer.kernel_type_line(message, line);
   if (view.refused()) line = line_of_long_word(input.text);
-  std::cout << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
+  console() << "    in " << place(input.name, line.number) << ": " << line.text << std::endl;
   const std::string text = message;
   if (text.rfind("Attribute is no number", 0) == 0 && line.text.find(':') != std::string::npos) {
-    std::cout << "    hint: index:value items are read as sparse examples only after "
+    console() << "    hint: index:value items are read as sparse examples only after "
                  "\"format sparse\" (LIBSVM files too)"
               << std::endl;
   }
@@ -236,10 +237,10 @@ int read_checked_inputs(int argc, char** argv, int first, input_state& state,
   for (const std::string& name : names) {
     checked_input input;
     if (name == "-") {
-      std::cout << "Reading from STDIN" << std::endl;
+      console() << "Reading from STDIN" << std::endl;
       input.name = stdin_input_name;
       if (!read_whole(std::cin, input.text)) {
-        std::cout << "*** Error while reading input: Error while reading from stream" << std::endl;
+        console() << "*** Error while reading input: Error while reading from stream" << std::endl;
         return 1;
       }
     } else {
@@ -247,7 +248,7 @@ int read_checked_inputs(int argc, char** argv, int first, input_state& state,
       if (!open_input_file(name, file)) return 1;
       input.name = name;
       if (!read_whole(file, input.text)) {
-        std::cout << "*** Error while reading input: Error while reading from stream" << std::endl;
+        console() << "*** Error while reading input: Error while reading from stream" << std::endl;
         return 1;
       }
     }
@@ -344,9 +345,9 @@ bool dimensions_backed(const input_state& state, const std::vector<set_origin>& 
     try {
       check_dimension(*set);
     } catch (const general_exception& e) {
-      std::cout << "*** Error while reading input: " << e.message << std::endl;
+      console() << "*** Error while reading input: " << e.message << std::endl;
       if (origin < origins.size()) {
-        std::cout << "    in " << place(origins[origin].name, origins[origin].line)
+        console() << "    in " << place(origins[origin].name, origins[origin].line)
                   << ": the set begins here" << std::endl;
       }
       return false;
@@ -375,41 +376,41 @@ std::string search_name(char search) {
 }
 
 void print_set(const char* role, const example_set& set) {
-  std::cout << role << set.get_filename() << ": " << set.size() << " examples, dimension "
+  console() << role << set.get_filename() << ": " << set.size() << " examples, dimension "
             << set.dim() << ", format " << set.get_format() << std::endl;
 }
 
 void print_summary(const input_state& state, bool parameters_given, int threads) {
   const parameter_set& p = *state.parameters;
-  std::cout << "Check passed; the run would be:" << std::endl;
-  std::cout << "Machine     : " << machine_name(p);
-  if (!parameters_given) std::cout << " (no \"@parameters\" section: chosen from the targets)";
-  std::cout << std::endl;
-  std::cout << "Kernel      :";
+  console() << "Check passed; the run would be:" << std::endl;
+  console() << "Machine     : " << machine_name(p);
+  if (!parameters_given) console() << " (no \"@parameters\" section: chosen from the targets)";
+  console() << std::endl;
+  console() << "Kernel      :";
   std::ostringstream kernel_text;
   state.the_kernel->output(kernel_text);
   std::istringstream lines(kernel_text.str());
   bool first = true;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
-    std::cout << (first ? " " : "              ") << line << std::endl;
+    console() << (first ? " " : "              ") << line << std::endl;
     first = false;
   }
-  if (first) std::cout << std::endl;
-  std::cout << "C           : ";
+  if (first) console() << std::endl;
+  console() << "C           : ";
   if (p.search_C != 'n') {
-    std::cout << "searched" << std::endl;
+    console() << "searched" << std::endl;
   } else if (p.C > 0) {
-    std::cout << p.C << std::endl;
+    console() << p.C << std::endl;
   } else {
-    std::cout << "1 / mean K(x,x) over the training set" << std::endl;
+    console() << "1 / mean K(x,x) over the training set" << std::endl;
   }
-  if (p.is_nu || p.is_distribution) std::cout << "nu          : " << p.nu << std::endl;
+  if (p.is_nu || p.is_distribution) console() << "nu          : " << p.nu << std::endl;
   if (!p.is_pattern && !p.is_distribution) {
-    std::cout << "epsilon     : " << p.epsilon_pos << " above, " << p.epsilon_neg << " below"
+    console() << "epsilon     : " << p.epsilon_pos << " above, " << p.epsilon_neg << " below"
               << std::endl;
   }
-  std::cout << "Scaling     : "
+  console() << "Scaling     : "
             << (p.scale ? (p.scale_y ? "attributes and targets standardised"
                                      : "attributes standardised")
                         : "none")
@@ -418,24 +419,24 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
   for (auto k = state.test_sets.rbegin(); k != state.test_sets.rend(); ++k) {
     print_set((*k)->has_y() ? "Test set    : " : "Predict set : ", **k);
   }
-  std::cout << "Experiment  : ";
+  console() << "Experiment  : ";
   if (p.cross_validation > 0) {
-    std::cout << p.cross_validation << "-fold cross-validation";
+    console() << p.cross_validation << "-fold cross-validation";
     if (p.cv_window > 0)
-      std::cout << ", sliding window of " << p.cv_window << " folds";
+      console() << ", sliding window of " << p.cv_window << " folds";
     else if (p.cv_inorder)
-      std::cout << ", folds in input order";
+      console() << ", folds in input order";
   } else {
-    std::cout << "one training on the whole set";
+    console() << "one training on the whole set";
   }
-  std::cout << std::endl;
+  console() << std::endl;
   if (p.search_C != 'n') {
-    std::cout << "Search for C: " << search_name(p.search_C) << " from " << p.Cmin << " to "
+    console() << "Search for C: " << search_name(p.search_C) << " from " << p.Cmin << " to "
               << p.Cmax << ", Cdelta " << p.Cdelta;
-    if (p.search_stop > 0) std::cout << ", stop after " << p.search_stop << " without gain";
-    std::cout << std::endl;
+    if (p.search_stop > 0) console() << ", stop after " << p.search_stop << " without gain";
+    console() << std::endl;
   }
-  std::cout << "Threads     : " << threads << std::endl;
+  console() << "Threads     : " << threads << std::endl;
 }
 
 }  // namespace
@@ -487,7 +488,7 @@ int check_inputs(int argc, char** argv, int first, int threads) {
   if (!dimensions_backed(state, observer.origins)) return 1;
   const given_sections given{state.parameters != nullptr, state.the_kernel != nullptr};
   if (complete_input(state) != 0) {
-    std::cout << "*** ERROR: no training set of at least 2 examples: a run would end here"
+    console() << "*** ERROR: no training set of at least 2 examples: a run would end here"
               << std::endl;
     return 1;
   }
@@ -497,7 +498,7 @@ int check_inputs(int argc, char** argv, int first, int threads) {
   if (!make_machine(p)) return 1;
   const std::string problem = cross_validation_problem(p, state.training_set->size());
   if (!problem.empty()) {
-    std::cout << problem << std::endl;
+    console() << problem << std::endl;
     return 1;
   }
   print_summary(state, given.parameters, threads);

@@ -1,4 +1,5 @@
 #include "driver/search_for_C.h"
+#include "common/console.h"
 
 #include <iostream>
 
@@ -31,11 +32,11 @@ void warm_start(example_set& set, double C, double prev) {
 
 void print_candidate_result(const parameter_set& p, const svm_result& r, int V) {
   if (V < 3) return;
-  std::cout << "loss = " << r.loss << std::endl;
+  console() << "loss = " << r.loss << std::endl;
   if (p.is_pattern == 1) {
-    std::cout << "accuracy = " << r.accuracy << std::endl;
+    console() << "accuracy = " << r.accuracy << std::endl;
     if (p.cross_validation == 0) {
-      std::cout << "predicted accuracy = " << r.pred_accuracy << std::endl;
+      console() << "predicted accuracy = " << r.pred_accuracy << std::endl;
     }
   }
 }
@@ -51,11 +52,11 @@ search_outcome step_search(parameter_set& p, example_set& set,
   double C = p.Cmin;
   set.clear_alphas();
   while (C <= p.Cmax) {
-    if (V >= 3) std::cout << "C = " << C << " :" << std::endl;
+    if (V >= 3) console() << "C = " << C << " :" << std::endl;
     p.C = C;
     warm_start(set, C, prev);
     prev = C;
-    if (V >= 4) std::cout << "C = " << C << std::endl;
+    if (V >= 4) console() << "C = " << C << std::endl;
     const svm_result r = run_training();
     ++out.tried;
     print_candidate_result(p, r, V);
@@ -73,7 +74,7 @@ search_outcome step_search(parameter_set& p, example_set& set,
     // any run can train.
     if (out.tried == search_candidate_limit && next <= p.Cmax) {
       if (V >= 1) {
-        std::cout << "*** WARNING: the search for C ends after " << search_candidate_limit
+        console() << "*** WARNING: the search for C ends after " << search_candidate_limit
                   << " candidates" << std::endl;
       }
       break;
@@ -82,7 +83,7 @@ search_outcome step_search(parameter_set& p, example_set& set,
     // 1, a start at 0, or a step lost in rounding) would never pass Cmax.
     if (p.search_stop == 0 && !(next > C)) {
       if (V >= 1) {
-        std::cout << "*** WARNING: the next C (" << next << ") is not greater than " << C
+        console() << "*** WARNING: the next C (" << next << ") is not greater than " << C
                   << ", ending the search for C" << std::endl;
       }
       break;
@@ -90,7 +91,7 @@ search_outcome step_search(parameter_set& p, example_set& set,
     C = next;
   }
   if (out.tried == 0 && V >= 1) {
-    std::cout << "*** WARNING: Cmin is greater than Cmax, no value of C was tried" << std::endl;
+    console() << "*** WARNING: Cmin is greater than Cmax, no value of C was tried" << std::endl;
   }
   p.C = best_C;
   out.last_C = prev;
@@ -125,13 +126,13 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
   while (delta * lo < hi - lo) {
     if (step == golden_section_step_limit) {
       if (V >= 1) {
-        std::cout << "*** WARNING: search for C stopped after " << step << " golden-section steps"
+        console() << "*** WARNING: search for C stopped after " << step << " golden-section steps"
                   << std::endl;
       }
       break;
     }
     ++step;
-    if (V >= 3) std::cout << "C in [" << lo << "," << hi << "]" << std::endl;
+    if (V >= 3) console() << "C in [" << lo << "," << hi << "]" << std::endl;
     const double width = hi - lo;
     if (fa < fb) {
       hi = b;
@@ -157,7 +158,7 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
     ++out.tried;
     if (!(hi - lo < width)) {
       if (V >= 1) {
-        std::cout << "*** WARNING: the interval for C no longer narrows, ending the search"
+        console() << "*** WARNING: the interval for C no longer narrows, ending the search"
                   << std::endl;
       }
       break;
@@ -175,28 +176,28 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
 }
 
 void print_result_block(const parameter_set& p, const svm_result& r) {
-  std::cout << "result:" << std::endl;
-  std::cout << "Loss: " << r.loss << std::endl;
+  console() << "result:" << std::endl;
+  console() << "Loss: " << r.loss << std::endl;
   if (p.Lpos != p.Lneg) {
-    std::cout << "  Loss+: " << r.loss_pos << std::endl;
-    std::cout << "  Loss-: " << r.loss_neg << std::endl;
+    console() << "  Loss+: " << r.loss_pos << std::endl;
+    console() << "  Loss-: " << r.loss_neg << std::endl;
   }
-  if (p.is_pattern == 1) std::cout << "predicted Loss: " << r.pred_loss << std::endl;
-  std::cout << "MAE: " << r.MAE << std::endl;
-  std::cout << "MSE: " << r.MSE << std::endl;
-  std::cout << "VCdim <= " << r.VCdim << std::endl;
+  if (p.is_pattern == 1) console() << "predicted Loss: " << r.pred_loss << std::endl;
+  console() << "MAE: " << r.MAE << std::endl;
+  console() << "MSE: " << r.MSE << std::endl;
+  console() << "VCdim <= " << r.VCdim << std::endl;
   if (p.is_pattern == 1) {
-    std::cout << "Accuracy  : " << r.accuracy << std::endl;
-    std::cout << "Precision : " << r.precision << std::endl;
-    std::cout << "Recall    : " << r.recall << std::endl;
+    console() << "Accuracy  : " << r.accuracy << std::endl;
+    console() << "Precision : " << r.precision << std::endl;
+    console() << "Recall    : " << r.recall << std::endl;
     if (p.cross_validation == 0) {
-      std::cout << "predicted Accuracy  : " << r.pred_accuracy << std::endl;
-      std::cout << "predicted Precision : " << r.pred_precision << std::endl;
-      std::cout << "predicted Recall    : " << r.pred_recall << std::endl;
+      console() << "predicted Accuracy  : " << r.pred_accuracy << std::endl;
+      console() << "predicted Precision : " << r.pred_precision << std::endl;
+      console() << "predicted Recall    : " << r.pred_recall << std::endl;
     }
   }
-  std::cout << "Support Vectors : " << r.number_svs << std::endl;
-  std::cout << "Bounded SVs     : " << r.number_bsv << std::endl;
+  console() << "Support Vectors : " << r.number_svs << std::endl;
+  console() << "Bounded SVs     : " << r.number_bsv << std::endl;
 }
 
 }  // namespace
@@ -212,7 +213,7 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
   const int V = p.verbosity;
   // Candidates train two levels quieter than the search reports.
   const std::function<svm_result()> quieter = [&run_training, V] { return run_training(V - 2); };
-  if (V >= 3) std::cout << "starting search for C" << std::endl;
+  if (V >= 3) console() << "starting search for C" << std::endl;
 
   const search_outcome out = p.search_C == 'g' ? golden_section_search(p, training_set, quieter, V)
                                                : step_search(p, training_set, quieter, V);
@@ -222,9 +223,9 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
   if (out.tried > 0 && out.last_C != p.C) warm_start(training_set, p.C, out.last_C);
 
   if (V >= 1) {
-    std::cout << "*** Optimal C is " << p.C;
-    if (out.golden) std::cout << " +/-" << out.half_width;
-    std::cout << std::endl;
+    console() << "*** Optimal C is " << p.C;
+    if (out.golden) console() << " +/-" << out.half_width;
+    console() << std::endl;
   }
   // With no candidate tried there are no statistics worth a block.
   if (V >= 2 && out.tried > 0) print_result_block(p, out.reported);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "common/console.h"
 #include <cctype>
 #include <climits>
 #include <iostream>
@@ -385,7 +386,7 @@ void section_reader::store_sparse_example(double y, double alpha) {
 void section_reader::finish() {
   set_.compress();
   if (announced_ >= 1 && announced_ != counter_) {
-    std::cout << "WARNING: Wrong number of examples read (" << counter_ << " read instead of "
+    console() << "WARNING: Wrong number of examples read (" << counter_ << " read instead of "
               << announced_ << ")." << std::endl;
   }
 }

@@ -1,4 +1,5 @@
 #include "kernels/kernel_container.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <string>
@@ -52,7 +53,7 @@ std::istream& operator>>(std::istream& in, kernel_container& container) {
     skip_rest_of_line(in);
   }
   if (word != "type") {
-    std::cout << "read: " << word << std::endl;
+    console() << "read: " << word << std::endl;
     fail_reading("kernel type has to be defined first");
   }
   container.is_linear = 0;

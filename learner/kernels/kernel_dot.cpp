@@ -1,4 +1,5 @@
 #include "kernels/kernel_dot.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <string>
@@ -14,7 +15,7 @@ void kernel_dot::input(std::istream& in) {
       in.get();
       continue;
     }
-    if (c != '#') std::cout << "WARNING: Parameters for dot kernel are ignored." << std::endl;
+    if (c != '#') console() << "WARNING: Parameters for dot kernel are ignored." << std::endl;
     skip_rest_of_line(in);
   }
 }

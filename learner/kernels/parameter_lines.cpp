@@ -1,4 +1,5 @@
 #include "kernels/parameter_lines.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <limits>
@@ -67,7 +68,7 @@ double read_double_value(std::istream& in, const std::string& keyword) {
 }
 
 void ignore_unknown_parameter(std::istream& in, const std::string& keyword) {
-  std::cout << "Ignoring unknown parameter: " << keyword << std::endl;
+  console() << "Ignoring unknown parameter: " << keyword << std::endl;
   skip_rest_of_line(in);
 }
 

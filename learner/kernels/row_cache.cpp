@@ -1,4 +1,5 @@
 #include "kernels/row_cache.h"
+#include "common/console.h"
 
 #include <algorithm>
 #include <climits>
@@ -243,44 +244,44 @@ void row_cache::swap_all(const std::pair<int, int>* pairs, int count) {
 
 bool row_cache::check_cache() {
   bool ok = true;
-  std::cout << "Checking cache" << std::endl;
+  console() << "Checking cache" << std::endl;
   for (int s = 0; s < rows_count; ++s) {
     if (!rows[s]) {
-      std::cout << "ERROR: row[" << s << "] = 0" << std::endl;
+      console() << "ERROR: row[" << s << "] = 0" << std::endl;
       ok = false;
     }
   }
-  std::cout << "rows[i] checked" << std::endl;
+  console() << "rows[i] checked" << std::endl;
   if (!index.empty()) {
     for (int s = 0; s <= rows_count; ++s) {
       const int before = s == 0 ? index[0] : index[s - 1];
       if (index[s] < 0 || index[s] > full_size) {
-        std::cout << "ERROR: index[" << s << "] = " << index[s] << std::endl;
+        console() << "ERROR: index[" << s << "] = " << index[s] << std::endl;
         ok = false;
       }
       if (index[s] < before) {
-        std::cout << "ERROR: index[" << s << "] descending" << std::endl;
+        console() << "ERROR: index[" << s << "] descending" << std::endl;
         ok = false;
       }
     }
   }
-  std::cout << "index[i] checked" << std::endl;
+  console() << "index[i] checked" << std::endl;
   for (int s = 0; s < rows_count; ++s) {
     if (last_used[s] < 0 || last_used[s] > counter) {
-      std::cout << "ERROR: last_used[" << s << "] = " << last_used[s] << std::endl;
+      console() << "ERROR: last_used[" << s << "] = " << last_used[s] << std::endl;
       ok = false;
     }
   }
-  std::cout << "last_used[i] checked" << std::endl;
+  console() << "last_used[i] checked" << std::endl;
   for (int s = 0; s < rows_count; ++s) {
     if (filled[s] < 0 || filled[s] > full_size) {
-      std::cout << "ERROR: filled[" << s << "] = " << filled[s] << std::endl;
+      console() << "ERROR: filled[" << s << "] = " << filled[s] << std::endl;
       ok = false;
     }
   }
-  std::cout << "complete cache test" << std::endl;
+  console() << "complete cache test" << std::endl;
   for (int s = 0; s < rows_count; ++s) {
-    std::cout << s << " " << std::flush;
+    console() << s << " " << std::flush;
     if (!rows[s]) continue;
     // Reallocating every row lets a memory checker catch a short buffer.
     auto copy = std::make_unique_for_overwrite<double[]>(full_size);
@@ -288,6 +289,6 @@ bool row_cache::check_cache() {
     rows[s] = copy.get();
     checked.push_back(std::move(copy));
   }
-  std::cout << "cache test succeeded" << std::endl;
+  console() << "cache test succeeded" << std::endl;
   return ok;
 }

@@ -1,4 +1,5 @@
 #include "trainer/statistics_printer.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <string>
@@ -22,37 +23,37 @@ std::string pad(int width, long long x) {
 void print_statistics_head(const training_statistics& s) {
   const svm_result& r = s.result;
   if (s.within_requested)
-    std::cout << "The results are valid with an epsilon of " << s.reached_epsilon
+    console() << "The results are valid with an epsilon of " << s.reached_epsilon
               << " on the KKT conditions." << std::endl;
-  std::cout << "Average loss  : " << r.loss << " (loo-estim: " << r.pred_loss << ")" << std::endl;
-  std::cout << "Avg. loss pos : " << r.loss_pos << "\t (" << s.over_count << " occurences)"
+  console() << "Average loss  : " << r.loss << " (loo-estim: " << r.pred_loss << ")" << std::endl;
+  console() << "Avg. loss pos : " << r.loss_pos << "\t (" << s.over_count << " occurences)"
             << std::endl;
-  std::cout << "Avg. loss neg : " << r.loss_neg << "\t (" << s.under_count << " occurences)"
+  console() << "Avg. loss neg : " << r.loss_neg << "\t (" << s.under_count << " occurences)"
             << std::endl;
-  std::cout << "Mean absolute error : " << r.MAE << std::endl;
-  std::cout << "Mean squared error  : " << r.MSE << std::endl;
-  std::cout << "Support Vectors : " << r.number_svs << std::endl;
-  std::cout << "Bounded SVs     : " << r.number_bsv << std::endl;
-  std::cout << "min SV: " << s.min_alpha << std::endl;
-  std::cout << "max SV: " << s.max_alpha << std::endl;
-  std::cout << "|w| = " << s.w_norm << std::endl;
-  std::cout << "max |x| = " << s.max_x << std::endl;
-  std::cout << "VCdim <= " << r.VCdim << std::endl;
+  console() << "Mean absolute error : " << r.MAE << std::endl;
+  console() << "Mean squared error  : " << r.MSE << std::endl;
+  console() << "Support Vectors : " << r.number_svs << std::endl;
+  console() << "Bounded SVs     : " << r.number_bsv << std::endl;
+  console() << "min SV: " << s.min_alpha << std::endl;
+  console() << "max SV: " << s.max_alpha << std::endl;
+  console() << "|w| = " << s.w_norm << std::endl;
+  console() << "max |x| = " << s.max_x << std::endl;
+  console() << "VCdim <= " << r.VCdim << std::endl;
 }
 
 void print_statistics_tail(const training_statistics& s) {
   if (!s.performance) return;
   const svm_result& r = s.result;
   if (s.loo) {
-    std::cout << "performance (+estimators):" << std::endl;
-    std::cout << "Accuracy  : " << r.accuracy << " (" << r.pred_accuracy << ")" << std::endl;
-    std::cout << "Precision : " << r.precision << " (" << r.pred_precision << ")" << std::endl;
-    std::cout << "Recall    : " << r.recall << " (" << r.pred_recall << ")" << std::endl;
+    console() << "performance (+estimators):" << std::endl;
+    console() << "Accuracy  : " << r.accuracy << " (" << r.pred_accuracy << ")" << std::endl;
+    console() << "Precision : " << r.precision << " (" << r.pred_precision << ")" << std::endl;
+    console() << "Recall    : " << r.recall << " (" << r.pred_recall << ")" << std::endl;
   } else {
-    std::cout << "performance :" << std::endl;
-    std::cout << "Accuracy  : " << r.accuracy << std::endl;
-    std::cout << "Precision : " << r.precision << std::endl;
-    std::cout << "Recall    : " << r.recall << std::endl;
+    console() << "performance :" << std::endl;
+    console() << "Accuracy  : " << r.accuracy << std::endl;
+    console() << "Precision : " << r.precision << std::endl;
+    console() << "Recall    : " << r.recall << std::endl;
   }
   print_confusion_table(s.positives, s.true_pos, s.negatives, s.true_neg);
 }
@@ -64,25 +65,25 @@ void print_confusion_table(double positives, double true_pos, int negatives, int
   const std::string spaces(D, ' ');
   const std::string dashes(W, '-');
   const double false_neg = positives - true_pos;
-  std::cout << std::endl;
-  std::cout << "Predicted values:" << std::endl;
-  std::cout << "   |" << spaces << "+  |" << spaces << "-" << std::endl;
-  std::cout << "---+" << dashes << "-+-" << dashes << std::endl;
-  std::cout << " + |  " << pad(D, static_cast<long long>(true_pos)) << true_pos << "  |  "
+  console() << std::endl;
+  console() << "Predicted values:" << std::endl;
+  console() << "   |" << spaces << "+  |" << spaces << "-" << std::endl;
+  console() << "---+" << dashes << "-+-" << dashes << std::endl;
+  console() << " + |  " << pad(D, static_cast<long long>(true_pos)) << true_pos << "  |  "
             << pad(D, static_cast<long long>(false_neg)) << false_neg << "    (true pos)"
             << std::endl;
-  std::cout << " - |  " << pad(D, negatives - true_neg) << negatives - true_neg << "  |  "
+  console() << " - |  " << pad(D, negatives - true_neg) << negatives - true_neg << "  |  "
             << pad(D, true_neg) << true_neg << "    (true neg)" << std::endl;
-  std::cout << std::endl;
+  console() << std::endl;
 }
 
 void print_time_table(const phase_times& t) {
-  std::cout << "Time for learning:" << std::endl;
-  std::cout << "init        : " << t.init / 100 << "s" << std::endl;
-  std::cout << "optimizer   : " << t.optimize / 100 << "s" << std::endl;
-  std::cout << "convergence : " << t.convergence / 100 << "s" << std::endl;
-  std::cout << "update ws   : " << t.update / 100 << "s" << std::endl;
-  std::cout << "calc ws     : " << t.calc / 100 << "s" << std::endl;
-  std::cout << "=============" << std::endl;
-  std::cout << "all         : " << t.all / 100 << "s" << std::endl;
+  console() << "Time for learning:" << std::endl;
+  console() << "init        : " << t.init / 100 << "s" << std::endl;
+  console() << "optimizer   : " << t.optimize / 100 << "s" << std::endl;
+  console() << "convergence : " << t.convergence / 100 << "s" << std::endl;
+  console() << "update ws   : " << t.update / 100 << "s" << std::endl;
+  console() << "calc ws     : " << t.calc / 100 << "s" << std::endl;
+  console() << "=============" << std::endl;
+  console() << "all         : " << t.all / 100 << "s" << std::endl;
 }

@@ -1,4 +1,5 @@
 #include "trainer/svm.h"
+#include "common/console.h"
 
 #include <cmath>
 #include <iostream>
@@ -103,7 +104,7 @@ svm_result svm::train(example_set* training_examples) {
 
   compute_bias();
   trace(1, "Done training: ", iterations, " iterations.");
-  if (traces(1)) std::cout << "Target function: " << target_function() << std::endl;
+  if (traces(1)) console() << "Target function: " << target_function() << std::endl;
   const svm_result result = print_statistics();
   if (!write_weight_file(*examples)) ++unwritten_files_;
   if (traces(1)) print_time_table(times);
@@ -118,7 +119,7 @@ int svm::iterate() {
     ++iteration;
     if (traces(4)) print_working_set_dump();
     trace(3, "optimizer iteration ", iteration);
-    if (verbosity() == 3) std::cout << "." << std::flush;
+    if (verbosity() == 3) console() << "." << std::flush;
     optimize();
     put_optimizer_values();
     if (convergence() && confirm_convergence()) break;
@@ -128,7 +129,7 @@ int svm::iterate() {
     if (traces(3)) print_shrink_summary();
   }
   if (iteration >= parameters->max_iterations) {
-    std::cout << "*** No convergence: Time up." << std::endl;
+    console() << "*** No convergence: Time up." << std::endl;
     if (examples_total < examples->size()) reset_shrinked();
     // Report the precision actually reached, so that the statistics never
     // claim the requested tolerance for a run that did not reach it.
@@ -169,23 +170,23 @@ bool svm::confirm_convergence() {
 }
 
 void svm::print_working_set_dump() {
-  std::cout << "WS is: ";
+  console() << "WS is: ";
   for (int k = 0; k < working_set_size; ++k)
-    std::cout << (alpha_sign(working_set[k]) > 0 ? "+" : "-") << working_set[k] << " ";
-  std::cout << std::endl << "WS alphas: ";
+    console() << (alpha_sign(working_set[k]) > 0 ? "+" : "-") << working_set[k] << " ";
+  console() << std::endl << "WS alphas: ";
   for (int k = 0; k < working_set_size; ++k) {
     const double a = all_alphas[working_set[k]];
-    std::cout << a;
-    if (a > Cneg - is_zero || a < -Cpos + is_zero) std::cout << "^";
-    std::cout << " ";
+    console() << a;
+    if (a > Cneg - is_zero || a < -Cpos + is_zero) console() << "^";
+    console() << " ";
   }
-  std::cout << std::endl << "WS nablas: ";
-  for (int k = 0; k < working_set_size; ++k) std::cout << nabla(working_set[k]) << " ";
-  std::cout << std::endl << "WS lambdas: ";
-  for (int k = 0; k < working_set_size; ++k) std::cout << lambda(working_set[k]) << " ";
-  std::cout << std::endl << "WS at_bounds: ";
-  for (int k = 0; k < working_set_size; ++k) std::cout << at_bound[working_set[k]] << " ";
-  std::cout << std::endl;
+  console() << std::endl << "WS nablas: ";
+  for (int k = 0; k < working_set_size; ++k) console() << nabla(working_set[k]) << " ";
+  console() << std::endl << "WS lambdas: ";
+  for (int k = 0; k < working_set_size; ++k) console() << lambda(working_set[k]) << " ";
+  console() << std::endl << "WS at_bounds: ";
+  for (int k = 0; k < working_set_size; ++k) console() << at_bound[working_set[k]] << " ";
+  console() << std::endl;
 }
 
 void svm::print_shrink_summary() {
@@ -198,7 +199,7 @@ void svm::print_shrink_summary() {
     else if (a - Cneg >= -is_zero || a + Cpos <= is_zero)
       ++upper;
   }
-  std::cout << examples_total << " variables total, " << lower << " variables at lower bound, "
+  console() << examples_total << " variables total, " << lower << " variables at lower bound, "
             << upper << " variables at upper bound, " << shrinked << " variables shrinked"
             << std::endl;
 }

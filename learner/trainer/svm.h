@@ -2,6 +2,7 @@
 #define MARLIN_TRAINER_SVM_H
 
 #include <cmath>
+#include "common/console.h"
 #include <iostream>
 #include <vector>
 
@@ -175,7 +176,7 @@ class svm : protected decomposition_state {
   // Prints the parts as one line when the verbosity is above `level`.
   template <class... Parts>
   void trace(int level, const Parts&... parts) const {
-    if (traces(level)) (std::cout << ... << parts) << std::endl;
+    if (traces(level)) (console() << ... << parts) << std::endl;
   }
   // Ticks since `start`, for the phase times.
   static int elapsed(long start);

@@ -1,4 +1,5 @@
 #include "trainer/svm_distribution.h"
+#include "common/console.h"
 
 #include <cmath>
 #include <iostream>
@@ -42,7 +43,7 @@ void svm_distribution::project_to_constraint() {
 
 void svm_distribution::init_working_set() {
   if (nu > 1) {
-    std::cout << "ERROR: nu too large, setting nu to 1" << std::endl;
+    console() << "ERROR: nu too large, setting nu to 1" << std::endl;
     nu = 1 - is_zero;
   }
   // A set that carries no multipliers starts from zero ones.
@@ -153,11 +154,11 @@ void svm_distribution::print_special_statistics() {
   int m = 0;
   const double rho = mean_free_sum(m);
   if (m == 0)
-    std::cout << "ERROR: could not calculate margin." << std::endl;
+    console() << "ERROR: could not calculate margin." << std::endl;
   else
-    std::cout << "margin = " << rho << std::endl;
+    console() << "margin = " << rho << std::endl;
   const long long share = examples_total > 0 ? 10000LL * m / examples_total : 0;
-  std::cout << "examples in distribution support : " << m << " (" << share / 100.0 << "%)."
+  console() << "examples in distribution support : " << m << " (" << share / 100.0 << "%)."
             << std::endl;
 }
 

@@ -1,4 +1,5 @@
 #include "trainer/svm_nu_pattern.h"
+#include "common/console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void svm_nu_pattern::init_working_set() {
     if (target > capacity + is_zero) target = std::max(0.0, capacity - is_zero);
     if (target != nu_C) {
       nu_C = target;
-      std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
+      console() << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
     }
     for (int i = 0; i < n; ++i) {
       if (alpha_sign(i) < 1)

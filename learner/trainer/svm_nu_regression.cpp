@@ -1,4 +1,5 @@
 #include "trainer/svm_nu_regression.h"
+#include "common/console.h"
 
 #include <algorithm>
 #include <climits>
@@ -105,17 +106,17 @@ void svm_nu_regression::print_side_averages(const char* label, const char* label
   if (costs.Lpos == costs.Lneg || neg_count == 0 || pos_count == 0) {
     const int count = neg_count + pos_count;
     if (count > 0) {
-      std::cout << label << (neg_total + pos_total) / count << std::endl;
+      console() << label << (neg_total + pos_total) / count << std::endl;
     } else if (classifier) {
-      std::cout << "ERROR: could not calculate margin." << std::endl;
+      console() << "ERROR: could not calculate margin." << std::endl;
     } else {
-      std::cout << "ERROR: could not calculate epsilon." << std::endl;
-      std::cout << "0\t0" << std::endl;
+      console() << "ERROR: could not calculate epsilon." << std::endl;
+      console() << "0\t0" << std::endl;
     }
     return;
   }
-  std::cout << label_pos << neg_total / neg_count << std::endl;
-  std::cout << label_neg << pos_total / pos_count << std::endl;
+  console() << label_pos << neg_total / neg_count << std::endl;
+  console() << label_neg << pos_total / pos_count << std::endl;
 }
 
 void svm_nu_regression::print_special_statistics() {

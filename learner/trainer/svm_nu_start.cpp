@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "common/console.h"
 #include <cmath>
 #include <iostream>
 
@@ -25,7 +26,7 @@ void svm_nu_regression::init_working_set() {
   if (target > capacity + is_zero) target = std::max(0.0, capacity - is_zero);
   if (target != nu_C) {
     nu_C = target;
-    std::cout << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
+    console() << "ERROR: nu too large, setting nu = " << nu_C << std::endl;
   }
   clear_unset_alphas();
   if (examples->has_alphas()) project_to_constraint();

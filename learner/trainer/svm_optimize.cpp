@@ -1,4 +1,5 @@
 #include <cmath>
+#include "common/console.h"
 #include <iostream>
 #include <limits>
 
@@ -8,8 +9,8 @@
 
 void svm::trace_primal(const char* heading) const {
   if (!traces(4)) return;
-  std::cout << heading << std::endl;
-  for (int k = 0; k < qp.n; ++k) std::cout << k << ": " << primal[k] << std::endl;
+  console() << heading << std::endl;
+  for (int k = 0; k < qp.n; ++k) console() << k << ": " << primal[k] << std::endl;
 }
 
 double svm::subproblem_objective(const double* x) const {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "common/console.h"
 #include <cstdio>
 #include <vector>
 
@@ -170,7 +171,7 @@ svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
     result_file file("accuracy.dat");
     file.stream() << text;
     if (!file.commit()) {
-      std::cout << "WARNING: could not write file accuracy.dat" << std::endl;
+      console() << "WARNING: could not write file accuracy.dat" << std::endl;
       ++unwritten_files_;
     }
   }

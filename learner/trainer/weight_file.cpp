@@ -1,4 +1,5 @@
 #include "trainer/weight_file.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <vector>
@@ -29,7 +30,7 @@ bool write_weight_file(const example_set& trained) {
     file.stream().write(reinterpret_cast<const char*>(&value), sizeof value);
   }
   if (!file.commit()) {
-    std::cout << "WARNING: could not write file wtest.dat" << std::endl;
+    console() << "WARNING: could not write file wtest.dat" << std::endl;
     return false;
   }
   return true;
