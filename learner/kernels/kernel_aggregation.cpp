@@ -5,7 +5,38 @@
 #include "kernels/nested_kernel.h"
 #include "kernels/parameter_lines.h"
 
+namespace {
+
+// The buffers a thread cuts the two examples of a pair into, one pair per
+// level of nesting: a part that is itself an aggregation cuts the cut
+// examples again while its parent still reads them.
+thread_local std::vector<std::vector<svm_attribute>> cut_buffers;
+thread_local std::size_t cut_depth = 0;
+
+class cut_level {
+ public:
+  cut_level() : level(cut_depth++) {
+    if (cut_buffers.size() < 2 * (level + 1)) cut_buffers.resize(2 * (level + 1));
+  }
+  cut_level(const cut_level&) = delete;
+  cut_level& operator=(const cut_level&) = delete;
+  ~cut_level() { --cut_depth; }
+  std::vector<svm_attribute>& x() { return cut_buffers[2 * level]; }
+  std::vector<svm_attribute>& y() { return cut_buffers[2 * level + 1]; }
+
+ private:
+  std::size_t level;
+};
+
+}  // namespace
+
 kernel_aggregation::~kernel_aggregation() = default;
+
+bool kernel_aggregation::rows_in_parallel() const {
+  for (const std::unique_ptr<kernel>& p : parts)
+    if (p && !p->rows_in_parallel()) return false;
+  return true;
+}
 
 void kernel_aggregation::read_range(std::istream& in, const std::string& keyword) {
   if (static_cast<int>(start.size()) >= number_parts) {
@@ -73,9 +104,6 @@ void kernel_aggregation::init(int kernel_cache_mb, example_set* set) {
     parts[i]->init(0, set);
     parts[i]->set_dim(end[i] - start[i]);
   }
-  // Enough for any example of dim attributes; longer ones grow the buffers.
-  buffer_x.assign(static_cast<std::size_t>(dim), svm_attribute{0.0, 0});
-  buffer_y.assign(static_cast<std::size_t>(dim), svm_attribute{0.0, 0});
 }
 
 svm_example kernel_aggregation::cut(const svm_example& e, int i,
@@ -96,8 +124,9 @@ svm_example kernel_aggregation::cut(const svm_example& e, int i,
 }
 
 double kernel_aggregation::part_value(int i, const svm_example& x, const svm_example& y) const {
-  const svm_example sx = cut(x, i, buffer_x);
-  const svm_example sy = cut(y, i, buffer_y);
+  cut_level buffers;
+  const svm_example sx = cut(x, i, buffers.x());
+  const svm_example sy = cut(y, i, buffers.y());
   return parts[i]->calc(sx, sy);
 }
 

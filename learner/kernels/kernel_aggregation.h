@@ -16,8 +16,8 @@ class kernel_aggregation : public kernel {
   ~kernel_aggregation() override;
   void init(int kernel_cache_mb, example_set* set) override;
   double calc(const svm_example& x, const svm_example& y) const override;
-  // The parts' inputs are cut into the buffers below, one pair at a time.
-  bool rows_in_parallel() const override { return false; }
+  // The parts' inputs are cut into buffers of the calling thread.
+  bool rows_in_parallel() const override;
 
   int number_parts = 0;
   std::vector<std::unique_ptr<kernel>> parts;
@@ -32,10 +32,6 @@ class kernel_aggregation : public kernel {
  private:
   void read_range(std::istream& in, const std::string& keyword);
   svm_example cut(const svm_example& e, int i, std::vector<svm_attribute>& buffer) const;
-
-  // Work buffers for the two sub-examples of a pair.
-  mutable std::vector<svm_attribute> buffer_x;
-  mutable std::vector<svm_attribute> buffer_y;
 };
 
 // K(x, y) = prod_i K_i(x|range i, y|range i).

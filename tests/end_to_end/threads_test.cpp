@@ -140,6 +140,12 @@ const threads_case threads_cases[] = {
      "type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 8\n@kernel\ntype radial\ngamma "
      "0.2\n@kernel\ntype dot",
      true, "test"},
+    // A part that is an aggregation itself cuts the cut examples again.
+    {"nested_aggregation", "pattern\nC 1",
+     "type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 8\n@kernel\ntype "
+     "prod_aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype radial\ngamma "
+     "0.2\n@kernel\ntype dot\n@kernel\ntype radial\ngamma 0.5",
+     true, "test"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),
