@@ -1,9 +1,9 @@
 #include "driver/cross_validation.h"
+#include "common/console.h"
 
 #include <iostream>
 #include <sstream>
 
-#include "common/console.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
