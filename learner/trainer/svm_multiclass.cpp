@@ -138,6 +138,15 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
   for (int q = 0; q < set.size(); ++q)
     if (set.get_alpha(q) != 0)
       pair.terms.push_back({member_of[set.get_example(q).att], set.get_alpha(q)});
+  // The terms are all a prediction needs besides the bias and the target
+  // scale (prediction_from_sum): the copies of the examples go, so that
+  // k - 1 copies of each example do not outlive the training of its pair.
+  const double b = set.get_b();
+  set.clear();
+  set.set_dim(training.dim());
+  if (training.get_exp() && training.get_var())
+    set.set_scaling(training.get_exp(), training.get_var());
+  set.set_b(b);
 }
 
 svm_result svm_multiclass::train(example_set& training, int verbosity) {

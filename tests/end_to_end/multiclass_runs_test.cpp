@@ -132,6 +132,18 @@ const std::vector<marlin_case> multiclass_cases = {
          "+1 and -1 (0): every target above 0 counts as class +1, all others as class -1; "
          "\"multiclass\" in place of \"pattern\" trains one class per label\n",
      .match = output_match::lines_in_order},
+    // A two-class training ignores the lines of a saved multi-class machine
+    // and writes its own machine only.
+    {.name = "pattern_drops_the_pairs_of_a_saved_multiclass_machine",
+     .args = {"train"},
+     .files = {{"train",
+                "@parameters\npattern\nC 10\nno_scale\n@kernel\ntype dot\n@examples\n"
+                "classes 1 -1\n1 1\n-1 -1\npair 1 -1 0 0.5 -0.5\n"}},
+     .expected_output = "Support Vectors : 2\n",
+     .match = output_match::lines_in_order,
+     .expected_files = {{"train.svm",
+                         "# svm example set\ndimension 1\nnumber 2\nb 0\nformat yxa\n"
+                         "1 1 0.5\n-1 -1 -0.5\n"}}},
     // The last machine word wins.
     {.name = "multiclass_then_pattern_is_pattern",
      .args = {"train"},
