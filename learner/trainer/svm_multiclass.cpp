@@ -240,14 +240,16 @@ std::vector<int> svm_multiclass::classify(const example_set& set) {
   return predicted;
 }
 
-// Sets other than the training set share no value with the store: their
-// examples are classified in blocks side by side, each value the one
-// values_against would give (calc_many, or calc(training example, x) for
-// kernels whose values are not symmetric).
+// With threads the examples are classified in blocks side by side, each
+// value the one values_against would give (calc_many, or calc(training
+// example, x) for kernels whose values are not symmetric). Values the
+// store kept from the pairs are computed again then: for the training set
+// most of its values (those against the support vectors of pairs without
+// its class) are new anyway, and the blocks gain more than the store.
 bool svm_multiclass::classify_in_parallel(const example_set& set, std::vector<int>& predicted) {
   thread_pool* pool = the_kernel.cache().pool();
   const int n = set.size();
-  if (&set == trained_on || !pool || pool->size() < 2 || !the_kernel.rows_in_parallel() || n < 2 ||
+  if (!pool || pool->size() < 2 || !the_kernel.rows_in_parallel() || n < 2 ||
       static_cast<long long>(n) * static_cast<long long>(support.size()) < 1 << 15)
     return false;
   const int blocks = std::min(n, 4 * pool->size());
