@@ -86,6 +86,12 @@ void clear_run(step_run& run) {
   run.ran = false;
 }
 
+// The draws each step made in the last steps side by side: the first
+// guess for the next ones (a search for C runs one cross-validation per
+// candidate, and a machine that draws tends to draw as often again).
+// Only the thread that calls train_steps_side_by_side touches it.
+std::vector<std::uint64_t> draws_before;
+
 }  // namespace
 
 bool train_steps_side_by_side(const example_set& training_set, const parameter_set& p,
@@ -106,6 +112,8 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
   }
 
   std::vector<step_run> runs(static_cast<std::size_t>(steps));
+  for (int k = 0; k < steps && k < static_cast<int>(draws_before.size()); ++k)
+    runs[static_cast<std::size_t>(k)].draws = draws_before[static_cast<std::size_t>(k)];
   // Where the steps settled so far leave the next one.
   start_state chain = costs_of(p, marlin_random::state());
   int settled = 0;
@@ -158,5 +166,7 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
     }
   }
   marlin_random::set_state(chain.random);
+  draws_before.clear();
+  for (const step_run& run : runs) draws_before.push_back(run.draws);
   return true;
 }
