@@ -101,8 +101,13 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
   const int steps = folds - window;
   thread_pool* pool = trainer.pool_for_steps();
   if (!pool || pool->size() < 2 || steps < 2) return false;
-  const int slots = std::min({pool->size(), steps, p.kernel_cache / min_step_cache_mb});
+  int slots = std::min({pool->size(), steps, p.kernel_cache / min_step_cache_mb});
   if (slots < 2) return false;
+  // As few slots as finish the steps in as many rounds: each gets a larger
+  // share of the cache and computes fewer values again (10 steps on 8
+  // threads: 5 slots of 40 MB instead of 8 of 25 MB, 3x fewer values).
+  const int rounds = (steps + slots - 1) / slots;
+  slots = (steps + rounds - 1) / rounds;
   // Together the workers' caches stay within the run's budget.
   const int share = p.kernel_cache / slots;
   std::vector<std::unique_ptr<fold_worker>> workers;
