@@ -104,8 +104,8 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
   int slots = std::min({pool->size(), steps, p.kernel_cache / min_step_cache_mb});
   if (slots < 2) return false;
   // As few slots as finish the steps in as many rounds: each gets a larger
-  // share of the cache and computes fewer values again (10 steps on 8
-  // threads: 5 slots of 40 MB instead of 8 of 25 MB, 3x fewer values).
+  // share of the cache and computes fewer values again (10 steps of 5k on
+  // 8 threads: 5 slots of 40 MB instead of 8 of 25 MB, 16% fewer values).
   const int rounds = (steps + slots - 1) / slots;
   slots = (steps + rounds - 1) / rounds;
   // Together the workers' caches stay within the run's budget.
