@@ -113,6 +113,14 @@ make_case bo_loo_verbose boston "regression\nC 1\nepsilon 0.5\nloo_estim\nverbos
 make_case bc_nu_verbose breast_cancer "pattern\nnu 0.3\nverbosity 5\nkernel_cache 1" "$radial_bc"
 make_case bc_distribution_verbose breast_cancer "distribution\nnu 0.2\nverbosity 5" "$radial_bc"
 make_case bc_max_iterations breast_cancer "pattern\nC 10\nmax_iterations 30\nverbosity 4" "$radial_bc"
+# Steps trained side by side: composite kernels, machines that draw from
+# the random sequence, costs derived by one step and handed on, searches.
+make_case bc_aggregation_cv5 breast_cancer "pattern\nC 1\ncross_validation 5\nverbosity 4" 'type aggregation\nnumber_parts 2\nrange 1 10\nrange 11 30\n@kernel\ntype radial\ngamma 0.1\n@kernel\ntype dot' none
+make_case bo_nu_cv5_verbose boston "regression\nnu 0.4\nC 5\ncross_validation 5\nverbosity 5" "$radial_bo" none
+make_case bc_C0_balance_cv6 breast_cancer "pattern\nC 0\nbalance_cost\ncross_validation 6" "$radial_bc"
+make_case bc_distribution_cv4 breast_cancer "distribution\nnu 0.2\ncross_validation 4" "$radial_bc" none
+make_case bc_nu_cv7_window breast_cancer "pattern\nnu 0.3\ncross_validation 7\ncv_window 2\nverbosity 4" "$poly2" none
+make_case bc_search_C_window breast_cancer "pattern\nsearch_C a\nCmin 1\nCmax 3\nCdelta 1\ncross_validation 6\ncv_window 2\nverbosity 4" 'type regularized\n@kernel\ntype radial\ngamma 0.03' none
 
 # Larger generated sets (awk's generator, fixed seeds): enough examples that
 # rows, predictions and tests are split into blocks over several threads.
@@ -158,6 +166,8 @@ large_case large_regression large_regression "regression\nC 1\nepsilon 0.1" 'typ
 large_case large_nu large_regression "regression\nnu 0.3" 'type radial\ngamma 0.2'
 large_case large_anova large_pattern "pattern\nC 1" 'type anova\ngamma 0.1\ndegree 2'
 large_case large_aggregation large_pattern "pattern\nC 1" 'type aggregation\nnumber_parts 2\nrange 1 6\nrange 7 12\n@kernel\ntype radial\ngamma 0.1\n@kernel\ntype dot'
+large_case large_nu_cv4 large_regression "regression\nnu 0.3\ncross_validation 4" 'type radial\ngamma 0.2' none
+large_case large_lintransform_cv5 large_pattern "pattern\nC 1\ncross_validation 5" 'type lintransform\na 2\nb 0.5\n@kernel\ntype radial\ngamma 0.1'
 large_case large_regularized large_pattern "pattern\nC 1" 'type regularized\n@kernel\ntype radial\ngamma 0.1'
 
 # The time table is the one part of the output allowed to differ.

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+namespace {
+thread_local held_results* thread_holder = nullptr;
+}
+
 result_file::result_file(std::string name) : name_(std::move(name)) {
   std::vector<char> pattern(name_.begin(), name_.end());
   const std::string suffix = ".tmp.XXXXXX";
@@ -43,10 +47,41 @@ bool result_file::commit() {
   const int fd = ::open(temporary_.c_str(), O_RDONLY);
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
-  if (!synced || std::rename(temporary_.c_str(), name_.c_str()) != 0) {
+  if (!synced) {
+    discard();
+    return false;
+  }
+  if (thread_holder) {
+    thread_holder->files.emplace_back(temporary_, name_);
+    committed_ = true;
+    return true;
+  }
+  if (std::rename(temporary_.c_str(), name_.c_str()) != 0) {
     discard();
     return false;
   }
   committed_ = true;
   return true;
 }
+
+held_results::~held_results() {
+  for (const auto& f : files) std::remove(f.first.c_str());
+}
+
+int held_results::finish() {
+  int failed = 0;
+  for (const auto& [temporary, name] : files) {
+    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      ++failed;
+    }
+  }
+  files.clear();
+  return failed;
+}
+
+holding_results::holding_results(held_results* holder) : before(thread_holder) {
+  thread_holder = holder;
+}
+
+holding_results::~holding_results() { thread_holder = before; }

@@ -3,7 +3,9 @@
 
 #include <iostream>
 #include <sstream>
+#include <vector>
 
+#include "driver/parallel_steps.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
@@ -116,7 +118,7 @@ svm_result averaged(const step_sums& s, int steps) {
 }
 
 // Copies examples first .. last-1 of `from` into `to`, never beyond the end.
-void copy_examples(example_set& from, int first, int last, example_set& to) {
+void copy_examples(const example_set& from, int first, int last, example_set& to) {
   if (last > from.size()) last = from.size();
   for (int j = first; j < last; ++j) {
     const svm_example e = from.get_example(j);
@@ -124,7 +126,7 @@ void copy_examples(example_set& from, int first, int last, example_set& to) {
   }
 }
 
-void prepare_fold_set(example_set& fold, example_set& training_set) {
+void prepare_fold_set(example_set& fold, const example_set& training_set) {
   fold.clear();
   fold.set_dim(training_set.dim());
   if (training_set.has_y()) fold.set_has_y();
@@ -134,6 +136,10 @@ void prepare_fold_set(example_set& fold, example_set& training_set) {
 }
 
 }  // namespace
+
+std::unique_ptr<fold_worker> fold_trainer::make_worker(int) { return nullptr; }
+
+void fold_trainer::adopt_step(const parameter_set&, int) {}
 
 int fold_boundary(int i, int n, int folds) {
   return static_cast<int>(static_cast<long long>(i) * n / folds);
@@ -183,6 +189,45 @@ std::string cross_validation_problem(const parameter_set& p, int n) {
   return folds_problem(p.cross_validation, p.cv_window, n);
 }
 
+step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
+                       int i, int folds, fold_trainer& trainer) {
+  const int n = training_set.size();
+  const int window = p.cv_window;
+  if (verbosity > 2) {
+    console() << separator << std::endl;
+    console() << i + 1 << step_suffix(i) << " step" << std::endl;
+  }
+  example_set fold_training;
+  example_set fold_test;
+  prepare_fold_set(fold_training, training_set);
+  prepare_fold_set(fold_test, training_set);
+  if (verbosity > 3) console() << "Initing examples sets" << std::endl;
+
+  const int start = fold_boundary(i, n, folds);
+  const int end = fold_boundary(i + 1, n, folds);
+  if (window == 0) {
+    copy_examples(training_set, 0, start, fold_training);
+    copy_examples(training_set, end, n, fold_training);
+  } else {
+    copy_examples(training_set, fold_boundary(i - window, n, folds), start, fold_training);
+  }
+  copy_examples(training_set, start, end, fold_test);
+  fold_training.clear_alphas();
+  fold_training.compress();
+  fold_test.clear_alphas();
+  fold_test.compress();
+
+  if (verbosity > 3) console() << "Setting up the SVM" << std::endl;
+  trainer.setup(fold_training);
+  if (verbosity > 3) console() << "Training" << std::endl;
+  step_result s;
+  s.train = trainer.train(fold_training);
+  if (verbosity > 3) console() << "Testing" << std::endl;
+  s.test = trainer.test(fold_test);
+  if (verbosity > 3) print_step_block(p, s.train, s.test);
+  return s;
+}
+
 svm_result cross_validate(example_set& training_set, const parameter_set& p,
                           const training_settings& settings, fold_trainer& trainer) {
   const int n = training_set.size();
@@ -195,10 +240,6 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
   if (p.cv_inorder != 1) training_set.permute();
   training_set.clear_alphas();
 
-  example_set fold_training;
-  example_set fold_test;
-  step_sums sums;
-
   if (verbosity > 2) {
     if (window == 0) {
       console() << "beginning " << folds << "-fold crossvalidation" << std::endl;
@@ -207,39 +248,15 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
     }
   }
 
-  for (int i = window; i < folds; ++i) {
-    if (verbosity > 2) {
-      console() << separator << std::endl;
-      console() << i + 1 << step_suffix(i) << " step" << std::endl;
-    }
-    prepare_fold_set(fold_training, training_set);
-    prepare_fold_set(fold_test, training_set);
-    if (verbosity > 3) console() << "Initing examples sets" << std::endl;
-
-    const int start = fold_boundary(i, n, folds);
-    const int end = fold_boundary(i + 1, n, folds);
-    if (window == 0) {
-      copy_examples(training_set, 0, start, fold_training);
-      copy_examples(training_set, end, n, fold_training);
-    } else {
-      copy_examples(training_set, fold_boundary(i - window, n, folds), start, fold_training);
-    }
-    copy_examples(training_set, start, end, fold_test);
-    fold_training.clear_alphas();
-    fold_training.compress();
-    fold_test.clear_alphas();
-    fold_test.compress();
-
-    if (verbosity > 3) console() << "Setting up the SVM" << std::endl;
-    trainer.setup(fold_training);
-    if (verbosity > 3) console() << "Training" << std::endl;
-    const svm_result r = trainer.train(fold_training);
-    if (verbosity > 3) console() << "Testing" << std::endl;
-    const svm_result t = trainer.test(fold_test);
-
-    add_training(sums.train, r);
-    add_test(sums.test, t);
-    if (verbosity > 3) print_step_block(p, r, t);
+  std::vector<step_result> results;
+  if (!train_steps_side_by_side(training_set, p, verbosity, folds, trainer, results)) {
+    for (int i = window; i < folds; ++i)
+      results.push_back(train_step(training_set, p, verbosity, i, folds, trainer));
+  }
+  step_sums sums;
+  for (const step_result& s : results) {
+    add_training(sums.train, s.train);
+    add_test(sums.test, s.test);
   }
 
   const int steps = folds - window;

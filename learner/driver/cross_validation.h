@@ -1,11 +1,14 @@
 #ifndef MARLIN_DRIVER_CROSS_VALIDATION_H
 #define MARLIN_DRIVER_CROSS_VALIDATION_H
 
+#include <memory>
 #include <string>
 
 #include "trainer/svm_result.h"
 
 class example_set;
+class fold_worker;
+class thread_pool;
 struct parameter_set;
 
 // What the driver changes between the trainings of one run; the parameter
@@ -28,7 +31,31 @@ class fold_trainer {
   virtual svm_result train(example_set& training) = 0;
   // Evaluates the set without writing "accuracy.dat".
   virtual svm_result test(example_set& testing) = 0;
+
+  // Steps side by side (driver/parallel_steps.h). The threads they may
+  // run on; none: one after the other.
+  virtual thread_pool* pool_for_steps() { return nullptr; }
+  // A trainer like this one with a kernel (given cache_mb megabytes),
+  // machine and parameter set of its own; null when none can be made.
+  virtual std::unique_ptr<fold_worker> make_worker(int cache_mb);
+  // A step a worker trained counts as trained here: the parameter set
+  // takes the costs it left (`after`), and `unwritten` result files are
+  // counted as lost.
+  virtual void adopt_step(const parameter_set& after, int unwritten);
 };
+
+// What one step of a cross-validation or sliding window gives.
+struct step_result {
+  svm_result train;
+  svm_result test;
+};
+
+// Step i of `folds` (window: cv_window): fills a fold training and a fold
+// test set from the training set, binds and trains on one, tests on the
+// other, and prints the step's lines by `verbosity`, reading the costs in
+// `p` as the training left them. Reads the training set only.
+step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
+                       int i, int folds, fold_trainer& trainer);
 
 // Start of fold i of `folds` over n examples: floor(i * n / folds). The
 // product is formed in 64 bits so that large sets cannot overflow it.

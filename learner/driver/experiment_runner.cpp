@@ -6,9 +6,11 @@
 
 #include "common/result_file.h"
 #include "driver/multiclass_runner.h"
+#include "driver/parallel_steps.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_copy.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
@@ -77,6 +79,60 @@ int run_tests(input_state& state, svm& machine, bool report) {
   }
   return unwritten;
 }
+
+// The runner's and the workers' trainings: bind, train handing the costs
+// derived on to the parameter set, test.
+void bind_training(kernel& k, int cache_mb, svm& machine, const parameter_set& p, int verbosity,
+                   example_set& training) {
+  k.init(cache_mb, &training);
+  machine.init(&k, p);
+  machine.set_verbosity(verbosity);
+}
+
+svm_result train_keeping_costs(svm& machine, parameter_set& p, example_set& training) {
+  const svm_result result = machine.train(&training);
+  const cost_settings& costs = machine.costs_in_effect();
+  p.C = costs.C;
+  p.Lpos = costs.Lpos;
+  p.Lneg = costs.Lneg;
+  return result;
+}
+
+// Trains steps beside the runner: a copy of its kernel with a share of
+// the budget, a machine of the same kind and a copy of the parameters.
+class runner_worker : public fold_worker {
+ public:
+  runner_worker(const parameter_set& p, std::unique_ptr<kernel> k, std::unique_ptr<svm> machine,
+                int cache_mb, int verbosity)
+      : parameters_(p),
+        kernel_(std::move(k)),
+        machine_(std::move(machine)),
+        cache_mb_(cache_mb),
+        verbosity_(verbosity) {}
+
+  // Every step on a kernel bound for the first time: a kernel bound again
+  // begins a memo of the values across its bindings, and for a worker that
+  // costs more than it saves, the memo's half of the share being taken
+  // from the rows (10-fold CV of 5k on 5 workers: 426M values computed
+  // with it, 363M without).
+  void setup(example_set& training) override {
+    if (std::unique_ptr<kernel> fresh = copy_kernel(*kernel_)) kernel_ = std::move(fresh);
+    bind_training(*kernel_, cache_mb_, *machine_, parameters_, verbosity_, training);
+  }
+  svm_result train(example_set& training) override {
+    return train_keeping_costs(*machine_, parameters_, training);
+  }
+  svm_result test(example_set& testing) override { return machine_->test(&testing, 0); }
+  parameter_set& parameters() override { return parameters_; }
+  int unwritten_files() const override { return machine_->unwritten_files(); }
+
+ private:
+  parameter_set parameters_;
+  std::unique_ptr<kernel> kernel_;
+  std::unique_ptr<svm> machine_;
+  int cache_mb_;
+  int verbosity_;
+};
 
 }  // namespace
 
@@ -149,22 +205,34 @@ svm_result experiment_runner::run_training(const training_settings& settings) {
 }
 
 void experiment_runner::setup(example_set& training) {
-  state_.the_kernel->init(state_.parameters->kernel_cache, &training);
-  machine_.init(state_.the_kernel.get(), *state_.parameters);
-  machine_.set_verbosity(verbosity_);
+  bind_training(*state_.the_kernel, state_.parameters->kernel_cache, machine_, *state_.parameters,
+                verbosity_, training);
 }
 
 svm_result experiment_runner::train(example_set& training) {
-  const svm_result result = machine_.train(&training);
-  parameter_set& p = *state_.parameters;
-  const cost_settings& costs = machine_.costs_in_effect();
-  p.C = costs.C;
-  p.Lpos = costs.Lpos;
-  p.Lneg = costs.Lneg;
-  return result;
+  return train_keeping_costs(machine_, *state_.parameters, training);
 }
 
 svm_result experiment_runner::test(example_set& testing) { return machine_.test(&testing, 0); }
+
+thread_pool* experiment_runner::pool_for_steps() { return state_.the_kernel->cache().pool(); }
+
+std::unique_ptr<fold_worker> experiment_runner::make_worker(int cache_mb) {
+  std::unique_ptr<kernel> k = copy_kernel(*state_.the_kernel);
+  if (!k) return nullptr;
+  std::unique_ptr<svm> machine = make_machine(*state_.parameters);
+  if (!machine) return nullptr;
+  return std::make_unique<runner_worker>(*state_.parameters, std::move(k), std::move(machine),
+                                         cache_mb, verbosity_);
+}
+
+void experiment_runner::adopt_step(const parameter_set& after, int unwritten) {
+  parameter_set& p = *state_.parameters;
+  p.C = after.C;
+  p.Lpos = after.Lpos;
+  p.Lneg = after.Lneg;
+  unwritten_by_workers_ += unwritten;
+}
 
 int run_experiment(input_state& state, bool report) {
   parameter_set& p = *state.parameters;
@@ -204,7 +272,7 @@ int run_experiment(input_state& state, bool report) {
     runner.run_training({0, p.verbosity});
   }
   if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
-  unwritten += machine->unwritten_files();
+  unwritten += machine->unwritten_files() + runner.unwritten_by_workers();
 
   state.the_kernel.reset();
   machine.reset();

@@ -55,11 +55,19 @@ class experiment_runner : public fold_trainer {
   svm_result train(example_set& training) override;
   svm_result test(example_set& testing) override;
 
+  thread_pool* pool_for_steps() override;
+  std::unique_ptr<fold_worker> make_worker(int cache_mb) override;
+  void adopt_step(const parameter_set& after, int unwritten) override;
+
+  // Result files that steps trained by workers could not write.
+  int unwritten_by_workers() const { return unwritten_by_workers_; }
+
  private:
   input_state& state_;
   svm& machine_;
   // Console detail of the trainings under way.
   int verbosity_ = 0;
+  int unwritten_by_workers_ = 0;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "kernels/kernel_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -26,11 +27,12 @@ constexpr long long min_block_values = 1024;
 
 // The benchmark's count of computed values (MARLIN_COUNT_VALUES builds only).
 #ifdef MARLIN_COUNT_VALUES
+// Atomic: the steps of a cross-validation count from several threads.
 struct value_counter {
-  long long computed = 0;
-  ~value_counter() { std::fprintf(stderr, "kernel values computed: %lld\n", computed); }
+  std::atomic<long long> computed{0};
+  ~value_counter() { std::fprintf(stderr, "kernel values computed: %lld\n", computed.load()); }
 } counter;
-inline void count_values(long long n) { counter.computed += n; }
+inline void count_values(long long n) { counter.computed.fetch_add(n, std::memory_order_relaxed); }
 #else
 inline void count_values(long long) {}
 #endif

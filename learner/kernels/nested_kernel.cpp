@@ -10,7 +10,8 @@ namespace {
 // Each level of nesting is a level of recursion while reading and while
 // evaluating; a bound keeps hostile input from exhausting the stack.
 constexpr int max_nesting = 200;
-int nesting = 0;
+// Per thread: steps trained side by side copy their kernels.
+thread_local int nesting = 0;
 
 struct nesting_guard {
   nesting_guard() {

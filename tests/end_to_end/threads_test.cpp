@@ -146,6 +146,18 @@ const threads_case threads_cases[] = {
      "prod_aggregation\nnumber_parts 2\nrange 1 2\nrange 3 4\n@kernel\ntype radial\ngamma "
      "0.2\n@kernel\ntype dot\n@kernel\ntype radial\ngamma 0.5",
      true, "test"},
+    // Steps side by side: a nu machine draws from the random sequence in
+    // every step, a C of 0 is derived by the first step and handed on, the
+    // search for C starts each candidate from the one before.
+    {"nu_cross_validation", "regression\nnu 0.4\nC 5\ncross_validation 5\nverbosity 4",
+     "type radial\ngamma 0.3", false, ""},
+    {"derived_C_sliding_window", "pattern\nC 0\ncross_validation 6\ncv_window 2\nverbosity 4",
+     "type radial\ngamma 0.2", true, ""},
+    {"search_C_cross_validation",
+     "pattern\nsearch_C m\nCmin 0.5\nCmax 2\nCdelta 2\ncross_validation 4\nverbosity 3",
+     "type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 8\n@kernel\ntype radial\ngamma "
+     "0.2\n@kernel\ntype dot",
+     true, "test"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),

@@ -92,4 +92,40 @@ TEST_F(ResultFile, AFullDiskFailsTheCommit) {
   EXPECT_EQ(read_file(name_), "earlier result\n");
 }
 
+TEST_F(ResultFile, HeldFilesArePutInPlaceInCommitOrderOnlyAtFinish) {
+  held_results held;
+  {
+    holding_results hold(&held);
+    for (const char* text : {"first\n", "second\n"}) {
+      result_file f(name_);
+      f.stream() << text;
+      EXPECT_TRUE(f.commit());
+    }
+  }
+  EXPECT_EQ(read_file(name_), "earlier result\n");
+  EXPECT_EQ(entries_in(dir_), 3);  // the two held files beside it
+  // Files of this thread are no longer held.
+  {
+    result_file f(dir_ + "/other");
+    f.stream() << "now";
+    EXPECT_TRUE(f.commit());
+  }
+  EXPECT_EQ(read_file(dir_ + "/other"), "now");
+  EXPECT_EQ(held.finish(), 0);
+  EXPECT_EQ(read_file(name_), "second\n");
+  EXPECT_EQ(entries_in(dir_), 2);
+}
+
+TEST_F(ResultFile, HeldFilesNeverFinishedLeaveNothingBehind) {
+  {
+    held_results held;
+    holding_results hold(&held);
+    result_file f(name_);
+    f.stream() << "thrown away";
+    EXPECT_TRUE(f.commit());
+  }
+  EXPECT_EQ(read_file(name_), "earlier result\n");
+  EXPECT_EQ(entries_in(dir_), 1);
+}
+
 }  // namespace

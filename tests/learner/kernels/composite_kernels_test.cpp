@@ -8,6 +8,7 @@
 
 #include "kernel_test_support.h"
 #include "kernels/kernel_aggregation.h"
+#include "kernels/kernel_copy.h"
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_lintransform.h"
 #include "kernels/kernel_radial.h"
@@ -115,6 +116,35 @@ TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
         const double value = k->calculate_K(static_cast<int>(i), static_cast<int>(j));
         expect_close(value, expected,
                      c.body + " pair " + std::to_string(i) + "," + std::to_string(j));
+      }
+    }
+  }
+}
+
+// Steps trained side by side each bind a copy: it must give the original's
+// every value to the bit, numbers that print short included.
+TEST(KernelCopy, ACopyComputesTheOriginalsValuesOnItsOwnCache) {
+  std::vector<std::string> definitions;
+  for (const composite_case& c : composite_cases()) definitions.push_back(c.body);
+  definitions.push_back("type radial\ngamma 0.12345678901234567\n");
+  definitions.push_back(
+      "type aggregation\nnumber_parts 2\nrange 1 5\nrange 6 9\n@kernel\ntype radial\ngamma "
+      "0.3333333333333333\n@kernel\ntype lintransform\na 0.7071067811865476\n@kernel\ntype "
+      "anova\ngamma 1.2345678912345\ndegree 3\n");
+  const std::unique_ptr<example_set> set = make_sparse_set(samples, set_dim);
+  for (const std::string& body : definitions) {
+    const std::unique_ptr<kernel> original = read_kernel(body);
+    const std::unique_ptr<kernel> copy = copy_kernel(*original);
+    ASSERT_TRUE(copy) << body;
+    EXPECT_EQ(written(*copy), written(*original)) << body;
+    original->init(1, set.get());
+    copy->init(1, set.get());
+    EXPECT_NE(&copy->cache(), &original->cache());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      for (std::size_t j = 0; j < samples.size(); ++j) {
+        const owned_example x(samples[i]), y(samples[j]);
+        EXPECT_TRUE(same_bits(copy->calc(x.ex, y.ex), original->calc(x.ex, y.ex)))
+            << body << " at " << i << "," << j;
       }
     }
   }
