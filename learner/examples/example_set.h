@@ -104,6 +104,10 @@ class example_set {
   void set_format(const example_format& f) { format_ = f; }
   // The multi-class machine of this set; changed by clear_alphas and
   // scale_alphas like the multipliers, dropped by permute and clear.
+  // Targets that are class labels are written with every digit they need,
+  // so that a label reads back as the very class it names.
+  void set_exact_targets() { exact_targets_ = true; }
+  bool exact_targets() const { return exact_targets_; }
   const saved_classes& classes() const { return classes_; }
   saved_classes& classes() { return classes_; }
   // Throws general_exception "ERROR: Trying to decrease dimension of
@@ -166,6 +170,7 @@ class example_set {
   std::string filename_;
   example_format format_;
   saved_classes classes_;
+  bool exact_targets_ = false;
 };
 
 // Text format of a set: reader (one section body) and writer.
@@ -183,6 +188,10 @@ inline constexpr const char* bad_delimiter = "Invalid delimiter for examples";
 // exponent. Throws no_number_exception when characters remain.
 double parse_number(const char* s, std::size_t n);
 double parse_number(const std::string& s);
+// v as the writer writes a class label: at the fewest of 15, 16 or 17
+// significant digits that parse_number reads back as v (17 where none
+// does: its digit-by-digit sums cannot reach every double).
+std::string exact_text(double v);
 
 // Reads the next field of an example; an empty field (the delimiter comes
 // first) reads as "0". Returns an empty string at end of input.

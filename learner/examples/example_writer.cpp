@@ -3,7 +3,9 @@
 #include <ios>
 #include <locale>
 #include <ostream>
+#include <string>
 
+#include "common/exceptions.h"
 #include "examples/example_set.h"
 
 std::ostream& operator<<(std::ostream& out, const example_format& format) {
@@ -14,6 +16,23 @@ std::ostream& operator<<(std::ostream& out, const example_format& format) {
     if (format.where_alpha == p) out << 'a';
   }
   return out;
+}
+
+std::string exact_text(double v) {
+  char text[64];
+  for (int digits = 15; digits < 17; ++digits) {
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
+    const std::size_t n = static_cast<std::size_t>(r.ptr - text);
+    try {
+      if (parse_number(text, n) == v) return std::string(text, n);
+    } catch (const no_number_exception&) {
+      // Beyond what the reader takes (infinite, NaN, its overflow).
+    }
+  }
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+  return std::string(text, r.ptr);
 }
 
 namespace {
@@ -42,6 +61,16 @@ class number_writer {
       out.write(text, r.ptr - text);
     else
       out << v;
+  }
+  void put_exact(double v) {
+    const std::string text = exact_text(v);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  void put_target(const example_set& set, double v) {
+    if (set.exact_targets())
+      put_exact(v);
+    else
+      put(v);
   }
 
  private:
@@ -85,7 +114,7 @@ void write_dense(std::ostream& out, number_writer& number, const example_set& se
     }
     if (k == f.where_y) {
       separate();
-      number.put(unscaled(exp, var, dim, e.y));
+      number.put_target(set, unscaled(exp, var, dim, e.y));
     }
     if (k == f.where_alpha) {
       separate();
@@ -113,7 +142,7 @@ void write_sparse(std::ostream& out, number_writer& number, const example_set& s
   if (set.has_y()) {
     separate();
     out << "y:";
-    number.put(unscaled(exp, var, set.dim(), e.y));
+    number.put_target(set, unscaled(exp, var, set.dim(), e.y));
   }
   if (set.has_alphas() && e.alpha != 0) {
     separate();
@@ -144,7 +173,7 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
     out << "classes";
     for (const double label : classes.labels) {
       out << ' ';
-      number.put(label);
+      number.put_exact(label);
     }
     out << '\n';
   }
@@ -166,11 +195,12 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
     out << '\n';
   }
   for (const saved_pair& pair : classes.pairs) {
-    out << "pair";
-    for (const double v : {pair.first, pair.second, pair.b}) {
-      out << ' ';
-      number.put(v);
-    }
+    out << "pair ";
+    number.put_exact(pair.first);
+    out << ' ';
+    number.put_exact(pair.second);
+    out << ' ';
+    number.put(pair.b);
     for (const double a : pair.alphas) {
       out << ' ';
       number.put(a);

@@ -32,12 +32,7 @@ int vote_winner(const std::vector<int>& votes) {
   return best;
 }
 
-std::string label_text(double label) {
-  char text[64];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, label, std::chars_format::general, 15);
-  return std::string(text, r.ptr);
-}
+std::string label_text(double label) { return exact_text(label); }
 
 int confusion_table::correct() const {
   int n = 0;
@@ -191,6 +186,7 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
     }
   }
   training.classes() = std::move(saved);
+  training.set_exact_targets();
   training.clear_has_alphas();
   example_format f = training.get_format();
   f.where_alpha = 0;
@@ -311,6 +307,7 @@ void svm_multiclass::predict(example_set& set) {
   const std::vector<int> predicted = classify(set);
   for (int e = 0; e < set.size(); ++e) set.set_y(e, labels[predicted[e]]);
   set.set_has_y();
+  set.set_exact_targets();
 }
 
 void svm_multiclass::print_confusion(const confusion_table& table,

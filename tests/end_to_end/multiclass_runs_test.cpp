@@ -32,6 +32,21 @@ const std::string saved_two_classes =
     "5 1\n-3 -1\npair 5 -3 0 0.5 -0.5\n";
 
 const std::vector<marlin_case> multiclass_cases = {
+    // A label with more digits than a prediction file gives its numbers
+    // is still written in full: it must read back as its class.
+    {.name = "multiclass_long_labels_are_written_in_full",
+     .args = {"train", "new"},
+     .files = {{"train",
+                "@parameters\nmulticlass\nC 100\n@kernel\ntype dot\n@examples\n"
+                "0.1234567891 0\n-7.5e-9 10\n123456789.25 20\n0.1234567891 1\n-7.5e-9 11\n"
+                "123456789.25 21\n"},
+               {"new", "format x\n-5\n10.2\n30\n"}},
+     .expected_output = "Classes : 3, pairs : 3\nAccuracy  : 1\n",
+     .match = output_match::lines_in_order,
+     .expected_files = {{"new.pred",
+                         "@examples\n# svm example set\ndimension 1\nnumber 3\nb 0\nformat xy\n"
+                         "-5 0.1234567891\n10.2 -7.5e-09\n30 123456789.25\n"}},
+     .created_files = {"train.svm"}},
     {.name = "multiclass_labels_come_back_as_read",
      .args = {"train", "new"},
      .files = {{"train", line_set("")}, {"new", "format x\n-5\n10.2\n30\n"}},

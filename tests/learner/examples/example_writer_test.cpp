@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -306,6 +307,56 @@ TEST(ExampleWriter, NumbersAreWrittenAsTheStreamWritesThem) {
     const std::string text = out.str();
     ASSERT_GE(text.size(), want.str().size());
     EXPECT_EQ(text.substr(text.size() - want.str().size()), want.str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A class label must read back as the very double it was, whatever digits
+// it needs; short labels keep their short text.
+TEST(ExactText, ReadsBackAsTheSameDoubleAndStaysShortWhereItCan) {
+  struct row {
+    double v;
+    const char* text;  // nullptr: only the round trip is checked
+  };
+  const row rows[] = {{2, "2"},
+                      {-3, "-3"},
+                      {2.5, "2.5"},
+                      {0.1, "0.1"},
+                      {-7.5e-9, nullptr},
+                      {0.1 + 0.2, nullptr},
+                      {123456789.25, "123456789.25"},
+                      {1e300, "1e+300"}};
+  for (const row& r : rows) {
+    const std::string t = exact_text(r.v);
+    EXPECT_EQ(parse_number(t), r.v) << t;
+    if (r.text) {
+      EXPECT_EQ(t, r.text);
+    }
+  }
+  // Numbers the reader cannot take back are still written.
+  EXPECT_EQ(exact_text(-std::numeric_limits<double>::max()), "-1.7976931348623157e+308");
+  EXPECT_EQ(exact_text(std::numeric_limits<double>::infinity()), "inf");
+  // Labels as typed: up to 10 digits, a point anywhere. Whatever double
+  // the reader made of them, its text reads back as that double.
+  std::uint64_t s = 7;
+  const auto draw = [&s](int n) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((s >> 33) % static_cast<std::uint64_t>(n));
+  };
+  for (int k = 0; k < 20000; ++k) {
+    std::string typed = draw(2) ? "-" : "";
+    const int digits = 1 + draw(10);
+    const int point = draw(digits + 1);
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) typed += '.';
+      typed += static_cast<char>('0' + draw(10));
+    }
+    const double v = parse_number(typed);
+    const std::string t = exact_text(v);
+    ASSERT_EQ(parse_number(t), v) << typed << " written as " << t;
   }
 }
 
