@@ -17,6 +17,7 @@
 #include "common/thread_pool.h"
 #include "driver/experiment_runner.h"
 #include "driver/input_check.h"
+#include "driver/multiclass_runner.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
@@ -119,6 +120,7 @@ int read_all_inputs(int argc, char** argv, int first, input_state& state) {
       }
     }
     check_dimensions(state);
+    check_classes(state);
   } catch (const general_exception& e) {
     console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;

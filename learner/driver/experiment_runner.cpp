@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/result_file.h"
+#include "driver/multiclass_runner.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
@@ -34,12 +35,6 @@ const char* const separator = "----------------------------------------";
 
 [[maybe_unused]] void report_missing_machine(const char* what) {
   console() << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
-}
-
-bool save_machine(example_set& training_set, const parameter_set& p) {
-  const std::string name = training_set.get_filename() + ".svm";
-  if (p.verbosity > 1) console() << "Saving trained SVM to " << name << std::endl;
-  return write_example_file(name, training_set, 16, false);
 }
 
 // The figures of a test, under the labels of the training statistics. A
@@ -107,6 +102,12 @@ std::unique_ptr<svm> make_machine(const parameter_set& p) {
   return std::make_unique<svm_regression>();
 }
 
+bool save_machine(example_set& training_set, const parameter_set& p) {
+  const std::string name = training_set.get_filename() + ".svm";
+  if (p.verbosity > 1) console() << "Saving trained SVM to " << name << std::endl;
+  return write_example_file(name, training_set, 16, false);
+}
+
 bool write_example_file(const std::string& name, example_set& set, int precision, bool heading) {
   result_file file(name);
   std::ostream& out = file.stream();
@@ -168,6 +169,7 @@ svm_result experiment_runner::test(example_set& testing) { return machine_.test(
 int run_experiment(input_state& state, bool report) {
   parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
+  if (p.is_multiclass) return run_multiclass_experiment(state, report);
 
   std::unique_ptr<svm> machine = make_machine(p);
   if (!machine) return 1;

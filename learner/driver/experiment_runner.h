@@ -25,6 +25,10 @@ int run_experiment(input_state& state, bool report = false);
 // when this build has no such machine.
 std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 
+// Writes the training set, with its machine, as its ".svm" file, with the
+// "Saving trained SVM to " line at verbosity above 1.
+bool save_machine(example_set& training_set, const parameter_set& parameters);
+
 // Creates or replaces `name` and writes the set to it, "@examples" first
 // when `heading` is set, with `precision` significant digits. Prints a line
 // and returns false when the file cannot be written.

@@ -329,6 +329,7 @@ const flag_entry flag_table[] = {
     {"quadraticloss-", &P::quadraticLoss_neg, nullptr, 1},
     {"quadraticLoss", &P::quadraticLoss_pos, &P::quadraticLoss_neg, 1},
     {"quadraticloss", &P::quadraticLoss_pos, &P::quadraticLoss_neg, 1},
+    {"multiclass", &P::is_multiclass, &P::is_pattern, 1},
     {"pattern", &P::is_pattern, nullptr, 1},
     {"regression", &P::is_pattern, nullptr, 0},
     {"scale", &P::scale, &P::scale_y, 1},
@@ -339,7 +340,13 @@ const flag_entry flag_table[] = {
     {"no_loo_estim", &P::loo_estim, nullptr, 0},
 };
 
+// The machine words other than "multiclass": the last one given wins.
+bool ends_multiclass(const std::string& key) {
+  return key == "pattern" || key == "regression" || key == "distribution";
+}
+
 void apply_key(std::istream& in, parameter_set& p, const std::string& key) {
+  if (ends_multiclass(key)) p.is_multiclass = 0;
   for (const flag_entry& f : flag_table) {
     if (key == f.key) {
       p.*f.first = f.value;

@@ -23,6 +23,9 @@ const char* const attribute_no_number = "Attribute is no number - could not read
 const char* const attribute_no_number_in = "Attribute is no number - could not read example: ";
 const char* const dimension_too_large = "Dimension too large - could not read examples";
 const char* const stream_error = "Error while reading from stream";
+const char* const pair_no_number = "Pair is no number - could not read examples";
+const char* const pair_too_short =
+    "A pair needs two class labels and a bias - could not read examples";
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -66,6 +69,8 @@ class section_reader {
   void keyword(const std::string& word);
   void read_delimiter();
   void read_format();
+  void read_line_numbers(std::vector<double>& numbers, const char* message);
+  void read_pair();
   void read_dense_example();
   void read_line_values();
   void read_sparse_example();
@@ -174,6 +179,10 @@ void section_reader::keyword(const std::string& word) {
   } else if (word == "b") {
     read_word(field_);
     set_.set_b(parse_number(field_));
+  } else if (word == "classes") {
+    read_line_numbers(set_.classes().labels, class_no_number);
+  } else if (word == "pair") {
+    read_pair();
   } else if (word == "delimiter") {
     read_delimiter();
   } else if (word == "format") {
@@ -181,6 +190,33 @@ void section_reader::keyword(const std::string& word) {
   } else {
     throw read_exception(keep_message("Unknown parameter: ", word.c_str()));
   }
+}
+
+// The numbers up to the end of the line; the vector grows only with what
+// the line holds.
+void section_reader::read_line_numbers(std::vector<double>& numbers, const char* message) {
+  numbers.clear();
+  for (;;) {
+    skip_blanks();
+    const int c = chars_.peek();
+    if (c == stream_chars::end || c == '\n') break;
+    read_word(field_);
+    if (field_.empty()) break;
+    numbers.push_back(number_or_throw(field_.data(), field_.size(), message));
+  }
+}
+
+// "pair FIRST SECOND B ALPHA...": one pair machine of a multi-class machine.
+void section_reader::read_pair() {
+  std::vector<double> numbers;
+  read_line_numbers(numbers, pair_no_number);
+  if (numbers.size() < 3) throw read_exception(pair_too_short);
+  saved_pair pair;
+  pair.first = numbers[0];
+  pair.second = numbers[1];
+  pair.b = numbers[2];
+  pair.alphas.assign(numbers.begin() + 3, numbers.end());
+  set_.classes().pairs.push_back(std::move(pair));
 }
 
 void section_reader::read_delimiter() {

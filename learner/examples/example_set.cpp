@@ -186,16 +186,22 @@ void example_set::permute() {
     int j = static_cast<int>(r * (i + 1) / 32768);
     exchange(i, j);
   }
+  // The pair multipliers follow the order of the examples: a new order
+  // leaves none to start from.
+  for (saved_pair& pair : classes_.pairs) pair.alphas.clear();
   refresh_caches();
 }
 
 void example_set::clear_alphas() {
   for (int i = 0; i < capacity_; ++i) records_[i].alpha = 0;
+  for (saved_pair& pair : classes_.pairs) pair.alphas.clear();
   refresh_caches();
 }
 
 void example_set::scale_alphas(double f) {
   for (int i = 0; i < capacity_; ++i) records_[i].alpha *= f;
+  for (saved_pair& pair : classes_.pairs)
+    for (double& a : pair.alphas) a *= f;
   refresh_caches();
 }
 
@@ -210,4 +216,5 @@ void example_set::clear() {
   b_ = 0;
   has_y_ = 0;
   has_alphas_ = 0;
+  classes_ = {};
 }

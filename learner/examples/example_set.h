@@ -24,6 +24,24 @@ struct svm_example {
   double alpha = 0;
 };
 
+// One pair machine of a multi-class machine as a ".svm" file holds it: the
+// labels of its two classes (the first one is its class +1), its bias and
+// the multipliers of the examples of those two classes, in set order.
+struct saved_pair {
+  double first = 0;
+  double second = 0;
+  double b = 0;
+  std::vector<double> alphas;
+};
+
+// A trained multi-class machine carried by its training set: the classes
+// in their order and one entry per pair. Empty for every other set.
+struct saved_classes {
+  std::vector<double> labels;
+  std::vector<saved_pair> pairs;
+  bool empty() const { return labels.empty() && pairs.empty(); }
+};
+
 // The text layout of a set. Positions are 1-based, 0 = item absent.
 struct example_format {
   int sparse = 0;
@@ -84,6 +102,10 @@ class example_set {
   void clear_has_alphas() { has_alphas_ = 0; }
   void set_filename(const std::string& name);
   void set_format(const example_format& f) { format_ = f; }
+  // The multi-class machine of this set; changed by clear_alphas and
+  // scale_alphas like the multipliers, dropped by permute and clear.
+  const saved_classes& classes() const { return classes_; }
+  saved_classes& classes() { return classes_; }
   // Throws general_exception "ERROR: Trying to decrease dimension of
   // examples" when d < dim ("ERROR: Dimension of examples too large" when
   // d > max_dim); otherwise sets dim and drops the scaling.
@@ -143,6 +165,7 @@ class example_set {
   int dim_ = 0;
   std::string filename_;
   example_format format_;
+  saved_classes classes_;
 };
 
 // Text format of a set: reader (one section body) and writer.

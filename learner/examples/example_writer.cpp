@@ -138,6 +138,16 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
   out << "dimension " << set.dim() << '\n';
   out << "number " << set.size() << '\n';
   out << "b " << set.get_b() << '\n';
+  number_writer number(out);
+  const saved_classes& classes = set.classes();
+  if (!classes.labels.empty()) {
+    out << "classes";
+    for (const double label : classes.labels) {
+      out << ' ';
+      number.put(label);
+    }
+    out << '\n';
+  }
   if (f.delimiter != ' ') out << "delimiter '" << f.delimiter << "'\n";
   if (!f.sparse) {
     if (f.where_y == 0 && set.has_y()) f.where_y = 4;
@@ -145,7 +155,6 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
     set.set_format(f);
   }
   out << "format " << f << '\n';
-  number_writer number(out);
   for (int i = 0; i < set.capacity(); ++i) {
     const svm_example e = set.get_example(i);
     if (!e.att) continue;
@@ -153,6 +162,18 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
       write_sparse(out, number, set, e);
     } else {
       write_dense(out, number, set, e);
+    }
+    out << '\n';
+  }
+  for (const saved_pair& pair : classes.pairs) {
+    out << "pair";
+    for (const double v : {pair.first, pair.second, pair.b}) {
+      out << ' ';
+      number.put(v);
+    }
+    for (const double a : pair.alphas) {
+      out << ' ';
+      number.put(a);
     }
     out << '\n';
   }

@@ -55,7 +55,7 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   // One training alone never asks for a value again that the rows lost, so
   // the memo starts with the second binding (folds, steps of a search).
   // With a memo the rows take the rest of the one budget.
-  if (key && set && (memo || bindings > 1)) {
+  if (key && set && (memo || bindings > 1 || rebinding_expected)) {
     if (!memo) memo = std::make_unique<kernel_memo>();
     memo->bind(*set, n, budget.memo(), *key);
     rows.set_budget(std::max(budget.total - budget.memo(), one_row));

@@ -47,6 +47,10 @@ class kernel_cache {
   // row at least): rows and kept values start over, the memo keeps what it
   // knows of the same examples under the same key.
   void bind(const example_set* set, int kernel_cache_mb);
+  // The run will bind again to sets that share examples with this one (the
+  // pairs of a multi-class machine): the memo starts with the next binding
+  // instead of the second.
+  void expect_rebinding() { rebinding_expected = true; }
   // Drops every row and every kept row and column; the memo stays.
   void clear();
 
@@ -129,6 +133,7 @@ class kernel_cache {
   std::unique_ptr<kernel_memo> memo;
   // Bindings so far; the memo starts with the second.
   int bindings = 0;
+  bool rebinding_expected = false;
   // Computes the pending rows together (see rows_values).
   void compute_pending(const example_set& set, int to);
   // out[js[m]] = calc(x, example js[m] of set) for m < count, in blocks

@@ -20,6 +20,7 @@ struct parameter_set {
   int scale_y = 1;                // scale targets too; 0 for classification
   example_format default_format;  // layout of example sets read later
   int is_pattern = 0;             // 1 classification, 0 regression
+  int is_multiclass = 0;          // 1: one classifier per pair of classes, by votes
   int is_linear = 1;              // set by the driver: 1 for the plain dot kernel
   int is_distribution = 0;
   int biased = 1;

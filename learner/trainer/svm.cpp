@@ -104,7 +104,8 @@ svm_result svm::train(example_set* training_examples) {
 
   compute_bias();
   trace(1, "Done training: ", iterations, " iterations.");
-  if (traces(1)) console() << "Target function: " << target_function() << std::endl;
+  last_run = {iterations, target_function()};
+  if (traces(1)) console() << "Target function: " << last_run.target << std::endl;
   const svm_result result = print_statistics();
   if (!write_weight_file(*examples)) ++unwritten_files_;
   if (traces(1)) print_time_table(times);

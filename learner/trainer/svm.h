@@ -26,6 +26,12 @@ struct cost_settings {
   double Lneg = 1;  // cost multiplier of the positive side
 };
 
+// What the last training reports besides its statistics.
+struct training_outcome {
+  int iterations = 0;     // optimizer iterations
+  double target = 0;      // the dual objective W reached
+};
+
 // Sums of the convergence tests over the active variables: every
 // multiplier, and the gradients of the free ones, side by side.
 struct free_sums {
@@ -132,6 +138,8 @@ class svm : protected decomposition_state {
   void set_verbosity(int v) { verbosity_level = v; }
   // The costs of the last run, for the runs that follow to start from.
   const cost_settings& costs_in_effect() const { return costs; }
+  // Iterations and dual objective of the last run (zero before one).
+  const training_outcome& outcome_of_run() const { return last_run; }
   // The phase times of the last run.
   const phase_times& times_of_run() const { return times; }
   // How many "wtest.dat" and "accuracy.dat" files this machine could not
@@ -287,6 +295,7 @@ class svm : protected decomposition_state {
   int verbosity_level = 0;                    // console detail
   int working_set_limit = 0;                  // parameter working_set_size within the training set
   phase_times times;                          // ticks per phase of the run
+  training_outcome last_run;                  // iterations and W of the last run
   std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
   std::vector<double> predict_values;         // scratch of predict: their kernel values
 

@@ -1,0 +1,22 @@
+#ifndef MARLIN_DRIVER_MULTICLASS_RUNNER_H
+#define MARLIN_DRIVER_MULTICLASS_RUNNER_H
+
+#include <vector>
+
+#include "driver/input_state.h"
+
+// The classes of a multi-class run: those a saved machine lists, in its
+// order, then the labels of the training set not among them, in order of
+// first appearance.
+std::vector<double> run_classes(const example_set& training_set);
+
+// Under "multiclass": throws read_exception when the training set has
+// fewer than two classes. Nothing otherwise.
+void check_classes(const input_state& state);
+
+// The experiment of run_experiment for a multi-class machine: training,
+// cross-validation or sliding window, search for C, tests and predictions,
+// the ".svm" file. Returns the exit status.
+int run_multiclass_experiment(input_state& state, bool report);
+
+#endif

@@ -1,0 +1,299 @@
+#include "trainer/svm_multiclass.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iomanip>
+#include <unordered_map>
+#include <utility>
+
+#include "common/console.h"
+#include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
+#include "parameters/parameter_set.h"
+
+std::vector<double> class_order(const example_set& set) {
+  std::vector<double> classes;
+  for (int i = 0; i < set.size(); ++i)
+    if (class_of(classes, set.get_y(i)) < 0) classes.push_back(set.get_y(i));
+  return classes;
+}
+
+int class_of(const std::vector<double>& classes, double label) {
+  for (std::size_t c = 0; c < classes.size(); ++c)
+    if (classes[c] == label) return static_cast<int>(c);
+  return -1;
+}
+
+int vote_winner(const std::vector<int>& votes) {
+  int best = 0;
+  for (std::size_t c = 1; c < votes.size(); ++c)
+    if (votes[c] > votes[best]) best = static_cast<int>(c);
+  return best;
+}
+
+std::string label_text(double label) {
+  char text[64];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, label, std::chars_format::general, 15);
+  return std::string(text, r.ptr);
+}
+
+int confusion_table::correct() const {
+  int n = 0;
+  for (int c = 0; c < classes; ++c) n += counts[static_cast<std::size_t>(c) * classes + c];
+  return n;
+}
+
+int confusion_table::total() const {
+  int n = others;
+  for (const int k : counts) n += k;
+  return n;
+}
+
+double confusion_table::accuracy() const { return static_cast<double>(correct()) / total(); }
+
+struct svm_multiclass::pair_machine {
+  int first = 0, second = 0;
+  std::unique_ptr<example_set> set;
+  std::unique_ptr<svm> machine;
+  // The training example behind each multiplier other than 0, with it, in
+  // the order of the pair's set: predictions add their terms in this order.
+  std::vector<std::pair<int, double>> terms;
+  // A pair missing one of its classes (a fold may) always votes for the
+  // other: +1 for the first class, -1 for the second, 0 when trained.
+  int fixed_vote = 0;
+};
+
+svm_multiclass::svm_multiclass(::kernel& k, const parameter_set& p, std::vector<double> classes,
+                               machine_factory make)
+    : the_kernel(k), parameters(p), labels(std::move(classes)), make_machine(std::move(make)) {}
+
+svm_multiclass::~svm_multiclass() = default;
+
+int svm_multiclass::unwritten_files() const {
+  int n = earlier_unwritten;
+  for (const auto& pair : pairs)
+    if (pair->machine) n += pair->machine->unwritten_files();
+  return n;
+}
+
+namespace {
+
+// The saved pair of classes (first, second) whose multipliers fit `count`
+// examples, or null.
+const saved_pair* saved_start(const saved_classes& saved, double first, double second,
+                              std::size_t count) {
+  for (const saved_pair& s : saved.pairs)
+    if (s.first == first && s.second == second && s.alphas.size() == count) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int verbosity) {
+  const double first = labels[pair.first], second = labels[pair.second];
+  pair.set = std::make_unique<example_set>();
+  example_set& set = *pair.set;
+  set.set_dim(training.dim());
+  set.set_has_y();
+  if (training.get_exp() && training.get_var())
+    set.set_scaling(training.get_exp(), training.get_var());
+  std::vector<int> members;
+  int on_first = 0;
+  for (int i = 0; i < training.size(); ++i) {
+    const double y = training.get_y(i);
+    if (y == first || y == second) members.push_back(i);
+    if (y == first) ++on_first;
+  }
+  const saved_pair* start = saved_start(training.classes(), first, second, members.size());
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    const svm_example e = training.get_example(members[m]);
+    const double y = e.y == first ? 1.0 : -1.0;
+    set.add_example_sparse(e.length, e.att, y, start ? start->alphas[m] : 0.0);
+  }
+  set.compress();
+  if (start) set.set_has_alphas();
+  pair_report& report = pair_reports.emplace_back();
+  report.first = pair.first;
+  report.second = pair.second;
+  const int on_second = static_cast<int>(members.size()) - on_first;
+  if (on_first == 0 || on_second == 0) {
+    pair.fixed_vote = on_first > 0 || on_second == 0 ? 1 : -1;
+    return;
+  }
+  // Training reorders the pair's set; each attribute array names its example.
+  std::unordered_map<const svm_attribute*, int> member_of;
+  for (int q = 0; q < set.size(); ++q) member_of[set.get_example(q).att] = members[q];
+
+  the_kernel.init(parameters.kernel_cache, &set);
+  pair.machine = make_machine();
+  pair.machine->init(&the_kernel, parameters);
+  pair.machine->set_verbosity(verbosity);
+  const svm_result r = pair.machine->train(&set);
+  report.svs = r.number_svs;
+  report.bsv = r.number_bsv;
+  report.iterations = pair.machine->outcome_of_run().iterations;
+  report.target = pair.machine->outcome_of_run().target;
+  for (int q = 0; q < set.size(); ++q)
+    if (set.get_alpha(q) != 0)
+      pair.terms.push_back({member_of[set.get_example(q).att], set.get_alpha(q)});
+}
+
+svm_result svm_multiclass::train(example_set& training, int verbosity) {
+  for (const auto& pair : pairs)
+    if (pair->machine) earlier_unwritten += pair->machine->unwritten_files();
+  pairs.clear();
+  pair_reports.clear();
+  trained_on = &training;
+  the_kernel.cache().expect_rebinding();
+  const int k = static_cast<int>(labels.size());
+  for (int a = 0; a < k; ++a) {
+    for (int b = a + 1; b < k; ++b) {
+      auto pair = std::make_unique<pair_machine>();
+      pair->first = a;
+      pair->second = b;
+      train_pair(*pair, training, verbosity - 2);
+      pairs.push_back(std::move(pair));
+    }
+  }
+  // Predictions read the values of the whole set, kept from the pairs.
+  the_kernel.init(parameters.kernel_cache, &training);
+
+  std::vector<double> by_example(training.size(), 0.0);
+  std::vector<char> has_term(training.size(), 0);
+  saved_classes saved;
+  saved.labels = labels;
+  for (const auto& pair : pairs) {
+    saved_pair& s = saved.pairs.emplace_back();
+    s.first = labels[pair->first];
+    s.second = labels[pair->second];
+    if (pair->machine) {
+      s.b = pair->set->get_b();
+      std::fill(by_example.begin(), by_example.end(), 0.0);
+      for (const auto& [i, a] : pair->terms) {
+        by_example[i] = a;
+        has_term[i] = 1;
+      }
+    }
+    for (int i = 0; i < training.size(); ++i) {
+      const double y = training.get_y(i);
+      if (y == s.first || y == s.second) s.alphas.push_back(by_example[i]);
+    }
+  }
+  training.classes() = std::move(saved);
+  training.clear_has_alphas();
+  example_format f = training.get_format();
+  f.where_alpha = 0;
+  training.set_format(f);
+
+  support.clear();
+  for (int i = 0; i < training.size(); ++i)
+    if (has_term[i]) support.push_back(i);
+  // An example can be bounded in one pair and free in another: the bounded
+  // ones are counted per pair.
+  int bounded_count = 0;
+  for (const pair_report& p : pair_reports) bounded_count += p.bsv;
+  confusion_table table;
+  svm_result r = test(training, &table);
+  r.pred_loss = r.loss;
+  r.pred_accuracy = r.accuracy;
+  r.number_svs = static_cast<int>(support.size());
+  r.number_bsv = bounded_count;
+  if (verbosity > 1) print_statistics(training, table, r.number_svs);
+  return r;
+}
+
+std::vector<int> svm_multiclass::classify(const example_set& set) {
+  std::vector<int> predicted(set.size(), 0);
+  if (!trained_on || labels.empty()) return predicted;
+  std::vector<double> values(trained_on->size(), 0.0);
+  std::vector<int> votes(labels.size(), 0);
+  for (int e = 0; e < set.size(); ++e) {
+    the_kernel.cache().values_against(*trained_on, set.get_example(e), support, values.data());
+    std::fill(votes.begin(), votes.end(), 0);
+    for (const auto& pair : pairs) {
+      int vote = pair->fixed_vote;
+      if (vote == 0) {
+        double s = 0;
+        for (const auto& [i, a] : pair->terms) s += a * values[i];
+        vote = pair->machine->prediction_from_sum(s) > 0 ? 1 : -1;
+      }
+      ++votes[vote > 0 ? pair->first : pair->second];
+    }
+    predicted[e] = vote_winner(votes);
+  }
+  return predicted;
+}
+
+confusion_table svm_multiclass::tally(const example_set& set,
+                                      const std::vector<int>& predicted) const {
+  confusion_table table;
+  table.classes = static_cast<int>(labels.size());
+  table.counts.assign(static_cast<std::size_t>(table.classes) * table.classes, 0);
+  for (int e = 0; e < set.size(); ++e) {
+    const double y = trained_on ? trained_on->unscale_y(set.get_y(e)) : set.get_y(e);
+    const int truth = class_of(labels, y);
+    if (truth < 0)
+      ++table.others;
+    else
+      ++table.counts[static_cast<std::size_t>(truth) * table.classes + predicted[e]];
+  }
+  return table;
+}
+
+svm_result svm_multiclass::test(const example_set& set, confusion_table* table) {
+  const confusion_table t = tally(set, classify(set));
+  svm_result r;
+  r.accuracy = t.accuracy();
+  r.loss = r.MAE = r.MSE = 1 - r.accuracy;
+  // Precision and recall belong to two classes; none here.
+  r.precision = r.recall = r.pred_precision = r.pred_recall = -1;
+  if (table) *table = t;
+  return r;
+}
+
+void svm_multiclass::predict(example_set& set) {
+  const std::vector<int> predicted = classify(set);
+  for (int e = 0; e < set.size(); ++e) set.set_y(e, labels[predicted[e]]);
+  set.set_has_y();
+}
+
+void svm_multiclass::print_confusion(const confusion_table& table,
+                                     const std::vector<double>& classes) {
+  std::size_t width = 4;
+  for (const double c : classes) width = std::max(width, label_text(c).size());
+  for (const int n : table.counts) width = std::max(width, std::to_string(n).size());
+  std::ostream& out = console();
+  out << "Predicted classes (rows: true class, columns: predicted class):" << std::endl;
+  out << std::setw(static_cast<int>(width)) << ""
+      << " |";
+  for (const double c : classes) out << ' ' << std::setw(static_cast<int>(width)) << label_text(c);
+  out << std::endl;
+  out << std::string(width + 1, '-') << '+' << std::string((width + 1) * classes.size(), '-')
+      << std::endl;
+  for (int row = 0; row < table.classes; ++row) {
+    out << std::setw(static_cast<int>(width)) << label_text(classes[row]) << " |";
+    for (int col = 0; col < table.classes; ++col)
+      out << ' ' << std::setw(static_cast<int>(width))
+          << table.counts[static_cast<std::size_t>(row) * table.classes + col];
+    out << std::endl;
+  }
+  if (table.others > 0) out << "Examples of no training class: " << table.others << std::endl;
+}
+
+void svm_multiclass::print_statistics(const example_set&, const confusion_table& table,
+                                      int distinct_svs) const {
+  std::ostream& out = console();
+  out << "----------------------------------------" << std::endl;
+  for (const pair_report& p : pair_reports) {
+    out << "Pair " << label_text(labels[p.first]) << " vs " << label_text(labels[p.second]) << ": "
+        << p.svs << " SVs, " << p.bsv << " bounded SVs, " << p.iterations
+        << " iterations, target function " << p.target << std::endl;
+  }
+  out << "Classes : " << labels.size() << ", pairs : " << pair_reports.size() << std::endl;
+  out << "Support Vectors (distinct) : " << distinct_svs << std::endl;
+  out << "Accuracy  : " << table.accuracy() << std::endl;
+  out << std::endl;
+  print_confusion(table, labels);
+  out << std::endl;
+}

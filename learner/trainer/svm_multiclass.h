@@ -1,0 +1,103 @@
+#ifndef MARLIN_TRAINER_SVM_MULTICLASS_H
+#define MARLIN_TRAINER_SVM_MULTICLASS_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "examples/example_set.h"
+#include "trainer/svm.h"
+#include "trainer/svm_result.h"
+
+class kernel;
+struct parameter_set;
+
+// The class labels of a set in the order they first appear; labels are
+// compared exactly, as read.
+std::vector<double> class_order(const example_set& set);
+
+// The class of a label among `classes`, -1 when it is none of them.
+int class_of(const std::vector<double>& classes, double label);
+
+// The winner of a vote: the class with the most votes, the earliest class
+// on a tie.
+int vote_winner(const std::vector<int>& votes);
+
+// A label as the example writer prints a target (15 significant digits).
+std::string label_text(double label);
+
+// Counts of true class (rows) against predicted class (columns), in class
+// order; `others` counts examples whose label is none of the classes.
+struct confusion_table {
+  int classes = 0;
+  std::vector<int> counts;  // classes x classes, row-major
+  int others = 0;
+  int correct() const;
+  int total() const;
+  // correct / total, others included as errors.
+  double accuracy() const;
+};
+
+// What one pair machine reports after training.
+struct pair_report {
+  int first = 0, second = 0;  // class indices, first < second
+  int svs = 0, bsv = 0, iterations = 0;
+  double target = 0;
+};
+
+// A multi-class classifier: one pattern machine per pair of classes (i, j),
+// i before j in the class order, class i as +1, trained on the examples of
+// the two classes alone; a prediction is the class with most pair votes.
+// All pairs use the one kernel, whose store keeps the values of two
+// training examples for the pairs that follow (kernel_cache::expect_rebinding).
+class svm_multiclass {
+ public:
+  using machine_factory = std::function<std::unique_ptr<svm>()>;
+
+  svm_multiclass(::kernel& k, const parameter_set& p, std::vector<double> classes,
+                 machine_factory make);
+  svm_multiclass(const svm_multiclass&) = delete;
+  svm_multiclass& operator=(const svm_multiclass&) = delete;
+  ~svm_multiclass();
+
+  // Trains every pair on `training` (its pair multipliers, when they fit,
+  // start the pairs), leaves the machine in training.classes() and prints
+  // the statistics when verbosity is above 1. The pairs train at
+  // verbosity - 2.
+  svm_result train(example_set& training, int verbosity);
+  // Predicted class index of every example of set.
+  std::vector<int> classify(const example_set& set);
+  // Accuracy of a set with targets (loss, MAE and MSE: the error share).
+  svm_result test(const example_set& set, confusion_table* table = nullptr);
+  // Replaces every target by the predicted label.
+  void predict(example_set& set);
+
+  const std::vector<double>& classes() const { return labels; }
+  const std::vector<pair_report>& reports() const { return pair_reports; }
+  int unwritten_files() const;
+
+  // Prints the table with a header line.
+  static void print_confusion(const confusion_table& table, const std::vector<double>& classes);
+
+ private:
+  struct pair_machine;
+
+  void train_pair(pair_machine& pair, example_set& training, int verbosity);
+  confusion_table tally(const example_set& set, const std::vector<int>& predicted) const;
+  void print_statistics(const example_set& training, const confusion_table& table,
+                        int distinct_svs) const;
+
+  ::kernel& the_kernel;
+  const parameter_set& parameters;
+  std::vector<double> labels;
+  machine_factory make_machine;
+  std::vector<std::unique_ptr<pair_machine>> pairs;
+  std::vector<pair_report> pair_reports;
+  // The training examples with a multiplier in some pair, ascending.
+  std::vector<int> support;
+  const example_set* trained_on = nullptr;
+  int earlier_unwritten = 0;
+};
+
+#endif
