@@ -11,9 +11,9 @@ tolerances (marlin convergence_epsilon 1e-4, svm-train -e 1e-5), a 64 MB cache
 for both. Each set is trained with three sets of labels for its classes:
   0..k-1      the labels as shipped;
   sparse      non-contiguous integers, negative ones among them;
-  fractional  numbers with fractions; svm-train keeps its labels as integers,
-              so it gets the class numbers instead and its predictions are
-              mapped back.
+  fractional  numbers with fractions, some with more digits than six; svm-train
+              keeps its labels as integers, so it gets the class numbers
+              instead and its predictions are mapped back.
 Checked per case:
   - every pair's "target function" against the obj that svm-train prints for
     that pair: relative difference <= 1e-3. svm-train prints one obj per pair
@@ -43,7 +43,7 @@ SETS = [("iris", "iris.csv"), ("wine", "wine_data.csv"), ("digits", "digits.csv.
 LABELS = {
     "0..k-1": list(range(10)),
     "sparse": [-3, 2, 10, -7, 25, 0, -12, 4, 100, -1],
-    "fractional": [-3, 2.5, 10, -0.75, 7.125, 0.1, -12.5, 1e-3, 42.25, -1],
+    "fractional": [2.5, -3, 1234.5678, -0.75, 10, 0.1, -12.5, 1e-3, 3.14159265358979, -1],
 }
 PAIR = re.compile(r"^Pair (\S+) vs (\S+): (\d+) SVs, (\d+) bounded SVs, (\d+) iterations, "
                   r"target function (\S+)$", re.M)
@@ -59,6 +59,21 @@ def libsvm_pairs(out, model):
     if len(objs) != len(order):
         raise RuntimeError("svm-train printed %d objectives for %d pairs" % (len(objs), len(order)))
     return dict(zip(order, zip(objs, nsvs)))
+
+
+def as_classes(pred, names):
+    """The predictions with each value that is a class label rounded to six
+    digits read as that class; also the set of such (value, label)."""
+    rounded = {}
+    for c in names:
+        rounded.setdefault(float("%.6g" % c), []).append(float(c))
+    out, inexact = [], set()
+    for v in pred:
+        if v not in names and len(rounded.get(v, [])) == 1:
+            inexact.add((v, rounded[v][0]))
+            v = rounded[v][0]
+        out.append(v)
+    return np.array(out), inexact
 
 
 def one_case(marlin, work, name, data, labelset, kernel_name, C):
@@ -98,8 +113,8 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
         print("%-32s marlin failed (status %d): %s  MISSED"
               % (tag, e.returncode, (e.stdout + e.stderr).strip().splitlines()[-1:]))
         return False, 0.0, lib_time
-    mar_pred = read_pred(os.path.join(d, "test.mar.pred"))
-    mar_nsv = re.findall(r"Support Vectors\s*:\s*(\d+)", mar_out)
+    mar_pred, inexact = as_classes(read_pred(os.path.join(d, "test.mar.pred")), names)
+    mar_nsv = re.findall(r"Support Vectors (?:\(distinct\) )?\s*:\s*(\d+)", mar_out)
     mar_nsv = int(mar_nsv[-1]) if mar_nsv else -1
 
     # Every pair of svm-train's once in marlin's lines, whichever way round.
@@ -121,13 +136,16 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
     agree = np.mean(mar_pred == lib_pred) if len(mar_pred) == len(lib_pred) else 0.0
     mar_acc = np.mean(mar_pred == yte) if len(mar_pred) == len(yte) else 0.0
     lib_acc = np.mean(lib_pred == yte)
-    ok = pairs_ok and worst <= 1e-3 and agree >= 0.99 and abs(mar_acc - lib_acc) <= 0.01
+    ok = pairs_ok and not inexact and worst <= 1e-3 and agree >= 0.99 and abs(mar_acc - lib_acc) <= 0.01
     print("%-32s pairs %2d/%-2d  worst obj rel %.1e (%s)  SVs %d/%d (pair worst %.0f%%)  "
           "agree %.4f  acc %.4f/%.4f  time %.2f  %s"
           % (tag, len(seen), len(lib), worst, worst_pair, mar_nsv, lib_nsv, 100 * sv_worst,
              agree, mar_acc, lib_acc, mar_time / lib_time, "ok" if ok else "MISSED"))
     if missing:
         print("  pairs marlin printed that svm-train has not (or twice): " + ", ".join(missing))
+    if inexact:
+        print("  the .pred file holds rounded labels (read as their classes above): "
+              + ", ".join("%r for %r" % vc for vc in sorted(inexact)))
     if not PAIR.search(mar_out):
         print("  marlin printed no pair lines; its output ends:\n" + mar_out[-1500:])
     return ok, mar_time, lib_time
