@@ -52,6 +52,8 @@ void print_loss_pair(const parameter_set& p, double loss_pos, double loss_neg) {
 void print_rates(const parameter_set& p, double accuracy, double precision, double recall) {
   if (p.is_pattern != 1) return;
   console() << "Accuracy  : " << accuracy << std::endl;
+  // No positive class among several.
+  if (p.is_multiclass) return;
   console() << "Precision : " << precision << std::endl;
   console() << "Recall    : " << recall << std::endl;
 }

@@ -288,6 +288,10 @@ int complete_input(input_state& state) {
     }
   }
   state.parameters->is_linear = state.is_linear;
+  // A saved multi-class machine serves only a multi-class training; its
+  // lines must not reappear in the files of other sets.
+  if (!state.parameters->is_multiclass) state.training_set->classes() = {};
+  for (const auto& set : state.test_sets) set->classes() = {};
   if (state.the_kernel == nullptr) {
     kernel_container container;
     state.the_kernel = container.take_kernel();

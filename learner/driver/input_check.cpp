@@ -1,5 +1,4 @@
 #include "driver/input_check.h"
-#include "common/console.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,14 +10,17 @@
 #include <vector>
 
 #include "common/bounded_input.h"
+#include "common/console.h"
 #include "common/exceptions.h"
 #include "driver/cross_validation.h"
 #include "driver/entry.h"
 #include "driver/experiment_runner.h"
+#include "driver/multiclass_runner.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
+#include "trainer/svm_multiclass.h"
 
 namespace {
 
@@ -294,7 +296,7 @@ void check_targets(const input_state& state, given_sections given, const set_ori
   const bool plus_minus_one =
       targets.size() <= 2 &&
       std::all_of(targets.begin(), targets.end(), [](double y) { return y == 1 || y == -1; });
-  if (p.is_pattern && !plus_minus_one) {
+  if (p.is_pattern && !p.is_multiclass && !plus_minus_one) {
     double other = 0;
     for (const double y : targets) {
       if (y != 1 && y != -1) {
@@ -304,7 +306,8 @@ void check_targets(const input_state& state, given_sections given, const set_ori
     }
     warn(where, "classification, but the training set has targets other than +1 and -1 (" +
                     number_text(other) +
-                    "): every target above 0 counts as class +1, all others as class -1");
+                    "): every target above 0 counts as class +1, all others as class -1; "
+                    "\"multiclass\" in place of \"pattern\" trains one class per label");
   }
   if (!given.parameters || p.is_pattern) return;
   if (plus_minus_one) {
@@ -357,6 +360,7 @@ bool dimensions_backed(const input_state& state, const std::vector<set_origin>& 
 }
 
 std::string machine_name(const parameter_set& p) {
+  if (p.is_multiclass) return "multi-class classification (one machine per pair of classes)";
   if (p.is_distribution) return "distribution estimation (one class)";
   if (p.is_nu) return p.is_pattern ? "nu classification" : "nu regression";
   return p.is_pattern ? "classification" : "regression";
@@ -378,6 +382,21 @@ std::string search_name(char search) {
 void print_set(const char* role, const example_set& set) {
   console() << role << set.get_filename() << ": " << set.size() << " examples, dimension "
             << set.dim() << ", format " << set.get_format() << std::endl;
+}
+
+// The classes of a multi-class run in their order, with their examples.
+void print_classes(const example_set& training) {
+  const std::vector<double> classes = run_classes(training);
+  std::vector<int> counts(classes.size(), 0);
+  for (int i = 0; i < training.size(); ++i) {
+    const int c = class_of(classes, training.get_y(i));
+    if (c >= 0) ++counts[c];
+  }
+  console() << "Classes     : " << classes.size() << ", in this order:";
+  for (std::size_t c = 0; c < classes.size(); ++c)
+    console() << (c == 0 ? " " : ", ") << label_text(classes[c]) << " (" << counts[c]
+              << (counts[c] == 1 ? " example)" : " examples)");
+  console() << std::endl;
 }
 
 void print_summary(const input_state& state, bool parameters_given, int threads) {
@@ -416,6 +435,7 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
                         : "none")
             << std::endl;
   print_set("Training set: ", *state.training_set);
+  if (p.is_multiclass) print_classes(*state.training_set);
   for (auto k = state.test_sets.rbegin(); k != state.test_sets.rend(); ++k) {
     print_set((*k)->has_y() ? "Test set    : " : "Predict set : ", **k);
   }
@@ -486,6 +506,12 @@ int check_inputs(int argc, char** argv, int first, int threads) {
   check_observer observer;
   if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
   if (!dimensions_backed(state, observer.origins)) return 1;
+  try {
+    check_classes(state);
+  } catch (const general_exception& e) {
+    console() << "*** Error while reading input: " << e.message << std::endl;
+    return 1;
+  }
   const given_sections given{state.parameters != nullptr, state.the_kernel != nullptr};
   if (complete_input(state) != 0) {
     console() << "*** ERROR: no training set of at least 2 examples: a run would end here"

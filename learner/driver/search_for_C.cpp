@@ -187,13 +187,16 @@ void print_result_block(const parameter_set& p, const svm_result& r) {
   console() << "MSE: " << r.MSE << std::endl;
   console() << "VCdim <= " << r.VCdim << std::endl;
   if (p.is_pattern == 1) {
+    // Precision and recall name a positive class, which a multi-class
+    // machine does not have.
+    const bool two_classes = p.is_multiclass == 0;
     console() << "Accuracy  : " << r.accuracy << std::endl;
-    console() << "Precision : " << r.precision << std::endl;
-    console() << "Recall    : " << r.recall << std::endl;
+    if (two_classes) console() << "Precision : " << r.precision << std::endl;
+    if (two_classes) console() << "Recall    : " << r.recall << std::endl;
     if (p.cross_validation == 0) {
       console() << "predicted Accuracy  : " << r.pred_accuracy << std::endl;
-      console() << "predicted Precision : " << r.pred_precision << std::endl;
-      console() << "predicted Recall    : " << r.pred_recall << std::endl;
+      if (two_classes) console() << "predicted Precision : " << r.pred_precision << std::endl;
+      if (two_classes) console() << "predicted Recall    : " << r.pred_recall << std::endl;
     }
   }
   console() << "Support Vectors : " << r.number_svs << std::endl;

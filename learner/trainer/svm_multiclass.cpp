@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/thread_pool.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
@@ -137,6 +138,15 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
   for (int q = 0; q < set.size(); ++q)
     if (set.get_alpha(q) != 0)
       pair.terms.push_back({member_of[set.get_example(q).att], set.get_alpha(q)});
+  // The terms are all a prediction needs besides the bias and the target
+  // scale (prediction_from_sum): the copies of the examples go, so that
+  // k - 1 copies of each example do not outlive the training of its pair.
+  const double b = set.get_b();
+  set.clear();
+  set.set_dim(training.dim());
+  if (training.get_exp() && training.get_var())
+    set.set_scaling(training.get_exp(), training.get_var());
+  set.set_b(b);
 }
 
 svm_result svm_multiclass::train(example_set& training, int verbosity) {
@@ -203,26 +213,64 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
   return r;
 }
 
+int svm_multiclass::winner(const std::vector<double>& values, std::vector<int>& votes) const {
+  std::fill(votes.begin(), votes.end(), 0);
+  for (const auto& pair : pairs) {
+    int vote = pair->fixed_vote;
+    if (vote == 0) {
+      double s = 0;
+      for (const auto& [i, a] : pair->terms) s += a * values[i];
+      vote = pair->machine->prediction_from_sum(s) > 0 ? 1 : -1;
+    }
+    ++votes[vote > 0 ? pair->first : pair->second];
+  }
+  return vote_winner(votes);
+}
+
 std::vector<int> svm_multiclass::classify(const example_set& set) {
   std::vector<int> predicted(set.size(), 0);
   if (!trained_on || labels.empty()) return predicted;
+  if (classify_in_parallel(set, predicted)) return predicted;
   std::vector<double> values(trained_on->size(), 0.0);
   std::vector<int> votes(labels.size(), 0);
   for (int e = 0; e < set.size(); ++e) {
     the_kernel.cache().values_against(*trained_on, set.get_example(e), support, values.data());
-    std::fill(votes.begin(), votes.end(), 0);
-    for (const auto& pair : pairs) {
-      int vote = pair->fixed_vote;
-      if (vote == 0) {
-        double s = 0;
-        for (const auto& [i, a] : pair->terms) s += a * values[i];
-        vote = pair->machine->prediction_from_sum(s) > 0 ? 1 : -1;
-      }
-      ++votes[vote > 0 ? pair->first : pair->second];
-    }
-    predicted[e] = vote_winner(votes);
+    predicted[e] = winner(values, votes);
   }
   return predicted;
+}
+
+// With threads the examples are classified in blocks side by side, each
+// value the one values_against would give (calc_many, or calc(training
+// example, x) for kernels whose values are not symmetric). Values the
+// store kept from the pairs are computed again then: for the training set
+// most of its values (those against the support vectors of pairs without
+// its class) are new anyway, and the blocks gain more than the store.
+bool svm_multiclass::classify_in_parallel(const example_set& set, std::vector<int>& predicted) {
+  thread_pool* pool = the_kernel.cache().pool();
+  const int n = set.size();
+  if (!pool || pool->size() < 2 || !the_kernel.rows_in_parallel() || n < 2 ||
+      static_cast<long long>(n) * static_cast<long long>(support.size()) < 1 << 15)
+    return false;
+  const int blocks = std::min(n, 4 * pool->size());
+  const bool symmetric = the_kernel.has_symmetric_values();
+  pool->run(blocks, [&](int b) {
+    const int from = static_cast<int>(static_cast<long long>(n) * b / blocks);
+    const int until = static_cast<int>(static_cast<long long>(n) * (b + 1) / blocks);
+    std::vector<double> values(trained_on->size(), 0.0);
+    std::vector<int> votes(labels.size(), 0);
+    for (int e = from; e < until; ++e) {
+      const svm_example x = set.get_example(e);
+      if (symmetric) {
+        the_kernel.calc_many(x, *trained_on, support.data(), static_cast<int>(support.size()),
+                             values.data());
+      } else {
+        for (const int i : support) values[i] = the_kernel.calc(trained_on->get_example(i), x);
+      }
+      predicted[e] = winner(values, votes);
+    }
+  });
+  return true;
 }
 
 confusion_table svm_multiclass::tally(const example_set& set,
