@@ -23,8 +23,9 @@ Checked per case:
   - predicted test labels equal to svm-predict's on >= 99% of test examples;
   - test accuracies within 0.01 of each other.
 Support-vector counts (distinct, and the worst pair) and the time ratio
-marlin / svm-train are shown as they are. `--quick` trains C = 1 with the
-0..k-1 and fractional labels. Exit status 1 when a bar is missed.
+marlin / svm-train are shown as they are. `--quick` trains C = 1 only, the
+labels 0..k-1 with the radial kernel and the fractional ones with the dot
+kernel. Exit status 1 when a bar is missed.
 """
 import os
 import re
@@ -156,20 +157,20 @@ def main():
         print(__doc__)
         return 2
     marlin = os.path.abspath(sys.argv[1])
-    quick = "--quick" in sys.argv
-    Cs = [1.0] if quick else [1.0, 10.0]
-    labelsets = ["0..k-1", "fractional"] if quick else list(LABELS)
+    if "--quick" in sys.argv:
+        cases = [("0..k-1", "radial", 1.0), ("fractional", "dot", 1.0)]
+    else:
+        cases = [(labels, kernel_name, C) for labels in LABELS for kernel_name in ("radial", "dot")
+                 for C in (1.0, 10.0)]
     all_ok, total_m, total_l = True, 0.0, 0.0
     with tempfile.TemporaryDirectory() as work:
         for name, csv in SETS:
             data = prepared(csv, False, load_classes)
-            for labelset in labelsets:
-                for kernel_name in ("radial", "dot"):
-                    for C in Cs:
-                        ok, tm, tl = one_case(marlin, work, name, data, labelset, kernel_name, C)
-                        all_ok = all_ok and ok
-                        total_m += tm
-                        total_l += tl
+            for labelset, kernel_name, C in cases:
+                ok, tm, tl = one_case(marlin, work, name, data, labelset, kernel_name, C)
+                all_ok = all_ok and ok
+                total_m += tm
+                total_l += tl
     print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
     print("all quality bars met" if all_ok else "some quality bars MISSED")
     return 0 if all_ok else 1
