@@ -21,7 +21,10 @@ Checked per case:
     file (which is the order of first appearance, as marlin's); training each
     pair alone gives the same obj values;
   - predicted test labels equal to svm-predict's on >= 99% of test examples;
-  - test accuracies within 0.01 of each other.
+  - test accuracies within 0.01 of each other;
+  - marlin's labels in its ".pred" file the classes as given, and the same
+    labels predicted by the saved machine (".svm" file read back with the same
+    parameters and "max_iterations 0").
 Support-vector counts (distinct, and the worst pair) and the time ratio
 marlin / svm-train are shown as they are. `--quick` trains C = 1 only, the
 labels 0..k-1 with the radial kernel and the fractional ones with the dot
@@ -92,10 +95,15 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
     os.makedirs(d)
     write_libsvm(os.path.join(d, "train.libsvm"), xtr, [to_lib(v) for v in ytr])
     write_libsvm(os.path.join(d, "test.libsvm"), xte, [to_lib(v) for v in yte])
-    write_marlin_train(os.path.join(d, "train.mar"), xtr, ytr,
-                       ["multiclass", "no_scale", "C %.17g" % C, "convergence_epsilon 0.0001",
-                        "verbosity 2", "kernel_cache 64"], kernel)
+    parameters = ["multiclass", "no_scale", "C %.17g" % C, "convergence_epsilon 0.0001",
+                  "verbosity 2", "kernel_cache 64"]
+    write_marlin_train(os.path.join(d, "train.mar"), xtr, ytr, parameters, kernel)
     write_marlin_predict(os.path.join(d, "test.mar"), xte)
+    # The saved machine, read back with its parameters and kept as it is.
+    with open(os.path.join(d, "saved.par"), "w") as f:
+        f.write("\n".join(["@parameters"] + parameters + ["max_iterations 0", "@kernel"]
+                          + kernel) + "\n")
+    write_marlin_predict(os.path.join(d, "again.mar"), xte)
 
     args = ["svm-train", "-s", "0", "-t", "2" if kernel_name == "radial" else "0",
             "-c", repr(C), "-e", "1e-5", "-m", "64"]
@@ -117,6 +125,13 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
     mar_pred, inexact = as_classes(read_pred(os.path.join(d, "test.mar.pred")), names)
     mar_nsv = re.findall(r"Support Vectors (?:\(distinct\) )?\s*:\s*(\d+)", mar_out)
     mar_nsv = int(mar_nsv[-1]) if mar_nsv else -1
+    try:
+        run([marlin, "saved.par", "train.mar.svm", "again.mar"], d)
+        again = read_pred(os.path.join(d, "again.mar.pred"))
+        saved = "saved same" if np.array_equal(again, read_pred(os.path.join(d, "test.mar.pred"))) \
+            else "saved DIFFERS"
+    except subprocess.CalledProcessError as e:
+        saved = "saved FAILED (%s)" % (e.stdout + e.stderr).strip().splitlines()[-1:]
 
     # Every pair of svm-train's once in marlin's lines, whichever way round.
     worst, worst_pair, sv_worst, missing = 0.0, "-", 0.0, []
@@ -137,11 +152,11 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
     agree = np.mean(mar_pred == lib_pred) if len(mar_pred) == len(lib_pred) else 0.0
     mar_acc = np.mean(mar_pred == yte) if len(mar_pred) == len(yte) else 0.0
     lib_acc = np.mean(lib_pred == yte)
-    ok = pairs_ok and not inexact and worst <= 1e-3 and agree >= 0.99 and abs(mar_acc - lib_acc) <= 0.01
+    ok = pairs_ok and not inexact and saved == "saved same" and worst <= 1e-3 and agree >= 0.99 and abs(mar_acc - lib_acc) <= 0.01
     print("%-32s pairs %2d/%-2d  worst obj rel %.1e (%s)  SVs %d/%d (pair worst %.0f%%)  "
-          "agree %.4f  acc %.4f/%.4f  time %.2f  %s"
+          "agree %.4f  acc %.4f/%.4f  %s  time %.2f  %s"
           % (tag, len(seen), len(lib), worst, worst_pair, mar_nsv, lib_nsv, 100 * sv_worst,
-             agree, mar_acc, lib_acc, mar_time / lib_time, "ok" if ok else "MISSED"))
+             agree, mar_acc, lib_acc, saved, mar_time / lib_time, "ok" if ok else "MISSED"))
     if missing:
         print("  pairs marlin printed that svm-train has not (or twice): " + ", ".join(missing))
     if inexact:
