@@ -230,7 +230,7 @@ int svm_multiclass::winner(const std::vector<double>& values, std::vector<int>& 
 std::vector<int> svm_multiclass::classify(const example_set& set) {
   std::vector<int> predicted(set.size(), 0);
   if (!trained_on || labels.empty()) return predicted;
-  if (classify_in_parallel(set, predicted)) return predicted;
+  if (classify_in_blocks(set, predicted)) return predicted;
   std::vector<double> values(trained_on->size(), 0.0);
   std::vector<int> votes(labels.size(), 0);
   for (int e = 0; e < set.size(); ++e) {
@@ -246,15 +246,18 @@ std::vector<int> svm_multiclass::classify(const example_set& set) {
 // store kept from the pairs are computed again then: for the training set
 // most of its values (those against the support vectors of pairs without
 // its class) are new anyway, and the blocks gain more than the store.
-bool svm_multiclass::classify_in_parallel(const example_set& set, std::vector<int>& predicted) {
+bool svm_multiclass::classify_in_blocks(const example_set& set, std::vector<int>& predicted) {
   thread_pool* pool = the_kernel.cache().pool();
   const int n = set.size();
-  if (!pool || pool->size() < 2 || !the_kernel.rows_in_parallel() || n < 2 ||
-      static_cast<long long>(n) * static_cast<long long>(support.size()) < 1 << 15)
-    return false;
-  const int blocks = std::min(n, 4 * pool->size());
+  const bool parallel =
+      pool && pool->size() >= 2 && the_kernel.rows_in_parallel() && n >= 2 &&
+      static_cast<long long>(n) * static_cast<long long>(support.size()) >= 1 << 15;
+  // On one thread only the training set goes through the store: another
+  // set's examples would only fill it with values never asked for again.
+  if (!parallel && &set == trained_on) return false;
+  const int blocks = parallel ? std::min(n, 4 * pool->size()) : 1;
   const bool symmetric = the_kernel.has_symmetric_values();
-  pool->run(blocks, [&](int b) {
+  const auto block = [&](int b) {
     const int from = static_cast<int>(static_cast<long long>(n) * b / blocks);
     const int until = static_cast<int>(static_cast<long long>(n) * (b + 1) / blocks);
     std::vector<double> values(trained_on->size(), 0.0);
@@ -269,7 +272,11 @@ bool svm_multiclass::classify_in_parallel(const example_set& set, std::vector<in
       }
       predicted[e] = winner(values, votes);
     }
-  });
+  };
+  if (parallel)
+    pool->run(blocks, block);
+  else
+    block(0);
   return true;
 }
 

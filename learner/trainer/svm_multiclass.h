@@ -87,7 +87,9 @@ class svm_multiclass {
   // The class the pairs vote for, from the kernel values of an example
   // against the support vectors (values[i] for training example i).
   int winner(const std::vector<double>& values, std::vector<int>& votes) const;
-  bool classify_in_parallel(const example_set& set, std::vector<int>& predicted);
+  // classify without the store, in blocks on the run's threads where they
+  // gain; false when the store serves better (the training set, one thread).
+  bool classify_in_blocks(const example_set& set, std::vector<int>& predicted);
   confusion_table tally(const example_set& set, const std::vector<int>& predicted) const;
   void print_statistics(const example_set& training, const confusion_table& table,
                         int distinct_svs) const;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +250,71 @@ TEST(SavedClasses, PairLinesThatCannotBeReadAreErrors) {
     std::istringstream in(std::string("dimension 1\n") + text);
     EXPECT_THROW(in >> set, general_exception) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A radial kernel that computes every value through calc and counts them.
+struct counting_radial : kernel {
+  double gamma = 1;
+  mutable long long computed = 0;
+  double calc(const svm_example& x, const svm_example& y) const override {
+    ++computed;
+    return std::exp(-gamma * distance2(x, y));
+  }
+  bool has_symmetric_values() const override { return true; }
+  std::optional<value_key> kept_values_key() const override { return value_key{{gamma, 0}}; }
+  void compute_row(int i, double* row) const override {
+    for (int j = 0; j < row_length(); ++j)
+      row[j] = calc(examples->get_example(i), examples->get_example(j));
+  }
+  void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
+                 double* out) const override {
+    for (int m = 0; m < count; ++m) out[js[m]] = calc(x, set.get_example(js[m]));
+  }
+  void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
+                 const int* first, double* const* outs) const override {
+    for (int r = 0; r < nx; ++r)
+      for (int m = first[r]; m < count; ++m) outs[r][js[m]] = calc(xs[r], set.get_example(js[m]));
+  }
+};
+
+TEST(SvmMulticlass, PairsShareTheValuesOfTwoTrainingExamples) {
+  const parameter_set p = pattern_parameters();
+  auto training = make_set(clusters());
+  const int n = training->size();
+  counting_radial shared;
+  shared.gamma = 0.5;
+  svm_multiclass machine(shared, p, class_order(*training), pattern_machines());
+  console_capture quiet;
+  machine.train(*training, 0);
+
+  // The same three pairs, each with a kernel of its own.
+  long long alone = 0;
+  const std::vector<double> labels = {-2, 0.5, 7};
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b) {
+      std::vector<dense_row> rows;
+      for (const dense_row& r : clusters())
+        if (r.y == labels[a] || r.y == labels[b])
+          rows.push_back({r.x, r.y == labels[a] ? 1.0 : -1.0});
+      auto set = make_set(rows);
+      counting_radial own;
+      own.gamma = 0.5;
+      own.init(p.kernel_cache, set.get());
+      svm_pattern binary;
+      binary.init(&own, p);
+      binary.set_verbosity(0);
+      binary.train(set.get());
+      alone += own.computed;
+    }
+  // Within the budget every value of two training examples is computed
+  // once at most, the statistics and the votes on the training set
+  // included; the pairs alone compute some of them again.
+  EXPECT_LE(shared.computed, n * (n + 1) / 2);
+  EXPECT_LT(shared.computed, alone);
 }
 
 }  // namespace
