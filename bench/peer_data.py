@@ -5,6 +5,7 @@ RandomState(0); the first two thirds train, the rest test; attributes (and, on
 request, targets) standardised with the training part's mean and deviation.
 """
 import csv
+import gzip
 import os
 import subprocess
 import time
@@ -25,8 +26,27 @@ def load(name):
     return data[:, :-1], data[:, -1]
 
 
-def prepared(name, scale_y):
-    x, y = load(name)
+def load_classes(name):
+    """Attributes and class numbers of a classification CSV (iris, wine, digits:
+    the class in the last column; a header row, if any, is not numeric)."""
+    path = os.path.join(SOURCE, name)
+    with (gzip.open(path, "rt") if name.endswith(".gz") else open(path)) as f:
+        rows = [r for r in csv.reader(f) if r]
+    numeric = [r for r in rows if all(_is_number(v) for v in r)]
+    data = np.array([[float(v) for v in r] for r in numeric])
+    return data[:, :-1], data[:, -1]
+
+
+def _is_number(text):
+    try:
+        float(text)
+        return True
+    except ValueError:
+        return False
+
+
+def prepared(name, scale_y, loader=None):
+    x, y = (loader or load)(name)
     order = np.random.RandomState(0).permutation(len(y))
     cut = (2 * len(y)) // 3
     tr, te = order[:cut], order[cut:]
@@ -45,6 +65,16 @@ def write_libsvm(path, x, y):
             items = " ".join("%d:%.17g" % (k + 1, v) for k, v in enumerate(xi) if v != 0)
             f.write("%.17g %s\n" % (yi, items))
 
+
+def write_marlin_train(path, x, y, parameters, kernel):
+    """A training file: the "@parameters" and "@kernel" lines given, then the
+    examples as dense "y x..." lines."""
+    lines = ["@parameters"] + parameters + ["@kernel"] + kernel
+    lines += ["@examples", "dimension %d" % x.shape[1]]
+    for xi, yi in zip(x, y):
+        lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def write_marlin_predict(path, x):

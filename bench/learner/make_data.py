@@ -3,11 +3,13 @@
 
 Synthetic sets from scikit-learn, standardised with the training part's mean
 and deviation, written as marlin example files ("@examples", dense "y x..."):
-  classify_N   make_classification, 50 attributes, N training + 2000 test
-               examples, N in 5000 10000 20000 50000
-  regress_10k  make_regression, 20 attributes (targets standardised too)
-  oneclass_10k 9000 examples of one Gaussian cluster and 1000 uniform outliers
-  real sets    breast cancer and Boston from the shipped CSVs (bench/peer_data)
+  classify_N    make_classification, 50 attributes, N training + 2000 test
+                examples, N in 5000 10000 20000 50000
+  classes10_10k make_classification, 10 classes (labels 0..9), 50 attributes
+                (20 informative), 10000 training + 2000 test examples
+  regress_10k   make_regression, 20 attributes (targets standardised too)
+  oneclass_10k  9000 examples of one Gaussian cluster and 1000 uniform outliers
+  real sets     breast cancer and Boston from the shipped CSVs (bench/peer_data)
 Usage: make_data.py [OUT]
 """
 import os
@@ -51,6 +53,10 @@ def main():
                                    flip_y=0.05, random_state=n)
         x, _ = standardised(x, y, n, False)
         write_pair(out, "classify_%dk" % (n // 1000), x, np.where(y == 1, 1.0, -1.0), n)
+    x, y = make_classification(n_samples=10000 + TEST, n_features=50, n_informative=20,
+                               n_classes=10, flip_y=0.05, random_state=10)
+    x, _ = standardised(x, y, 10000, False)
+    write_pair(out, "classes10_10k", x, y.astype(float), 10000)
     x, y = make_regression(n_samples=10000 + TEST, n_features=20, n_informative=10,
                            noise=10.0, random_state=1)
     x, y = standardised(x, y, 10000, True)

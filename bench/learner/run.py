@@ -2,7 +2,7 @@
 """marlin against LIBSVM's svm-train on the same problems, side by side.
 
 Usage: run.py BUILD [--data DIR] [--repeats N] [--cases NAME,...] [--threads N]
-              [--count-build COUNT_BUILD] [--count-lib]
+              [--speedup N] [--count-build COUNT_BUILD] [--count-lib]
 
 BUILD holds marlin and bench/learner/marlin_to_libsvm (configure with
 -DMARLIN_BENCH=ON). DIR holds the sets of make_data.py (made when missing).
@@ -16,6 +16,16 @@ they are), the support vector counts, the agreement of the
 test predictions, the median wall-time ratio marlin / svm-train and both
 peak resident sizes. The timed runs train only, as svm-train does; the
 test set is predicted in one more, untimed run.
+
+Multi-class (case multiclass_radial_10k: 10 classes, one machine per pair):
+the objective column shows the worst relative difference of the pair
+objectives, the SV column the distinct support vectors, the agreement the
+share of equal predicted labels.
+
+Threads: with --speedup N (and always for the cases of SPEEDUP) each repeat
+also runs marlin with --threads N; the last column is the median wall time of
+marlin's timed runs over that of the N-thread runs, with "same" when both
+printed the same statistics.
 
 Kernel values computed: with --count-build (a build configured with
 -DMARLIN_COUNT_VALUES=ON) marlin's count of each case is reported, and with
@@ -60,9 +70,13 @@ CASES = {
                            ["-s", "3", "-p", "0.1"]),
     "real_boston_dot": ("boston", "regression", "dot", 1.0, ["epsilon 0.1"],
                         ["-s", "3", "-p", "0.1"]),
+    "multiclass_radial_10k": ("classes10_10k", "multiclass", "radial", 1.0, [], ["-s", "0"]),
 }
 DEFAULT = [c for c in CASES if c != "csvc_radial_50k"]
 SEARCH_CS = [0.5, 1.0, 2.0]
+# Cases whose marlin runs are also timed on this many threads.
+SPEEDUP = {"multiclass_radial_10k": 8}
+PAIR = re.compile(r"^Pair (\S+) vs (\S+): .*target function (\S+)$", re.M)
 
 
 def timed(cmd, cwd, env=None):
@@ -148,7 +162,21 @@ def add_dot_probe():
                    check=True)
 
 
-def run_case(name, build, data, work, repeats, threads, counting=None):
+def multiclass_objectives(mar_out, lib_out, model):
+    """The worst relative difference of the pair objectives, svm-train's
+    taken in the pair order of its model's "label" line."""
+    with open(model) as f:
+        labels = [float(v) for v in re.search(r"^label (.*)$", f.read(), re.M).group(1).split()]
+    order = [frozenset((a, b)) for i, a in enumerate(labels) for b in labels[i + 1:]]
+    lib = dict(zip(order, (float(v) for v in re.findall(r"obj = ([-+0-9.eE]+)", lib_out))))
+    mar = {frozenset((float(a), float(b))): float(t) for a, b, t in PAIR.findall(mar_out)}
+    if set(mar) != set(lib):
+        return "pairs differ (%d/%d)" % (len(mar), len(lib))
+    worst = max(abs(mar[p] - lib[p]) / abs(lib[p]) for p in lib)
+    return "%d pairs, worst rel %.1e" % (len(lib), worst)
+
+
+def run_case(name, build, data, work, repeats, threads, speedup, counting=None):
     ds, machine, kernel, C, extra, lib_opts = CASES[name]
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
@@ -168,11 +196,17 @@ def run_case(name, build, data, work, repeats, threads, counting=None):
     lib_runs = [lib + ["-c", repr(c), "train.libsvm", "model"]
                 for c in (SEARCH_CS if searching else [C])]
 
-    mar_t, lib_t, mar_rss, lib_rss = [], [], [], []
+    speedup = speedup or SPEEDUP.get(name, 0)
+    parallel_cmd = [marlin_cmd[0], "--threads", str(speedup)] + marlin_cmd[-2:]
+    mar_t, lib_t, mar_rss, lib_rss, par_t, same = [], [], [], [], [], True
     for _ in range(repeats):
         out, t, rss = timed(marlin_cmd, d)
         mar_t.append(t)
         mar_rss.append(rss)
+        if speedup:
+            par_out, t, _ = timed(parallel_cmd, d)
+            par_t.append(t)
+            same = same and statistics_of(par_out) == statistics_of(out)
         total, peak, lib_out = 0.0, 0.0, ""
         for cmd in lib_runs:
             o, t, rss = timed(cmd, d)
@@ -181,7 +215,10 @@ def run_case(name, build, data, work, repeats, threads, counting=None):
         lib_rss.append(peak)
 
     row = {"case": name, "ratio": statistics.median(mar_t) / statistics.median(lib_t),
-           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss)), "values": "-"}
+           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss)), "values": "-", "speedup": "-"}
+    if speedup:
+        row["speedup"] = "%.2f at %d %s" % (statistics.median(mar_t) / statistics.median(par_t),
+                                            speedup, "same" if same else "DIFFERENT")
     if counting:
         row["values"] = count_values(counting, marlin_cmd, lib_runs, d)
     if cv:
@@ -189,10 +226,16 @@ def run_case(name, build, data, work, repeats, threads, counting=None):
         row["objective"] = "CV acc lib %s%%" % "/".join(acc)
         row["sv"] = row["agree"] = "-"
         return row
-    lib_obj = float(re.findall(r"obj = ([-+0-9.eE]+)", lib_out)[-1])
-    lib_nsv = int(re.findall(r"nSV = (\d+)", lib_out)[-1])
-    mar_obj = float(re.findall(r"Target function: ([-+0-9.eEinfa]+)", out)[-1])
-    mar_nsv = int(re.findall(r"Support Vectors : (\d+)", out)[-1])
+    if machine == "multiclass":
+        row["objective"] = multiclass_objectives(out, lib_out, os.path.join(d, "model"))
+        lib_nsv = int(re.findall(r"Total nSV = (\d+)", lib_out)[-1])
+        mar_nsv = int(re.findall(r"Support Vectors \(distinct\) : (\d+)", out)[-1])
+    else:
+        lib_obj = float(re.findall(r"obj = ([-+0-9.eE]+)", lib_out)[-1])
+        lib_nsv = int(re.findall(r"nSV = (\d+)", lib_out)[-1])
+        mar_obj = float(re.findall(r"Target function: ([-+0-9.eEinfa]+)", out)[-1])
+        mar_nsv = int(re.findall(r"Support Vectors : (\d+)", out)[-1])
+        row["objective"] = "%.9g / %.9g" % (mar_obj, lib_obj)
     predict_file(test, os.path.join(d, "predict.mar"))
     timed(marlin_cmd + ["predict.mar"], d)
     subprocess.run(["svm-predict", "test.libsvm", "model", "lib.pred"], cwd=d, check=True,
@@ -202,11 +245,17 @@ def run_case(name, build, data, work, repeats, threads, counting=None):
     if machine == "regression":
         yte = np.loadtxt(os.path.join(d, "test.libsvm"), usecols=0)
         row["agree"] = "max|d|/sd %.1e" % (np.max(np.abs(mar_pred - lib_pred)) / np.std(yte))
+    elif machine == "multiclass":
+        row["agree"] = "%.4f" % np.mean(mar_pred == lib_pred)
     else:
         row["agree"] = "%.4f" % np.mean(np.sign(mar_pred) == np.sign(lib_pred))
-    row["objective"] = "%.9g / %.9g" % (mar_obj, lib_obj)
     row["sv"] = "%d/%d" % (mar_nsv, lib_nsv)
     return row
+
+
+def statistics_of(out):
+    """marlin's output without its timings."""
+    return [ln for ln in out.splitlines() if not re.match(r"\s*\S.*: [0-9.]+s$", ln)]
 
 
 def main():
@@ -216,6 +265,8 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--cases", default=",".join(DEFAULT))
     ap.add_argument("--threads", type=int, default=0, help="passed to marlin as --threads")
+    ap.add_argument("--speedup", type=int, default=0,
+                    help="time marlin on this many threads too (cases of SPEEDUP: always)")
     ap.add_argument("--count-build", default=None, help="a build with MARLIN_COUNT_VALUES=ON")
     ap.add_argument("--count-lib", action="store_true", help="count svm-train's values too")
     a = ap.parse_args()
@@ -226,17 +277,18 @@ def main():
             add_dot_probe()
     build = os.path.abspath(a.build)
     data = os.path.abspath(a.data or os.path.join(build, "bench-data", "learner"))
-    if not os.path.exists(os.path.join(data, "classify_50k.train")):
+    needed = [CASES[c][0] for c in a.cases.split(",")] + ["classify_50k"]
+    if not all(os.path.exists(os.path.join(data, n + ".train")) for n in needed):
         subprocess.run([sys.executable, os.path.join(HERE, "make_data.py"), data], check=True)
-    print("%-22s %-34s %-13s %-16s %-7s %-12s %s" % ("case", "objective marlin / svm-train",
-                                                     "SVs", "test agreement", "time",
-                                                     "peak RSS MB", "kernel values"))
+    print("%-22s %-34s %-13s %-16s %-7s %-12s %-14s %s"
+          % ("case", "objective marlin / svm-train", "SVs", "test agreement", "time",
+             "peak RSS MB", "kernel values", "thread speedup"))
     with tempfile.TemporaryDirectory() as work:
         for name in a.cases.split(","):
-            r = run_case(name, build, data, work, a.repeats, a.threads, counting)
-            print("%-22s %-34s %-13s %-16s %-7.2f %-12s %s" % (r["case"], r["objective"], r["sv"],
-                                                                r["agree"], r["ratio"], r["rss"],
-                                                                r["values"]), flush=True)
+            r = run_case(name, build, data, work, a.repeats, a.threads, a.speedup, counting)
+            print("%-22s %-34s %-13s %-16s %-7.2f %-12s %-14s %s"
+                  % (r["case"], r["objective"], r["sv"], r["agree"], r["ratio"], r["rss"],
+                     r["values"], r["speedup"]), flush=True)
 
 
 if __name__ == "__main__":

@@ -26,17 +26,14 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import prepared, read_pred, run, write_libsvm, write_marlin_predict  # noqa: E402
+from peer_data import (prepared, read_pred, run, write_libsvm, write_marlin_predict,  # noqa: E402
+                       write_marlin_train)
 
 
 def write_marlin(path, x, y, machine, kernel, C, nu):
-    lines = ["@parameters", machine, "nu %.17g" % nu, "no_scale", "C %.17g" % C,
-             "convergence_epsilon 1e-5", "verbosity 2", "kernel_cache 64"]
-    lines += ["@kernel"] + kernel + ["@examples", "dimension %d" % x.shape[1]]
-    for xi, yi in zip(x, y):
-        lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    write_marlin_train(path, x, y, [machine, "nu %.17g" % nu, "no_scale", "C %.17g" % C,
+                                    "convergence_epsilon 1e-5", "verbosity 2", "kernel_cache 64"],
+                       kernel)
 
 
 def one_case(marlin, work, data, task, kernel_name, c, nu):

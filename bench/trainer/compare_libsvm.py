@@ -22,19 +22,16 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import prepared, read_pred, run, write_libsvm, write_marlin_predict  # noqa: E402
+from peer_data import (prepared, read_pred, run, write_libsvm, write_marlin_predict,  # noqa: E402
+                       write_marlin_train)
 
 
 def write_marlin(path, x, y, machine, kernel, C, eps):
-    lines = ["@parameters", machine, "no_scale", "C %.17g" % C,
-             "convergence_epsilon 0.0001", "verbosity 2", "kernel_cache 64"]
+    parameters = [machine, "no_scale", "C %.17g" % C, "convergence_epsilon 0.0001",
+                  "verbosity 2", "kernel_cache 64"]
     if machine == "regression":
-        lines.append("epsilon %.17g" % eps)
-    lines += ["@kernel"] + kernel + ["@examples", "dimension %d" % x.shape[1]]
-    for xi, yi in zip(x, y):
-        lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+        parameters.append("epsilon %.17g" % eps)
+    write_marlin_train(path, x, y, parameters, kernel)
 
 
 def one_case(marlin, work, data, machine, kernel_name, C):
