@@ -66,13 +66,16 @@ def write_libsvm(path, x, y):
             f.write("%.17g %s\n" % (yi, items))
 
 
-def write_marlin_train(path, x, y, parameters, kernel):
+def write_marlin_train(path, x, y, parameters, kernel, labels=False):
     """A training file: the "@parameters" and "@kernel" lines given, then the
-    examples as dense "y x..." lines."""
+    examples as dense "y x..." lines. With labels, each target is written as
+    the class label a user would type (Python's shortest text), which marlin
+    then writes back as it was typed."""
     lines = ["@parameters"] + parameters + ["@kernel"] + kernel
     lines += ["@examples", "dimension %d" % x.shape[1]]
     for xi, yi in zip(x, y):
-        lines.append(" ".join("%.17g" % v for v in [yi] + list(xi)))
+        target = repr(float(yi)) if labels else "%.17g" % yi
+        lines.append(" ".join([target] + ["%.17g" % v for v in xi]))
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
 

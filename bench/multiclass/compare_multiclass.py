@@ -97,7 +97,7 @@ def one_case(marlin, work, name, data, labelset, kernel_name, C):
     write_libsvm(os.path.join(d, "test.libsvm"), xte, [to_lib(v) for v in yte])
     parameters = ["multiclass", "no_scale", "C %.17g" % C, "convergence_epsilon 0.0001",
                   "verbosity 2", "kernel_cache 64"]
-    write_marlin_train(os.path.join(d, "train.mar"), xtr, ytr, parameters, kernel)
+    write_marlin_train(os.path.join(d, "train.mar"), xtr, ytr, parameters, kernel, labels=True)
     write_marlin_predict(os.path.join(d, "test.mar"), xte)
     # The saved machine, read back with its parameters and kept as it is.
     with open(os.path.join(d, "saved.par"), "w") as f:
