@@ -107,7 +107,7 @@ svm_result svm::train(example_set* training_examples) {
   last_run = {iterations, target_function()};
   if (traces(1)) console() << "Target function: " << last_run.target << std::endl;
   const svm_result result = print_statistics();
-  if (!write_weight_file(*examples)) ++unwritten_files_;
+  if (writes_weight_file && !write_weight_file(*examples)) ++unwritten_files_;
   if (traces(1)) print_time_table(times);
   exit_optimizer();
   examples->set_has_alphas();

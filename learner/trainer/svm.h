@@ -145,6 +145,9 @@ class svm : protected decomposition_state {
   // How many "wtest.dat" and "accuracy.dat" files this machine could not
   // write since it was made (each also warned about on the console).
   int unwritten_files() const { return unwritten_files_; }
+  // A machine that is one part of a larger one writes no "wtest.dat": its
+  // weights are not the result of the run.
+  void write_no_weight_file() { writes_weight_file = false; }
   // The decomposition state, for inspection and for tests that stage one.
   decomposition_state& state() { return *this; }
   const decomposition_state& state() const { return *this; }
@@ -301,6 +304,7 @@ class svm : protected decomposition_state {
 
  private:
   int unwritten_files_ = 0;
+  bool writes_weight_file = true;
 };
 
 #endif

@@ -123,6 +123,7 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
 
   the_kernel.init(parameters.kernel_cache, &set);
   pair.machine = make_machine();
+  pair.machine->write_no_weight_file();
   pair.machine->init(&the_kernel, parameters);
   pair.machine->set_verbosity(verbosity);
   const svm_result r = pair.machine->train(&set);

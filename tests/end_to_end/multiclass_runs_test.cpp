@@ -63,7 +63,9 @@ const std::vector<marlin_case> multiclass_cases = {
      .expected_files = {{"new.pred",
                          "@examples\n# svm example set\ndimension 1\nnumber 3\nb 0\nformat xy\n"
                          "-5 -2\n10.2 0.5\n30 7\n"}},
-     .created_files = {"train.svm"}},
+     .created_files = {"train.svm"},
+     // The pairs' weight vectors are not the machine's.
+     .absent_files = {"wtest.dat"}},
     {.name = "multiclass_report_counts_errors_by_class",
      .args = {"--report", "train", "test"},
      .files = {{"train", line_set("")}, {"test", "-2 -5\n0.5 10.2\n-2 30\n"}},
