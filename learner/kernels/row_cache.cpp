@@ -229,7 +229,8 @@ void row_cache::swap_all(const std::pair<int, int>* pairs, int count, thread_poo
   if (rows_count == 0) return;
   for (int p = 0; p < count; ++p) swap_slots(pairs[p].first, pairs[p].second);
   // Each row takes its exchanges on its own. Rows times exchanges below
-  // this stay on one thread (bench/learner/thread_speed.sh).
+  // this (about 1 ns each) stay on one thread: less than some forks and
+  // joins of the pool.
   constexpr long long min_parallel_swaps = 1 << 16;
   const auto swap_rows = [&](int first, int last) {
     for (int s = first; s < last; ++s) {

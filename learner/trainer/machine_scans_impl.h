@@ -13,9 +13,12 @@
 #include "trainer/variable_blocks.h"
 
 namespace machine_scan_sizes {
-// Variables per block at least. A block of the scans costs a few ns per
-// variable, a fork and join of the pool some microseconds; see
-// bench/learner/thread_speed.sh for the measurement behind the figure.
+// Variables per block at least, about two forks and joins of work each
+// (a block shorter than that loses): bench/learner/scan_speed.cpp gives
+// about 20 ns per variable for the candidate scan with its selection and
+// 2 ns for a scan of lambdas on one thread, and 2 to 10 us for a fork and
+// join of 8 threads.
+inline constexpr int min_candidate_entries = 512;
 inline constexpr int min_scan_entries = 4096;
 // Variables between two looks at whether another block found a violation.
 inline constexpr int scan_stride = 256;
@@ -56,10 +59,11 @@ void machine_scans<Machine, Base>::list_candidates() {
   int* const side = out.side.data();
   // Each block lists its candidates from its first slot on; they are moved
   // together after, in block order, which is index order.
-  const variable_blocks blocks = m.blocks_of(n, machine_scan_sizes::min_scan_entries);
+  const variable_blocks blocks = m.blocks_of(n, machine_scan_sizes::min_candidate_entries);
   int found[variable_blocks::most];
   int reached[variable_blocks::most];
-  blocks.run([&](int b, int from, int until) {
+  // The lists by value: stores through them cannot then alias them.
+  blocks.run([&m, index, gradient, side, &found, &reached](int b, int from, int until) {
     int count = from, shrinkable = 0;
     for (int i = from; i < until; ++i) {
       const int before = m.at_bound[i];

@@ -11,8 +11,10 @@
 
 namespace {
 
-// Examples per block of the training-set sums at least: each takes a
-// product and a sum per row of a batch (bench/learner/thread_speed.sh).
+// Entries per block of the training-set sums at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against 2 to 10 us
+// for a fork and join of 8 threads (bench/learner/scan_speed.cpp); a block
+// should carry about two.
 constexpr int min_sum_entries = 2048;
 
 }  // namespace

@@ -86,8 +86,10 @@ void svm::init_working_set() {
 
 namespace {
 
-// Variables per block of the gradient update at least: each takes a product
-// and a sum per moved member (bench/learner/thread_speed.sh).
+// Entries per block of the gradient update at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against 2 to 10 us
+// for a fork and join of 8 threads (bench/learner/scan_speed.cpp); a block
+// should carry about two.
 constexpr int min_update_entries = 2048;
 
 // to[j] += delta * row[j]. Written four at a time on unaliased pointers so

@@ -80,10 +80,10 @@ namespace {
 // sign of a NaN, which no comparison sees.)
 constexpr double side_factor[2] = {-1.0, 1.0};
 
-// Candidates per block of the selection at least: an offer costs a few ns,
-// a fork and join of the pool some microseconds (bench/learner/
-// thread_speed.sh).
-constexpr int min_select_entries = 4096;
+// Candidates per block of the selection at least: the two offers of a
+// candidate cost about 5 ns, a fork and join of 8 threads 2 to 10 us
+// (bench/learner/scan_speed.cpp), and a block should carry about two.
+constexpr int min_select_entries = 2048;
 
 }  // namespace
 
