@@ -248,15 +248,18 @@ void row_cache::swap_all(const std::pair<int, int>* pairs, int count, thread_poo
       filled[s] = f;
     }
   };
-  const long long work = static_cast<long long>(rows_count) * count;
-  if (!pool || pool->size() < 2 || rows_count < 2 || work < min_parallel_swaps) {
+  // Slots that never held a row sort last (index full_size): the blocks
+  // share those before them.
+  const int used = lookup(full_size);
+  const long long work = static_cast<long long>(used) * count;
+  if (!pool || pool->size() < 2 || used < 2 || work < min_parallel_swaps) {
     swap_rows(0, rows_count);
     return;
   }
-  const int blocks = std::min(rows_count, 2 * pool->size());
+  const int blocks = std::min(used, 2 * pool->size());
   pool->run(blocks, [&](int b) {
-    swap_rows(static_cast<int>(static_cast<long long>(rows_count) * b / blocks),
-              static_cast<int>(static_cast<long long>(rows_count) * (b + 1) / blocks));
+    swap_rows(static_cast<int>(static_cast<long long>(used) * b / blocks),
+              static_cast<int>(static_cast<long long>(used) * (b + 1) / blocks));
   });
 }
 
