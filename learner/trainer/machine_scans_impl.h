@@ -16,8 +16,8 @@ namespace machine_scan_sizes {
 // Variables per block at least, about two forks and joins of work each
 // (a block shorter than that loses): bench/learner/scan_speed.cpp gives
 // about 20 ns per variable for the candidate scan with its selection and
-// 2 ns for a scan of lambdas on one thread, and 2 to 10 us for a fork and
-// join of 8 threads.
+// 2 ns for a scan of lambdas on one thread, and some 2.5 us for a fork and
+// join of 4 to 8 threads on a quiet machine (more on a busy one).
 inline constexpr int min_candidate_entries = 512;
 inline constexpr int min_scan_entries = 4096;
 // Variables between two looks at whether another block found a violation.

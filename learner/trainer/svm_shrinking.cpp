@@ -9,10 +9,10 @@
 namespace {
 
 // Entries per block of the rebuilt sums at least: a product and a sum per
-// row, about 5 ns an entry for ten rows on one thread against 2 to 10 us
-// for a fork and join of 8 threads (bench/learner/scan_speed.cpp); a block
-// should carry about two.
-constexpr int min_rebuild_entries = 2048;
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_rebuild_entries = 1024;
 
 }  // namespace
 

@@ -87,10 +87,10 @@ void svm::init_working_set() {
 namespace {
 
 // Entries per block of the gradient update at least: a product and a sum per
-// row, about 5 ns an entry for ten rows on one thread against 2 to 10 us
-// for a fork and join of 8 threads (bench/learner/scan_speed.cpp); a block
-// should carry about two.
-constexpr int min_update_entries = 2048;
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_update_entries = 1024;
 
 // to[j] += delta * row[j]. Written four at a time on unaliased pointers so
 // that the compiler packs the lanes; each entry is still one product and

@@ -81,9 +81,10 @@ namespace {
 constexpr double side_factor[2] = {-1.0, 1.0};
 
 // Candidates per block of the selection at least: the two offers of a
-// candidate cost about 5 ns, a fork and join of 8 threads 2 to 10 us
-// (bench/learner/scan_speed.cpp), and a block should carry about two.
-constexpr int min_select_entries = 2048;
+// candidate cost about 5 ns, a fork and join of 4 to 8 threads some 2.5 us
+// on a quiet machine (bench/learner/scan_speed.cpp), and a block should
+// carry about two. Shrinking leaves a few thousand candidates.
+constexpr int min_select_entries = 1024;
 
 }  // namespace
 
