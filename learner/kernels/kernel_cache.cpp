@@ -265,7 +265,7 @@ void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
     owner.dense.swapped(i, j);
     owner.examples_swapped(i, j);
   }
-  rows.swap_all(pairs.data(), static_cast<int>(pairs.size()));
+  rows.swap_all(pairs.data(), static_cast<int>(pairs.size()), threads);
 }
 
 bool kernel_cache::anything_to_reuse(int i) const {

@@ -1,5 +1,7 @@
 #include "kernels/row_cache.h"
+
 #include "common/console.h"
+#include "common/thread_pool.h"
 
 #include <algorithm>
 #include <climits>
@@ -223,23 +225,42 @@ void row_cache::swap_slots(int i, int j) {
 // every exchange at once: one walk per row instead of one per exchange
 // and row, which a shrinking of thousands of examples would spend in cache
 // misses.
-void row_cache::swap_all(const std::pair<int, int>* pairs, int count) {
+void row_cache::swap_all(const std::pair<int, int>* pairs, int count, thread_pool* pool) {
   if (rows_count == 0) return;
   for (int p = 0; p < count; ++p) swap_slots(pairs[p].first, pairs[p].second);
-  for (int s = 0; s < rows_count; ++s) {
-    if (last_used[s] == 0) continue;
-    double* row = rows[s];
-    int f = filled[s];
-    for (int p = 0; p < count; ++p) {
-      const int low = std::min(pairs[p].first, pairs[p].second);
-      const int high = std::max(pairs[p].first, pairs[p].second);
-      if (high < f)
-        std::swap(row[low], row[high]);
-      else if (low < f)
-        f = low;  // column low would take an unknown value
+  // Each row takes its exchanges on its own. Rows times exchanges below
+  // this (about 1 ns each) stay on one thread: less than some forks and
+  // joins of the pool.
+  constexpr long long min_parallel_swaps = 1 << 16;
+  const auto swap_rows = [&](int first, int last) {
+    for (int s = first; s < last; ++s) {
+      if (last_used[s] == 0) continue;
+      double* row = rows[s];
+      int f = filled[s];
+      for (int p = 0; p < count; ++p) {
+        const int low = std::min(pairs[p].first, pairs[p].second);
+        const int high = std::max(pairs[p].first, pairs[p].second);
+        if (high < f)
+          std::swap(row[low], row[high]);
+        else if (low < f)
+          f = low;  // column low would take an unknown value
+      }
+      filled[s] = f;
     }
-    filled[s] = f;
+  };
+  // Slots that never held a row sort last (index full_size): the blocks
+  // share those before them.
+  const int used = lookup(full_size);
+  const long long work = static_cast<long long>(used) * count;
+  if (!pool || pool->size() < 2 || used < 2 || work < min_parallel_swaps) {
+    swap_rows(0, rows_count);
+    return;
   }
+  const int blocks = std::min(used, 2 * pool->size());
+  pool->run(blocks, [&](int b) {
+    swap_rows(static_cast<int>(static_cast<long long>(used) * b / blocks),
+              static_cast<int>(static_cast<long long>(used) * (b + 1) / blocks));
+  });
 }
 
 bool row_cache::check_cache() {

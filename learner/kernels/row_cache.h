@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class thread_pool;
+
 // The row slots of a kernel_cache: rows K(i, 0 .. filled-1), at most one per
 // example, replaced least recently used first.
 //
@@ -41,8 +43,9 @@ class row_cache {
   void extend(int i, int filled);
   // Keeps every valid row right after the examples i and j were exchanged.
   void swap(int i, int j);
-  // The same for count exchanges in their order, each row walked once.
-  void swap_all(const std::pair<int, int>* pairs, int count);
+  // The same for count exchanges in their order, each row walked once; the
+  // rows in blocks side by side with a pool of threads.
+  void swap_all(const std::pair<int, int>* pairs, int count, thread_pool* pool = nullptr);
   // The valid row of example i without stamping it, with its filled count,
   // or null.
   double* peek(int i, int* filled);

@@ -29,4 +29,5 @@ void candidate_list::reserve(int n) {
   index.resize(n);
   gradient.resize(n);
   side.resize(n);
+  kept.resize(n);
 }

@@ -18,6 +18,7 @@ struct candidate_list {
   std::vector<int> index;        // the variable
   std::vector<double> gradient;  // its nabla
   std::vector<int> side;         // its alpha_sign
+  std::vector<int> kept;         // scratch of a selection in blocks: positions in the list
   int count = 0;
 
   // Room for n candidates; grows only when n exceeds what it had.
@@ -67,6 +68,8 @@ struct decomposition_state {
   std::vector<int> which_alpha;     // side of each member, +1 or -1
   std::vector<double> heap_values;  // selection values while a working set is chosen
   candidate_list candidates;        // the candidates of the selection under way
+  std::vector<int> block_heap_index;     // scratch of a selection in blocks: the heaps
+  std::vector<double> block_heap_values;  // of each block, their values
   std::vector<double> primal;       // the sub-problem's variables, |alpha| of the members
   quadratic_problem qp;             // the sub-problem; its arrays point into qp_arrays
   subproblem_storage qp_arrays;     // what qp points to

@@ -6,8 +6,10 @@
 
 #include "common/clock.h"
 #include "kernels/kernel.h"
+#include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/statistics_printer.h"
+#include "trainer/variable_blocks.h"
 #include "trainer/weight_file.h"
 
 svm::svm() { qp.m = 1; }
@@ -17,6 +19,15 @@ svm::~svm() = default;
 int svm::elapsed(long start) { return static_cast<int>(get_time() - start); }
 
 void svm::print_special_statistics() {}
+
+thread_pool* svm::threads() const {
+  if (own_threads) return own_threads;
+  return kernel_values ? kernel_values->pool() : nullptr;
+}
+
+variable_blocks svm::blocks_of(int n, int min_entries) const {
+  return variable_blocks(threads(), n, least_block > 0 ? least_block : min_entries);
+}
 
 void svm::init(::kernel* k, const parameter_set& p) {
   kernel = k;

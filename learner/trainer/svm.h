@@ -14,6 +14,8 @@
 
 class kernel;
 class kernel_cache;
+class thread_pool;
+class variable_blocks;
 struct parameter_set;
 
 // The cost settings a run used: C and the side multipliers as the
@@ -152,6 +154,14 @@ class svm : protected decomposition_state {
   decomposition_state& state() { return *this; }
   const decomposition_state& state() const { return *this; }
   const smo_solver& solver() const { return smo; }
+  // The threads of the passes over the variables: those of the kernel's
+  // cache unless set here. block_entries > 0 stands for every pass's least
+  // block size, so that tests cut small problems into many blocks.
+  thread_pool* threads() const;
+  void set_threads(thread_pool* p, int block_entries = 0) {
+    own_threads = p;
+    least_block = block_entries;
+  }
 
  protected:  // The scans over the active variables, one call each (machine_scans).
   // The working-set candidates (feasible) into `candidates`, in index order.
@@ -232,6 +242,15 @@ class svm : protected decomposition_state {
   double target_function();
 
   // Working-set selection pieces.
+  // The variables 0 .. n - 1 in blocks of at least min_entries for the
+  // threads (variable_blocks.h).
+  variable_blocks blocks_of(int n, int min_entries) const;
+  // Whether at_bound[i] has just gone from `before` up to shrink_const: the
+  // formulas only count, the callers of feasible_at tally to_shrink.
+  bool reached_shrink(int before, int i) const {
+    return at_bound[i] == shrink_const && before + 1 == shrink_const;
+  }
+
   // Whether a multiplier a on the side given can move away from zero
   // (increase) or towards it.
   bool can_increase(double a, int side) const {
@@ -248,12 +267,17 @@ class svm : protected decomposition_state {
     return l < feasible_epsilon && at_bound[i] < shrink_const ? 1 : 0;
   }
   // At-bound counting: the counter of a variable optimal at a bound goes
-  // up, reaching shrink_const once; any other starts over.
+  // up, any other starts over. It touches entry i alone, so blocks of
+  // variables count side by side (to_shrink: see reached_shrink).
   void count_at_bound(int i, bool optimal_at_bound) {
-    const int counter = optimal_at_bound ? at_bound[i] + 1 : 0;
-    at_bound[i] = counter;
-    to_shrink += optimal_at_bound && counter == shrink_const;
+    at_bound[i] = optimal_at_bound ? at_bound[i] + 1 : 0;
   }
+  // A bounded set of the smallest (or largest) selection values, ties by
+  // index (svm_working_set.cpp).
+  template <bool keep_smallest>
+  struct bounded_heap;
+  // Offers every candidate, in index order, to both sets.
+  void offer_candidates(bounded_heap<true>& low, bounded_heap<false>& high);
   // After failed steps, a member that can move the signed sum the way no
   // member can.
   void add_rescue_variable();
@@ -301,10 +325,14 @@ class svm : protected decomposition_state {
   training_outcome last_run;                  // iterations and W of the last run
   std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
   std::vector<double> predict_values;         // scratch of predict: their kernel values
+  std::vector<double> step_deltas;            // scratch of put_optimizer_values: the changes
+  std::vector<const double*> step_rows;       // and the kernel rows of the members that moved
 
  private:
   int unwritten_files_ = 0;
   bool writes_weight_file = true;
+  thread_pool* own_threads = nullptr;
+  int least_block = 0;
 };
 
 #endif

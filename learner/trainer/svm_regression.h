@@ -100,7 +100,7 @@ inline int svm_regression::feasible_at(int i, double* the_nabla, double* the_lam
         }
         counted = l >= 0;
       }
-      if (counted && ++at_bound[i] == shrink_const) ++to_shrink;
+      if (counted) ++at_bound[i];
     } else {
       at_bound[i] = 0;
     }

@@ -4,6 +4,17 @@
 #include "kernels/kernel_cache.h"
 #include "trainer/row_batch.h"
 #include "trainer/svm.h"
+#include "trainer/variable_blocks.h"
+
+namespace {
+
+// Entries per block of the rebuilt sums at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_rebuild_entries = 1024;
+
+}  // namespace
 
 void svm::shrink() {
   if (to_shrink <= examples_total / 10) return;
@@ -41,15 +52,19 @@ void svm::reset_shrinked() {
     at_bound[j] = 0;
   }
   // The rows of up to eight multipliers at a time, each still adding its
-  // terms to the sums in the order of the multipliers.
+  // terms to the sums in the order of the multipliers; the sums in blocks
+  // side by side.
   row_batch batch(examples_total);
+  const variable_blocks blocks = blocks_of(examples_total - old, min_rebuild_entries);
   const auto add_batch = [&] {
     batch.compute(*kernel_values, *examples, examples_total);
-    for (int r = 0; r < batch.size(); ++r) {
-      const double a = all_alphas[batch.example(r)];
-      const double* values = batch.values(r);
-      for (int j = old; j < examples_total; ++j) sum[j] += values[j] * a;
-    }
+    blocks.run([&](int, int from, int until) {
+      for (int r = 0; r < batch.size(); ++r) {
+        const double a = all_alphas[batch.example(r)];
+        const double* values = batch.values(r);
+        for (int j = old + from; j < old + until; ++j) sum[j] += values[j] * a;
+      }
+    });
     batch.clear();
   };
   for (int i = 0; i < examples_total; ++i) {

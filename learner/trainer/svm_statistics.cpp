@@ -7,6 +7,17 @@
 #include "trainer/statistics_printer.h"
 #include "trainer/row_batch.h"
 #include "trainer/svm.h"
+#include "trainer/variable_blocks.h"
+
+namespace {
+
+// Entries per block of the training-set sums at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_sum_entries = 1024;
+
+}  // namespace
 
 // The largest K(k,k) - K(l,k) over all pairs: the loo radius bound.
 double svm::loo_radius2() {
@@ -24,17 +35,21 @@ double svm::loo_radius2() {
 // Multiplier by multiplier, each adding its term to every example's sum:
 // the sums receive their terms in the same order as in predict, and the
 // values of one multiplier are one row of the kernel's store.
+// The sums are taken in blocks of examples side by side, each in that order.
 std::vector<double> svm::predict_training_set() {
   const int n = examples_total;
   std::vector<double> sums(n, 0.0);
   row_batch batch(n);
+  const variable_blocks blocks = blocks_of(n, min_sum_entries);
   const auto add_batch = [&] {
     batch.compute(*kernel_values, *examples, n);
-    for (int r = 0; r < batch.size(); ++r) {
-      const double a = examples->get_alpha(batch.example(r));
-      const double* values = batch.values(r);
-      for (int i = 0; i < n; ++i) sums[i] += a * values[i];
-    }
+    blocks.run([&](int, int from, int until) {
+      for (int r = 0; r < batch.size(); ++r) {
+        const double a = examples->get_alpha(batch.example(r));
+        const double* values = batch.values(r);
+        for (int i = from; i < until; ++i) sums[i] += a * values[i];
+      }
+    });
     batch.clear();
   };
   for (int j = 0; j < n; ++j) {

@@ -6,6 +6,7 @@
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
+#include "trainer/variable_blocks.h"
 
 void svm::init_optimizer() {
   sum.assign(examples_total, 0.0);
@@ -18,6 +19,8 @@ void svm::init_optimizer() {
   primal.assign(working_set_size, 0.0);
   working_set.assign(working_set_size, 0);
   heap_values.assign(working_set_size, 0.0);
+  step_deltas.assign(working_set_size, 0.0);
+  step_rows.assign(working_set_size, nullptr);
   if (parameters->scale_y) {
     const double f = examples->y_scale_factor();
     epsilon_pos /= f;
@@ -42,6 +45,8 @@ void svm::exit_optimizer() {
   primal = {};
   working_set = {};
   heap_values = {};
+  step_deltas = {};
+  step_rows = {};
   sum = {};
   which_alpha = {};
   at_bound = {};
@@ -81,6 +86,12 @@ void svm::init_working_set() {
 
 namespace {
 
+// Entries per block of the gradient update at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_update_entries = 1024;
+
 // to[j] += delta * row[j]. Written four at a time on unaliased pointers so
 // that the compiler packs the lanes; each entry is still one product and
 // one sum, the same doubles as the plain loop gives.
@@ -95,14 +106,16 @@ void add_scaled_row(double delta, const double* __restrict row, double* __restri
   for (; j < n; ++j) to[j] += delta * row[j];
 }
 
-// The same for four rows in their order: each entry still takes the four
-// products one after the other, but is read and written once.
-void add_scaled_rows(const double* delta, const double* const* rows, double* __restrict to, int n) {
+// The same for four rows in their order, columns from .. until - 1: each
+// entry still takes the four products one after the other, but is read and
+// written once.
+void add_scaled_rows(const double* delta, const double* const* rows, double* __restrict to,
+                     int from, int until) {
   const double* __restrict r0 = rows[0];
   const double* __restrict r1 = rows[1];
   const double* __restrict r2 = rows[2];
   const double* __restrict r3 = rows[3];
-  for (int j = 0; j < n; ++j) {
+  for (int j = from; j < until; ++j) {
     double v = to[j];
     v += delta[0] * r0[j];
     v += delta[1] * r1[j];
@@ -112,18 +125,31 @@ void add_scaled_rows(const double* delta, const double* const* rows, double* __r
   }
 }
 
+// to[j] += deltas[r] * rows[r][j] for r = 0, 1, ... in turn, the entries in
+// blocks side by side: each entry on its own takes its terms in row order.
+void add_rows(const double* deltas, const double* const* rows, int count, double* to,
+              const variable_blocks& blocks) {
+  if (count == 0) return;
+  blocks.run([&](int, int from, int until) {
+    int r = 0;
+    for (; r + 4 <= count; r += 4) add_scaled_rows(deltas + r, rows + r, to, from, until);
+    for (; r < count; ++r) add_scaled_row(deltas[r], rows[r] + from, to + from, until - from);
+  });
+}
+
 }  // namespace
 
 void svm::put_optimizer_values() {
   const long start = get_time();
   // Rows already in the store stay where they are while others are read,
-  // so they are added four at a time; a row that must be computed first
+  // so they are held and added together; a row that must be computed first
   // ends the run of rows held so far.
-  double deltas[4];
-  const double* rows[4];
+  const variable_blocks blocks = blocks_of(examples_total, min_update_entries);
+  double* const deltas = step_deltas.data();
+  const double** const rows = step_rows.data();
   int held = 0;
   const auto flush = [&] {
-    for (int r = 0; r < held; ++r) add_scaled_row(deltas[r], rows[r], sum.data(), examples_total);
+    add_rows(deltas, rows, held, sum.data(), blocks);
     held = 0;
   };
   for (int k = working_set_size - 1; k >= 0; --k) {
@@ -132,17 +158,12 @@ void svm::put_optimizer_values() {
     const double delta = new_alpha - all_alphas[i];
     all_alphas[i] = new_alpha;
     if (delta == 0) continue;
-    if (!kernel_values->is_cached(i)) {
-      flush();
-      add_scaled_row(delta, kernel_values->get_row(i), sum.data(), examples_total);
-      continue;
-    }
+    const bool computed = !kernel_values->is_cached(i);
+    if (computed) flush();
     deltas[held] = delta;
     rows[held] = kernel_values->get_row(i);
-    if (++held == 4) {
-      add_scaled_rows(deltas, rows, sum.data(), examples_total);
-      held = 0;
-    }
+    ++held;
+    if (computed) flush();
   }
   flush();
   times.update += elapsed(start);

@@ -6,8 +6,7 @@
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
-
-namespace {
+#include "trainer/variable_blocks.h"
 
 // A bounded heap over a slice of working_set and heap_values. Its top is
 // the entry evicted first: the largest value for the set of smallest
@@ -16,7 +15,7 @@ namespace {
 // earlier one, whatever the heap's shape. The order is part of the type,
 // so an offer tests it at no cost.
 template <bool keep_smallest>
-struct bounded_heap {
+struct svm::bounded_heap {
   int* index;
   double* value;
   int capacity;
@@ -55,23 +54,100 @@ struct bounded_heap {
 
   // The smallest set takes a value strictly below its largest; the largest
   // set one not below its smallest, so the later index wins a tie there.
-  void offer(int i, double v) {
-    if (capacity <= 0) return;
+  // Whether it took the value; a refused one changes nothing.
+  bool offer(int i, double v) {
+    if (capacity <= 0) return false;
     if (count < capacity) {
       index[count] = i;
       value[count] = v;
       sift_up(count++);
-      return;
+      return true;
     }
     const bool take = keep_smallest ? v < value[0] : v >= value[0];
-    if (!take) return;
+    if (!take) return false;
     index[0] = i;
     value[0] = v;
     sift_down(0);
+    return true;
   }
 };
 
+namespace {
+
+// The selection value is g on the negative side and -g on the positive
+// one: a product with 1 or -1 is exact and needs no branch on a side that
+// changes from one candidate to the next. (It differs from -g only in the
+// sign of a NaN, which no comparison sees.)
+constexpr double side_factor[2] = {-1.0, 1.0};
+
+// Candidates per block of the selection at least: the two offers of a
+// candidate cost about 5 ns, a fork and join of 4 to 8 threads some 2.5 us
+// on a quiet machine (bench/learner/scan_speed.cpp), and a block should
+// carry about two. Shrinking leaves a few thousand candidates.
+constexpr int min_select_entries = 1024;
+
 }  // namespace
+
+// The heaps take the candidates in index order, and a candidate taken is
+// among the q smallest (or largest) of itself and the candidates before
+// it, so among those of its own block too. Each block therefore finds with
+// heaps of its own the candidates that could be taken, and only those are
+// offered to the real heaps, in order: the others would have been refused,
+// and a refused offer changes nothing, so the heaps end as one pass over
+// all candidates leaves them, layout included. A NaN orders nothing, so a
+// list with one is offered whole.
+void svm::offer_candidates(bounded_heap<true>& low, bounded_heap<false>& high) {
+  const int* const index = candidates.index.data();
+  const double* const gradient = candidates.gradient.data();
+  const int* const side = candidates.side.data();
+  const auto value = [&](int c) { return gradient[c] * side_factor[side[c] < 1]; };
+  const variable_blocks blocks = blocks_of(candidates.count, min_select_entries);
+  if (blocks.count() == 1) {
+    for (int c = 0; c < candidates.count; ++c) {
+      const double v = value(c);
+      low.offer(index[c], v);
+      high.offer(index[c], v);
+    }
+    return;
+  }
+  const int q1 = low.capacity, q2 = high.capacity;
+  const std::size_t room = static_cast<std::size_t>(blocks.count()) * (q1 + q2);
+  if (block_heap_index.size() < room) {
+    block_heap_index.resize(room);
+    block_heap_values.resize(room);
+  }
+  int* const kept = candidates.kept.data();
+  int kept_count[variable_blocks::most];
+  bool unordered[variable_blocks::most];
+  blocks.run([&](int b, int from, int until) {
+    int* const bi = block_heap_index.data() + static_cast<std::size_t>(b) * (q1 + q2);
+    double* const bv = block_heap_values.data() + static_cast<std::size_t>(b) * (q1 + q2);
+    bounded_heap<true> block_low{bi, bv, q1, 0};
+    bounded_heap<false> block_high{bi + q1, bv + q1, q2, 0};
+    int count = from;
+    bool nan = false;
+    for (int c = from; c < until; ++c) {
+      const double v = value(c);
+      nan = nan || v != v;
+      const bool taken_low = block_low.offer(index[c], v);
+      const bool taken_high = block_high.offer(index[c], v);
+      if (taken_low || taken_high) kept[count++] = c;
+    }
+    kept_count[b] = count - from;
+    unordered[b] = nan;
+  });
+  const bool any_nan = std::any_of(unordered, unordered + blocks.count(), [](bool u) { return u; });
+  for (int b = 0; b < blocks.count(); ++b) {
+    const int from = blocks.from(b);
+    const int until = any_nan ? blocks.until(b) : from + kept_count[b];
+    for (int k = from; k < until; ++k) {
+      const int c = any_nan ? k : kept[k];
+      const double v = value(c);
+      low.offer(index[c], v);
+      high.offer(index[c], v);
+    }
+  }
+}
 
 void svm::calculate_working_set() {
   const long start = get_time();
@@ -88,19 +164,7 @@ void svm::calculate_working_set() {
   bounded_heap<false> high{ws + q1, hv + q1, q2, 0};
 
   list_candidates();
-  const int* const index = candidates.index.data();
-  const double* const gradient = candidates.gradient.data();
-  const int* const side = candidates.side.data();
-  // The selection value is g on the negative side and -g on the positive
-  // one: a product with 1 or -1 is exact and needs no branch on a side that
-  // changes from one candidate to the next. (It differs from -g only in the
-  // sign of a NaN, which no comparison sees.)
-  static constexpr double side_factor[2] = {-1.0, 1.0};
-  for (int c = 0; c < candidates.count; ++c) {
-    const double v = gradient[c] * side_factor[side[c] < 1];
-    low.offer(index[c], v);
-    high.offer(index[c], v);
-  }
+  offer_candidates(low, high);
 
   int n1 = low.count, n2 = high.count;
   if (n1 > 0 && n2 > 0 && hv[q1] <= hv[0]) {

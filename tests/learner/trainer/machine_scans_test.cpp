@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/thread_pool.h"
 #include "trainer/svm_distribution.h"
 #include "trainer/svm_nu_pattern.h"
 #include "trainer/svm_nu_regression.h"
@@ -78,13 +79,15 @@ void stage_nu(svm_nu_pattern& m) {
 
 // Every scan against the single calls it stands for, one variable after
 // the other, on two machines staged alike (feasible changes the state).
+// With a pool, the scans run in blocks of 7 variables on 4 threads.
 template <class Machine>
-void check_scans_match_single_calls(bool classes) {
+void check_scans_match_single_calls(bool classes, thread_pool* pool = nullptr) {
   for (std::uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
     staged_state staged(classes, seed), staged_alike(classes, seed);
     scan_probe<Machine> scanned;
     Machine single;
+    scanned.set_threads(pool, 7);
     staged.stage(scanned);
     stage_nu<Machine>(scanned);
     staged_alike.stage(single);
@@ -204,6 +207,14 @@ TEST(MachineScans, NuRegressionScansMatchTheSingleCalls) {
 }
 TEST(MachineScans, NuPatternScansMatchTheSingleCalls) {
   check_scans_match_single_calls<svm_nu_pattern>(true);
+}
+TEST(MachineScans, ScansInBlocksMatchTheSingleCalls) {
+  thread_pool pool(4);
+  check_scans_match_single_calls<svm_pattern>(true, &pool);
+  check_scans_match_single_calls<svm_regression>(false, &pool);
+  check_scans_match_single_calls<svm_distribution>(true, &pool);
+  check_scans_match_single_calls<svm_nu_regression>(false, &pool);
+  check_scans_match_single_calls<svm_nu_pattern>(true, &pool);
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ TEST(WorkingSetSelection, TwoHeapsTiesDeduplicationAndFillUp) {
     m.values = c.values;
     m.candidate = c.candidate;
     m.state().examples_total = n;
+    m.state().at_bound.assign(n, 0);
     m.state().working_set_size = c.wanted;
     m.state().working_set.assign(c.wanted, -1);
     m.state().heap_values.assign(c.wanted, 0);
@@ -131,6 +132,7 @@ TEST(WorkingSetSelection, SharedCandidatesAreKeptOnceThenFilledAtRandom) {
     m.values = {0.3, 0.1, 0.2, 0.9, 0.4, 0.8, 0.6, 0.7, 0.5, 0.0};
     m.candidate = c.candidate;
     m.state().examples_total = n;
+    m.state().at_bound.assign(n, 0);
     m.state().working_set_size = wanted;
     m.state().working_set.assign(wanted, -1);
     m.state().heap_values.assign(wanted, 0);
@@ -178,6 +180,7 @@ TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
   m.state().Cneg = m.state().Cpos = 1;
   m.state().is_zero = 1e-10;
   m.state().examples_total = 5;
+  m.state().at_bound.assign(5, 0);
   m.state().working_set_size = 3;
   m.state().working_set.assign(3, -1);
   m.state().heap_values.assign(3, 0);
