@@ -1,20 +1,22 @@
 #!/usr/bin/python3
 """marlin on 1, 2, 4, 8 threads and every core, against itself and svm-train.
 
-Usage: scaling.py BUILD [--data DIR] [--repeats N] [--cases NAME,...]
-                  [--threads 1,2,4,8,0]
+Usage: scaling.py BUILD [--before BUILD2] [--data DIR] [--repeats N]
+                  [--cases NAME,...] [--threads 1,2,4,8,0]
 
 The cases and data are those of run.py. Per case, each round runs marlin once
-with every thread count (0: every core) and svm-train once, in that order,
-so that all of them see the same load; the table reports the median wall
-time of each, the speedup over marlin's one thread, the parallel efficiency
-(speedup / threads), marlin's time against svm-train's and the peak RSS.
-Every count's standard output, the time table left out, must equal one
-thread's: a difference stops the benchmark.
+with every thread count (0: every core), of BUILD2 too when given, and
+svm-train once, so that all of them see the same load; the table reports per
+build the median wall time of each count, the speedup over that build's one
+thread, the parallel efficiency (speedup / threads), marlin's time against
+svm-train's and the peak RSS. Every run's standard output (the time table
+left out) and ".svm" file must equal the first one-thread run's: a
+difference stops the benchmark.
 """
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -35,12 +37,13 @@ def usable_cores():
     return len(os.sched_getaffinity(0))
 
 
-def one_case(name, build, data, work, repeats, counts):
+def one_case(name, builds, data, work, repeats, counts):
     ds, machine, kernel, C, extra, lib_opts = CASES[name]
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
-    train = os.path.join(data, ds + ".train")
-    subprocess.run([os.path.join(build, "bench", "learner", "marlin_to_libsvm"), train,
+    train = os.path.join(d, "train.mar")
+    shutil.copy(os.path.join(data, ds + ".train"), train)
+    subprocess.run([os.path.join(builds[-1][1], "bench", "learner", "marlin_to_libsvm"), train,
                     os.path.join(d, "train.libsvm")], check=True)
     with open(os.path.join(d, "case.params"), "w") as f:
         f.write(marlin_params(machine, kernel, C, extra))
@@ -49,39 +52,49 @@ def one_case(name, build, data, work, repeats, counts):
            "-m", str(CACHE_MB)] + (["-g", repr(GAMMA)] if kernel == "radial" else []) + lib_opts
     lib_runs = [lib + ["-c", repr(c), "train.libsvm", "model"]
                 for c in (SEARCH_CS if searching else [C])]
-    times = {n: [] for n in counts}
-    rss = {n: 0.0 for n in counts}
+    runs = [(b, n) for b, _ in builds for n in counts]
+    times = {r: [] for r in runs}
+    rss = {r: 0.0 for r in runs}
     lib_times, lib_rss = [], 0.0
     reference = None
     for _ in range(repeats):
         for n in counts:
-            out, t, r = timed([os.path.join(build, "marlin"), "--threads", str(n), "case.params",
-                               train], d)
-            times[n].append(t)
-            rss[n] = max(rss[n], r)
-            if reference is None:
-                reference = without_times(out)
-            elif without_times(out) != reference:
-                sys.exit("%s: the output with %d threads differs from one thread's" % (name, n))
+            for b, path in builds:
+                out, t, r = timed([os.path.join(path, "marlin"), "--threads", str(n),
+                                   "case.params", train], d)
+                times[(b, n)].append(t)
+                rss[(b, n)] = max(rss[(b, n)], r)
+                got = without_times(out)
+                if os.path.exists(train + ".svm"):
+                    with open(train + ".svm") as f:
+                        got += f.read()
+                if reference is None:
+                    reference = got
+                elif got != reference:
+                    sys.exit("%s: %s with %d threads differs from the first one-thread run"
+                             % (name, b, n))
         total = 0.0
         for cmd in lib_runs:
             _, t, r = timed(cmd, d)
             total += t
             lib_rss = max(lib_rss, r)
         lib_times.append(total)
-    one = statistics.median(times[counts[0]])
     lib_median = statistics.median(lib_times)
     rows = []
-    for n in counts:
-        threads = n or usable_cores()
-        m = statistics.median(times[n])
-        rows.append((name, threads, m, one / m, one / m / threads, m / lib_median, rss[n]))
+    for b, _ in builds:
+        one = statistics.median(times[(b, counts[0])])
+        for n in counts:
+            threads = n or usable_cores()
+            m = statistics.median(times[(b, n)])
+            rows.append((name, b, threads, m, one / m, one / m / threads, m / lib_median,
+                         rss[(b, n)]))
     return rows, lib_median, lib_rss
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("build")
+    ap.add_argument("--before", default=None, help="a second build, timed alongside")
     ap.add_argument("--data", default=None)
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--cases", default="csvc_radial_20k,csvc_radial_50k,esvr_radial_10k,cv5_radial_5k")
@@ -90,20 +103,23 @@ def main():
     counts = [int(t) for t in a.threads.split(",")]
     if counts[0] != 1:
         counts.insert(0, 1)
-    build = os.path.abspath(a.build)
-    data = os.path.abspath(a.data or os.path.join(build, "bench-data", "learner"))
+    builds = [("after", os.path.abspath(a.build))]
+    if a.before:
+        builds.insert(0, ("before", os.path.abspath(a.before)))
+    data = os.path.abspath(a.data or os.path.join(builds[-1][1], "bench-data", "learner"))
     if not os.path.exists(os.path.join(data, "classify_50k.train")):
         subprocess.run([sys.executable, os.path.join(HERE, "make_data.py"), data], check=True)
     print("every core: %d threads" % usable_cores())
-    print("%-22s %7s %9s %8s %10s %13s %s" % ("case", "threads", "median s", "speedup",
-                                              "efficiency", "vs svm-train", "peak RSS MB"))
+    print("%-22s %-6s %7s %9s %8s %10s %13s %s" % ("case", "build", "threads", "median s",
+                                                   "speedup", "efficiency", "vs svm-train",
+                                                   "peak RSS MB"))
     with tempfile.TemporaryDirectory() as work:
         for name in a.cases.split(","):
-            rows, lib_median, lib_rss = one_case(name, build, data, work, a.repeats, counts)
+            rows, lib_median, lib_rss = one_case(name, builds, data, work, a.repeats, counts)
             for r in rows:
-                print("%-22s %7d %9.2f %8.2f %10.2f %13.2f %.0f" % r, flush=True)
-            print("%-22s %7s %9.2f %8s %10s %13s %.0f" % (name, "svm", lib_median, "", "", "",
-                                                          lib_rss), flush=True)
+                print("%-22s %-6s %7d %9.2f %8.2f %10.2f %13.2f %.0f" % r, flush=True)
+            print("%-22s %-6s %7s %9.2f %8s %10s %13s %.0f" % (name, "svm", "", lib_median, "",
+                                                               "", "", lib_rss), flush=True)
 
 
 if __name__ == "__main__":
