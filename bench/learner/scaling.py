@@ -2,7 +2,7 @@
 """marlin on 1, 2, 4, 8 threads and every core, against itself and svm-train.
 
 Usage: scaling.py BUILD [--before BUILD2] [--data DIR] [--repeats N]
-                  [--cases NAME,...] [--threads 1,2,4,8,0]
+                  [--cases NAME,...] [--threads 1,2,4,8,0] [--no-peer]
 
 The cases and data are those of run.py. Per case, each round runs marlin once
 with every thread count (0: every core), of BUILD2 too when given, and
@@ -37,7 +37,7 @@ def usable_cores():
     return len(os.sched_getaffinity(0))
 
 
-def one_case(name, builds, data, work, repeats, counts):
+def one_case(name, builds, data, work, repeats, counts, peer=True):
     ds, machine, kernel, C, extra, lib_opts = CASES[name]
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
@@ -51,7 +51,7 @@ def one_case(name, builds, data, work, repeats, counts):
     lib = ["svm-train", "-t", "2" if kernel == "radial" else "0", "-e", "0.001",
            "-m", str(CACHE_MB)] + (["-g", repr(GAMMA)] if kernel == "radial" else []) + lib_opts
     lib_runs = [lib + ["-c", repr(c), "train.libsvm", "model"]
-                for c in (SEARCH_CS if searching else [C])]
+                for c in (SEARCH_CS if searching else [C])] if peer else []
     runs = [(b, n) for b, _ in builds for n in counts]
     times = {r: [] for r in runs}
     rss = {r: 0.0 for r in runs}
@@ -79,7 +79,7 @@ def one_case(name, builds, data, work, repeats, counts):
             total += t
             lib_rss = max(lib_rss, r)
         lib_times.append(total)
-    lib_median = statistics.median(lib_times)
+    lib_median = statistics.median(lib_times) if peer else float("nan")
     rows = []
     for b, _ in builds:
         one = statistics.median(times[(b, counts[0])])
@@ -99,6 +99,7 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--cases", default="csvc_radial_20k,csvc_radial_50k,esvr_radial_10k,cv5_radial_5k")
     ap.add_argument("--threads", default="1,2,4,8,0")
+    ap.add_argument("--no-peer", action="store_true", help="leave svm-train out (long cases)")
     a = ap.parse_args()
     counts = [int(t) for t in a.threads.split(",")]
     if counts[0] != 1:
@@ -115,7 +116,8 @@ def main():
                                                    "peak RSS MB"))
     with tempfile.TemporaryDirectory() as work:
         for name in a.cases.split(","):
-            rows, lib_median, lib_rss = one_case(name, builds, data, work, a.repeats, counts)
+            rows, lib_median, lib_rss = one_case(name, builds, data, work, a.repeats, counts,
+                                                 not a.no_peer)
             for r in rows:
                 print("%-22s %-6s %7d %9.2f %8.2f %10.2f %13.2f %.0f" % r, flush=True)
             print("%-22s %-6s %7s %9.2f %8s %10s %13s %.0f" % (name, "svm", "", lib_median, "",
