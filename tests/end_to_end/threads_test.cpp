@@ -175,17 +175,16 @@ const threads_case threads_cases[] = {
      "0.2\n@kernel\ntype dot",
      true, "test"},
     // Pairs of classes side by side: their lines, the weight file the last
-    // pair writes, the votes of tests and predictions; with a working set
-    // larger than the candidates pairs draw from the random sequence (and
-    // are trained again where their start was guessed wrong) and derive
-    // their own C; a cache too small for two pairs at once trains them in
-    // sequence.
+    // pair writes, the votes of tests and predictions; the dot pairs draw
+    // from the random sequence (and are trained again where their start
+    // was guessed wrong); pairs derive their own C; a cache too small for
+    // two pairs at once trains them in sequence.
     {"multiclass_test", "multiclass\nC 1\nverbosity 4", "type radial\ngamma 0.3", true, "test",
      5},
     {"multiclass_predict", "multiclass\nC 0.5", "type dot", true, "predict", 4},
     {"multiclass_cross_validation", "multiclass\nC 1\ncross_validation 3\nverbosity 4",
      "type radial\ngamma 0.3", true, "", 4},
-    {"multiclass_derived_C_draws", "multiclass\nC 0\nworking_set_size 300\nverbosity 3",
+    {"multiclass_derived_C", "multiclass\nC 0\nverbosity 3",
      "type radial\ngamma 0.3", true, "test", 6},
     {"multiclass_search_C", "multiclass\nsearch_C m\nCmin 0.5\nCmax 2\nCdelta 2\n"
      "cross_validation 3\nverbosity 3", "type radial\ngamma 0.3", true, "test", 3},
