@@ -1,15 +1,21 @@
 #include "trainer/svm_multiclass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <iomanip>
+#include <sstream>
 #include <unordered_map>
 #include <utility>
 
 #include "common/console.h"
+#include "common/random.h"
+#include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
+#include "kernels/kernel_copy.h"
 #include "parameters/parameter_set.h"
 
 std::vector<double> class_order(const example_set& set) {
@@ -86,7 +92,8 @@ const saved_pair* saved_start(const saved_classes& saved, double first, double s
 
 }  // namespace
 
-void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int verbosity) {
+void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, ::kernel& k,
+                                int cache_mb, const example_set& training, int verbosity) const {
   const double first = labels[pair.first], second = labels[pair.second];
   pair.set = std::make_unique<example_set>();
   example_set& set = *pair.set;
@@ -109,7 +116,6 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
   }
   set.compress();
   if (start) set.set_has_alphas();
-  pair_report& report = pair_reports.emplace_back();
   report.first = pair.first;
   report.second = pair.second;
   const int on_second = static_cast<int>(members.size()) - on_first;
@@ -121,10 +127,10 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
   std::unordered_map<const svm_attribute*, int> member_of;
   for (int q = 0; q < set.size(); ++q) member_of[set.get_example(q).att] = members[q];
 
-  the_kernel.init(parameters.kernel_cache, &set);
+  k.init(cache_mb, &set);
   pair.machine = make_machine();
   pair.machine->write_no_weight_file();
-  pair.machine->init(&the_kernel, parameters);
+  pair.machine->init(&k, parameters);
   pair.machine->set_verbosity(verbosity);
   const svm_result r = pair.machine->train(&set);
   report.svs = r.number_svs;
@@ -145,6 +151,127 @@ void svm_multiclass::train_pair(pair_machine& pair, example_set& training, int v
   set.set_b(b);
 }
 
+namespace {
+
+// Fewest megabytes of "kernel_cache" a pair training beside others gets.
+constexpr int min_pair_cache_mb = 8;
+
+// One training of a pair on the random state it was given.
+struct pair_run {
+  bool ran = false;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint64_t draws = 0;
+  std::ostringstream lines;
+  std::unique_ptr<held_results> files;
+  std::exception_ptr failure;
+};
+
+void clear_run(pair_run& run) {
+  run.lines.str("");
+  run.lines.clear();
+  run.lines.copyfmt(console());
+  run.files = std::make_unique<held_results>();
+  run.failure = nullptr;
+  run.ran = false;
+}
+
+}  // namespace
+
+bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int verbosity) {
+  thread_pool* pool = the_kernel.cache().pool();
+  const int k = static_cast<int>(labels.size());
+  const int count = k * (k - 1) / 2;
+  if (!pool || pool->size() < 2 || count < 2) return false;
+  const int slots = std::min({pool->size(), count, parameters.kernel_cache / min_pair_cache_mb});
+  if (slots < 2) return false;
+  // Together the slots' caches stay within the run's budget.
+  const int share = parameters.kernel_cache / slots;
+  std::vector<std::unique_ptr<::kernel>> kernels;
+  for (int s = 0; s < slots; ++s) {
+    kernels.push_back(copy_kernel(the_kernel));
+    if (!kernels.back()) return false;
+    // A slot's pairs share examples: its memo keeps their values.
+    kernels.back()->cache().expect_rebinding();
+  }
+
+  std::vector<std::unique_ptr<pair_machine>> trained(static_cast<std::size_t>(count));
+  std::vector<pair_report> reports(static_cast<std::size_t>(count));
+  std::vector<pair_run> runs(static_cast<std::size_t>(count));
+  for (int q = 0; q < count && q < static_cast<int>(draws_before.size()); ++q)
+    runs[static_cast<std::size_t>(q)].draws = draws_before[static_cast<std::size_t>(q)];
+  std::vector<std::pair<int, int>> classes_of;
+  for (int a = 0; a < k; ++a)
+    for (int b = a + 1; b < k; ++b) classes_of.push_back({a, b});
+
+  const auto run_pair = [&](int q, ::kernel& kernel) {
+    pair_run& run = runs[static_cast<std::size_t>(q)];
+    auto pair = std::make_unique<pair_machine>();
+    pair->first = classes_of[static_cast<std::size_t>(q)].first;
+    pair->second = classes_of[static_cast<std::size_t>(q)].second;
+    reports[static_cast<std::size_t>(q)] = {};
+    {
+      console_redirect to_buffer(&run.lines);
+      holding_results hold(run.files.get());
+      marlin_random::own_sequence sequence(run.start);
+      try {
+        train_pair(*pair, reports[static_cast<std::size_t>(q)], kernel, share, training,
+                   verbosity);
+      } catch (...) {
+        run.failure = std::current_exception();
+      }
+      run.draws = sequence.draws();
+      run.end = sequence.state();
+    }
+    trained[static_cast<std::size_t>(q)] = std::move(pair);
+    run.ran = true;
+  };
+
+  // A pair's start is the random state the pairs before it leave: guessed
+  // from their last draws, and trained again where the guess was wrong.
+  std::uint32_t chain = marlin_random::state();
+  int settled = 0;
+  while (settled < count) {
+    std::vector<int> wave;
+    std::uint32_t guess = chain;
+    for (int q = settled; q < count; ++q) {
+      pair_run& run = runs[static_cast<std::size_t>(q)];
+      if (run.ran && run.start == guess) {
+        guess = run.end;
+        continue;
+      }
+      clear_run(run);
+      run.start = guess;
+      wave.push_back(q);
+      guess = marlin_random::advanced(guess, run.draws);
+    }
+    std::atomic<int> next{0};
+    const int tasks = std::min(slots, static_cast<int>(wave.size()));
+    pool->run(tasks, [&](int s) {
+      for (int w = next.fetch_add(1); w < static_cast<int>(wave.size()); w = next.fetch_add(1))
+        run_pair(wave[static_cast<std::size_t>(w)], *kernels[static_cast<std::size_t>(s)]);
+    });
+    for (; settled < count; ++settled) {
+      pair_run& run = runs[static_cast<std::size_t>(settled)];
+      if (run.start != chain) break;
+      console() << run.lines.str();
+      run.lines.str("");
+      earlier_unwritten += run.files->finish();
+      chain = run.end;
+      if (run.failure) {
+        marlin_random::set_state(chain);
+        std::rethrow_exception(run.failure);
+      }
+      pairs.push_back(std::move(trained[static_cast<std::size_t>(settled)]));
+      pair_reports.push_back(reports[static_cast<std::size_t>(settled)]);
+    }
+  }
+  marlin_random::set_state(chain);
+  draws_before.clear();
+  for (const pair_run& run : runs) draws_before.push_back(run.draws);
+  return true;
+}
+
 svm_result svm_multiclass::train(example_set& training, int verbosity) {
   for (const auto& pair : pairs)
     if (pair->machine) earlier_unwritten += pair->machine->unwritten_files();
@@ -152,14 +279,17 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
   pair_reports.clear();
   trained_on = &training;
   the_kernel.cache().expect_rebinding();
-  const int k = static_cast<int>(labels.size());
-  for (int a = 0; a < k; ++a) {
-    for (int b = a + 1; b < k; ++b) {
-      auto pair = std::make_unique<pair_machine>();
-      pair->first = a;
-      pair->second = b;
-      train_pair(*pair, training, verbosity - 2);
-      pairs.push_back(std::move(pair));
+  if (!train_pairs_side_by_side(training, verbosity - 2)) {
+    const int k = static_cast<int>(labels.size());
+    for (int a = 0; a < k; ++a) {
+      for (int b = a + 1; b < k; ++b) {
+        auto pair = std::make_unique<pair_machine>();
+        pair->first = a;
+        pair->second = b;
+        train_pair(*pair, pair_reports.emplace_back(), the_kernel, parameters.kernel_cache,
+                   training, verbosity - 2);
+        pairs.push_back(std::move(pair));
+      }
     }
   }
   // Predictions read the values of the whole set, kept from the pairs.

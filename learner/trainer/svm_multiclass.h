@@ -1,6 +1,7 @@
 #ifndef MARLIN_TRAINER_SVM_MULTICLASS_H
 #define MARLIN_TRAINER_SVM_MULTICLASS_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,7 +84,15 @@ class svm_multiclass {
  private:
   struct pair_machine;
 
-  void train_pair(pair_machine& pair, example_set& training, int verbosity);
+  // Trains one pair on `k` with a budget of cache_mb megabytes; reads the
+  // training set only.
+  void train_pair(pair_machine& pair, pair_report& report, ::kernel& k, int cache_mb,
+                  const example_set& training, int verbosity) const;
+  // The pairs trained side by side on the run's threads, each slot on a
+  // kernel copy with its share of "kernel_cache"; lines, result files and
+  // the random sequence end as in sequence. False, having done nothing,
+  // where they are to train one after the other.
+  bool train_pairs_side_by_side(const example_set& training, int verbosity);
   // The class the pairs vote for, from the kernel values of an example
   // against the support vectors (values[i] for training example i).
   int winner(const std::vector<double>& values, std::vector<int>& votes) const;
@@ -104,6 +113,9 @@ class svm_multiclass {
   std::vector<int> support;
   const example_set* trained_on = nullptr;
   int earlier_unwritten = 0;
+  // The random draws each pair made when last trained side by side: the
+  // first guess of its start for the next training (folds, search for C).
+  std::vector<std::uint64_t> draws_before;
 };
 
 #endif

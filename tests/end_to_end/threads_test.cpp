@@ -20,9 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Labels of the multi-class sets: unordered, negative and fractional.
+const char* const class_labels[] = {"2", "-1", "0.5", "7", "4", "-3"};
+
 // Examples of a fixed pseudo-random set; the target is a noisy rule on the
-// attributes (a class sign when `classes`).
-std::string generated_set(int n, int dim, unsigned long long seed, bool classes, bool targets) {
+// attributes (a class sign when `classes`). With `labels` > 0 the target is
+// one of that many class labels: the one of the largest of the first
+// `labels` attributes.
+std::string generated_set(int n, int dim, unsigned long long seed, bool classes, bool targets,
+                          int labels = 0) {
   std::ostringstream out;
   out << "@examples\nformat " << (targets ? "yx" : "x") << "\ndimension " << dim << "\n";
   const auto next = [&seed] {
@@ -33,16 +39,25 @@ std::string generated_set(int n, int dim, unsigned long long seed, bool classes,
   for (int i = 0; i < n; ++i) {
     std::string line;
     double s = 0;
+    int largest = 0;
+    double largest_value = -2;
     for (int k = 0; k < dim; ++k) {
       const double v = 2 * next() - 1;
       s += k % 2 ? v : -v * v;
+      if (k < labels && v > largest_value) {
+        largest = k;
+        largest_value = v;
+      }
       std::snprintf(text, sizeof text, " %.5f", v);
       line += text;
     }
     s += 0.5 * (next() - 0.5);
     if (targets) {
       std::snprintf(text, sizeof text, "%.5f", s);
-      out << (classes ? (s > 0 ? "1" : "-1") : text);
+      if (labels > 0)
+        out << class_labels[largest];
+      else
+        out << (classes ? (s > 0 ? "1" : "-1") : text);
     }
     out << line << "\n";
   }
@@ -96,6 +111,7 @@ struct threads_case {
   const char* kernel;
   bool classes;
   const char* extra;  // "test", "predict" or ""
+  int labels = 0;     // classes of a multi-class set, 0: none
 };
 
 class Threads : public ::testing::TestWithParam<threads_case> {};
@@ -104,10 +120,10 @@ TEST_P(Threads, EveryThreadCountGivesTheOneThreadResults) {
   const threads_case& c = GetParam();
   std::vector<text_file> inputs = {
       {"train.mar", std::string("@parameters\n") + c.parameters + "\n@kernel\n" + c.kernel +
-                        "\n" + generated_set(1200, 8, 11, c.classes, true)}};
+                        "\n" + generated_set(1200, 8, 11, c.classes, true, c.labels)}};
   std::vector<std::string> names = {"train.mar"};
   if (std::string(c.extra) == "test" || std::string(c.extra) == "predict") {
-    inputs.push_back({"more.mar", generated_set(800, 8, 12, c.classes, c.extra[0] == 't')});
+    inputs.push_back({"more.mar", generated_set(800, 8, 12, c.classes, c.extra[0] == 't', c.labels)});
     names.push_back("more.mar");
   }
   const auto with_threads = [&](const char* n) {
@@ -158,6 +174,22 @@ const threads_case threads_cases[] = {
      "type aggregation\nnumber_parts 2\nrange 1 4\nrange 5 8\n@kernel\ntype radial\ngamma "
      "0.2\n@kernel\ntype dot",
      true, "test"},
+    // Pairs of classes side by side: their lines, the weight file the last
+    // pair writes, the votes of tests and predictions; the dot pairs draw
+    // from the random sequence (and are trained again where their start
+    // was guessed wrong); pairs derive their own C; a cache too small for
+    // two pairs at once trains them in sequence.
+    {"multiclass_test", "multiclass\nC 1\nverbosity 4", "type radial\ngamma 0.3", true, "test",
+     5},
+    {"multiclass_predict", "multiclass\nC 0.5", "type dot", true, "predict", 4},
+    {"multiclass_cross_validation", "multiclass\nC 1\ncross_validation 3\nverbosity 4",
+     "type radial\ngamma 0.3", true, "", 4},
+    {"multiclass_derived_C", "multiclass\nC 0\nverbosity 3",
+     "type radial\ngamma 0.3", true, "test", 6},
+    {"multiclass_search_C", "multiclass\nsearch_C m\nCmin 0.5\nCmax 2\nCdelta 2\n"
+     "cross_validation 3\nverbosity 3", "type radial\ngamma 0.3", true, "test", 3},
+    {"multiclass_small_cache", "multiclass\nC 1\nkernel_cache 12\nverbosity 3",
+     "type polynomial\ndegree 2", true, "test", 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),
