@@ -133,7 +133,10 @@ TEST_P(Threads, EveryThreadCountGivesTheOneThreadResults) {
   };
   const run_result one = run_in_fresh_dir(inputs, with_threads("1"));
   ASSERT_EQ(one.status, 0) << one.output;
-  ASSERT_GE(one.files.size(), inputs.size() + 1);
+  // Every run writes a result file, but a multi-class cross-validation
+  // (no ".svm", no "wtest.dat").
+  const bool writes_nothing = std::string(c.name) == "multiclass_cross_validation";
+  ASSERT_GE(one.files.size(), inputs.size() + (writes_nothing ? 0 : 1));
   for (const char* n : {"2", "4", "7"}) {
     const run_result many = run_in_fresh_dir(inputs, with_threads(n));
     EXPECT_EQ(many.status, one.status) << n << " threads";
