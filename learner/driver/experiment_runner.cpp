@@ -276,6 +276,10 @@ int run_experiment(input_state& state, bool report) {
 
   state.the_kernel.reset();
   machine.reset();
+  return end_of_run(unwritten, p);
+}
+
+int end_of_run(int unwritten, const parameter_set& p) {
   // A run that lost a result must not look like a complete one to a script.
   if (unwritten > 0) {
     console() << "*** ERROR: " << unwritten << " result file(s) could not be written, "

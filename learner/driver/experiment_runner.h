@@ -29,6 +29,11 @@ std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 // "Saving trained SVM to " line at verbosity above 1.
 bool save_machine(example_set& training_set, const parameter_set& parameters);
 
+// The end of a complete run: the error line when `unwritten` result files
+// could not be written (status 2), else the closing line at verbosity
+// above 1 (status 0). Returns the exit status.
+int end_of_run(int unwritten, const parameter_set& parameters);
+
 // Creates or replaces `name` and writes the set to it, "@examples" first
 // when `heading` is set, with `precision` significant digits. Prints a line
 // and returns false when the file cannot be written.

@@ -133,11 +133,5 @@ int run_multiclass_experiment(input_state& state, bool report) {
   unwritten += machine.unwritten_files();
 
   state.the_kernel.reset();
-  if (unwritten > 0) {
-    console() << "*** ERROR: " << unwritten << " result file(s) could not be written, "
-              << "the results of this run are incomplete." << std::endl;
-    return results_unwritten_status;
-  }
-  if (p.verbosity > 1) console() << "marlin ended successfully." << std::endl;
-  return 0;
+  return end_of_run(unwritten, p);
 }

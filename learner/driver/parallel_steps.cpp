@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/captured_run.h"
 #include "common/console.h"
 #include "common/random.h"
 #include "common/result_file.h"
@@ -40,15 +41,10 @@ start_state costs_of(const parameter_set& p, std::uint32_t random) {
 }
 
 // One training of a step, on the start state it was given.
-struct step_run {
-  bool ran = false;
+struct step_run : captured_run {
   start_state start;
   start_state end;
-  std::uint64_t draws = 0;
-  std::ostringstream lines;
-  std::unique_ptr<held_results> files;
   step_result result;
-  std::exception_ptr failure;
   int unwritten = 0;
 };
 
@@ -59,31 +55,11 @@ void train_on_worker(const example_set& training_set, int verbosity, int i, int 
   wp.Lpos = run.start.Lpos;
   wp.Lneg = run.start.Lneg;
   const int unwritten_before = worker.unwritten_files();
-  {
-    console_redirect to_buffer(&run.lines);
-    holding_results hold(run.files.get());
-    marlin_random::own_sequence sequence(run.start.random);
-    try {
-      run.result = train_step(training_set, wp, verbosity, i, folds, worker);
-    } catch (...) {
-      run.failure = std::current_exception();
-    }
-    run.draws = sequence.draws();
-    run.end = costs_of(wp, sequence.state());
-  }
+  const std::uint32_t random_end = run.capture(run.start.random, [&] {
+    run.result = train_step(training_set, wp, verbosity, i, folds, worker);
+  });
+  run.end = costs_of(wp, random_end);
   run.unwritten = worker.unwritten_files() - unwritten_before;
-  run.ran = true;
-}
-
-// Starts a run afresh: empty buffer in the console's format, no files.
-void clear_run(step_run& run) {
-  run.lines.str("");
-  run.lines.clear();
-  run.lines.copyfmt(console());
-  run.files = std::make_unique<held_results>();
-  run.failure = nullptr;
-  run.result = {};
-  run.ran = false;
 }
 
 // The draws each step made in the last steps side by side: the first
@@ -132,7 +108,8 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
     for (int k = settled; k < steps; ++k) {
       step_run& run = runs[static_cast<std::size_t>(k)];
       if (!(run.ran && run.start == guess)) {
-        clear_run(run);
+        run.clear();
+        run.result = {};
         run.start = guess;
         wave.push_back(k);
         guess.random = marlin_random::advanced(guess.random, run.draws);

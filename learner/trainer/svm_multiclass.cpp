@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/captured_run.h"
 #include "common/console.h"
 #include "common/random.h"
 #include "common/result_file.h"
@@ -157,24 +158,10 @@ namespace {
 constexpr int min_pair_cache_mb = 8;
 
 // One training of a pair on the random state it was given.
-struct pair_run {
-  bool ran = false;
+struct pair_run : captured_run {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint64_t draws = 0;
-  std::ostringstream lines;
-  std::unique_ptr<held_results> files;
-  std::exception_ptr failure;
 };
-
-void clear_run(pair_run& run) {
-  run.lines.str("");
-  run.lines.clear();
-  run.lines.copyfmt(console());
-  run.files = std::make_unique<held_results>();
-  run.failure = nullptr;
-  run.ran = false;
-}
 
 }  // namespace
 
@@ -210,21 +197,10 @@ bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int v
     pair->first = classes_of[static_cast<std::size_t>(q)].first;
     pair->second = classes_of[static_cast<std::size_t>(q)].second;
     reports[static_cast<std::size_t>(q)] = {};
-    {
-      console_redirect to_buffer(&run.lines);
-      holding_results hold(run.files.get());
-      marlin_random::own_sequence sequence(run.start);
-      try {
-        train_pair(*pair, reports[static_cast<std::size_t>(q)], kernel, share, training,
-                   verbosity);
-      } catch (...) {
-        run.failure = std::current_exception();
-      }
-      run.draws = sequence.draws();
-      run.end = sequence.state();
-    }
+    run.end = run.capture(run.start, [&] {
+      train_pair(*pair, reports[static_cast<std::size_t>(q)], kernel, share, training, verbosity);
+    });
     trained[static_cast<std::size_t>(q)] = std::move(pair);
-    run.ran = true;
   };
 
   // A pair's start is the random state the pairs before it leave: guessed
@@ -240,7 +216,7 @@ bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int v
         guess = run.end;
         continue;
       }
-      clear_run(run);
+      run.clear();
       run.start = guess;
       wave.push_back(q);
       guess = marlin_random::advanced(guess, run.draws);
