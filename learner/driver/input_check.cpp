@@ -394,7 +394,7 @@ void print_classes(const example_set& training) {
   }
   console() << "Classes     : " << classes.size() << ", in this order:";
   for (std::size_t c = 0; c < classes.size(); ++c)
-    console() << (c == 0 ? " " : ", ") << label_text(classes[c]) << " (" << counts[c]
+    console() << (c == 0 ? " " : ", ") << exact_text(classes[c]) << " (" << counts[c]
               << (counts[c] == 1 ? " example)" : " examples)");
   console() << std::endl;
 }

@@ -92,7 +92,7 @@ void check_classes(const input_state& state) {
   if (classes.size() >= 2 && set.has_y()) return;
   const std::string found = !set.has_y() || classes.empty()
                                 ? std::string("no targets")
-                                : "only the class " + label_text(classes[0]);
+                                : "only the class " + exact_text(classes[0]);
   throw read_exception(keep_message(
       "multiclass needs at least two classes in the training set, but it has ", found.c_str()));
 }

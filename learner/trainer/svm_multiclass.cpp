@@ -39,8 +39,6 @@ int vote_winner(const std::vector<int>& votes) {
   return best;
 }
 
-std::string label_text(double label) { return exact_text(label); }
-
 int confusion_table::correct() const {
   int n = 0;
   for (int c = 0; c < classes; ++c) n += counts[static_cast<std::size_t>(c) * classes + c];
@@ -420,18 +418,18 @@ void svm_multiclass::predict(example_set& set) {
 void svm_multiclass::print_confusion(const confusion_table& table,
                                      const std::vector<double>& classes) {
   std::size_t width = 4;
-  for (const double c : classes) width = std::max(width, label_text(c).size());
+  for (const double c : classes) width = std::max(width, exact_text(c).size());
   for (const int n : table.counts) width = std::max(width, std::to_string(n).size());
   std::ostream& out = console();
   out << "Predicted classes (rows: true class, columns: predicted class):" << std::endl;
   out << std::setw(static_cast<int>(width)) << ""
       << " |";
-  for (const double c : classes) out << ' ' << std::setw(static_cast<int>(width)) << label_text(c);
+  for (const double c : classes) out << ' ' << std::setw(static_cast<int>(width)) << exact_text(c);
   out << std::endl;
   out << std::string(width + 1, '-') << '+' << std::string((width + 1) * classes.size(), '-')
       << std::endl;
   for (int row = 0; row < table.classes; ++row) {
-    out << std::setw(static_cast<int>(width)) << label_text(classes[row]) << " |";
+    out << std::setw(static_cast<int>(width)) << exact_text(classes[row]) << " |";
     for (int col = 0; col < table.classes; ++col)
       out << ' ' << std::setw(static_cast<int>(width))
           << table.counts[static_cast<std::size_t>(row) * table.classes + col];
@@ -445,7 +443,7 @@ void svm_multiclass::print_statistics(const example_set&, const confusion_table&
   std::ostream& out = console();
   out << "----------------------------------------" << std::endl;
   for (const pair_report& p : pair_reports) {
-    out << "Pair " << label_text(labels[p.first]) << " vs " << label_text(labels[p.second]) << ": "
+    out << "Pair " << exact_text(labels[p.first]) << " vs " << exact_text(labels[p.second]) << ": "
         << p.svs << " SVs, " << p.bsv << " bounded SVs, " << p.iterations
         << " iterations, target function " << p.target << std::endl;
   }

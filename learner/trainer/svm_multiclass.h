@@ -25,9 +25,6 @@ int class_of(const std::vector<double>& classes, double label);
 // on a tie.
 int vote_winner(const std::vector<int>& votes);
 
-// A label as the example writer prints a class label (exact_text).
-std::string label_text(double label);
-
 // Counts of true class (rows) against predicted class (columns), in class
 // order; `others` counts examples whose label is none of the classes.
 struct confusion_table {

@@ -328,6 +328,8 @@ TEST(ExactText, ReadsBackAsTheSameDoubleAndStaysShortWhereItCan) {
                       {-7.5e-9, nullptr},
                       {0.1 + 0.2, nullptr},
                       {123456789.25, "123456789.25"},
+                      {0.25, "0.25"},
+                      {1e-20, "1e-20"},
                       {1e300, "1e+300"}};
   for (const row& r : rows) {
     const std::string t = exact_text(r.v);

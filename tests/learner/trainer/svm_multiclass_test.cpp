@@ -68,13 +68,6 @@ TEST(VoteWinner, MostVotesAndTiesToTheEarlierClass) {
   }
 }
 
-TEST(LabelText, AsTheWriterPrintsTargets) {
-  EXPECT_EQ(label_text(3), "3");
-  EXPECT_EQ(label_text(-2), "-2");
-  EXPECT_EQ(label_text(0.25), "0.25");
-  EXPECT_EQ(label_text(1e-20), "1e-20");
-}
-
 // Three clusters of three points in the plane, labels -2, 0.5 and 7.
 std::vector<dense_row> clusters() {
   std::vector<dense_row> rows;
