@@ -277,9 +277,11 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
     saved_pair& s = saved.pairs.emplace_back();
     s.first = labels[pair->first];
     s.second = labels[pair->second];
+    // A pair that was not trained (one of its classes absent) saves zeros,
+    // not the multipliers of the pair before it.
+    std::fill(by_example.begin(), by_example.end(), 0.0);
     if (pair->machine) {
       s.b = pair->set->get_b();
-      std::fill(by_example.begin(), by_example.end(), 0.0);
       for (const auto& [i, a] : pair->terms) {
         by_example[i] = a;
         has_term[i] = 1;

@@ -177,6 +177,13 @@ TEST(SvmMulticlass, AOneExampleClassTrainsAndAMissingClassVotesForTheOther) {
   EXPECT_GT(machine.reports()[3].svs, 0);         // 0.5 vs 7: 3 examples and 1
   EXPECT_EQ(machine.reports()[5].iterations, 0);  // 7 vs 100: not trained
   EXPECT_EQ(r.accuracy, 1);
+  // An untrained pair saves no multipliers, not those of the pair before.
+  const saved_classes& saved = training->classes();
+  ASSERT_EQ(saved.pairs.size(), 6u);
+  for (const saved_pair& pair : saved.pairs) {
+    if (pair.second != 100) continue;
+    for (const double a : pair.alphas) EXPECT_EQ(a, 0) << pair.first << " vs 100";
+  }
 }
 
 TEST(SvmMulticlass, TheSavedMachineReadBackPredictsTheSame) {
