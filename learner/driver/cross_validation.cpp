@@ -1,10 +1,10 @@
 #include "driver/cross_validation.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "common/console.h"
 #include "driver/parallel_steps.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"

@@ -1,5 +1,4 @@
 #include "driver/entry.h"
-#include "common/console.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "common/bounded_input.h"
+#include "common/console.h"
 #include "common/exceptions.h"
 #include "common/thread_pool.h"
 #include "driver/experiment_runner.h"

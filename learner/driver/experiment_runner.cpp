@@ -1,5 +1,4 @@
 #include "driver/experiment_runner.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <vector>
@@ -25,6 +24,7 @@
 #define MARLIN_HAVE_NU_MACHINES 0
 #endif
 #if __has_include("trainer/svm_distribution.h")
+#include "common/console.h"
 #include "trainer/svm_distribution.h"
 #define MARLIN_HAVE_DISTRIBUTION 1
 #else

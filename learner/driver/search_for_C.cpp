@@ -1,8 +1,8 @@
 #include "driver/search_for_C.h"
-#include "common/console.h"
 
 #include <iostream>
 
+#include "common/console.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 

@@ -1,11 +1,11 @@
 #include <algorithm>
-#include "common/console.h"
 #include <cctype>
 #include <climits>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 #include "examples/stream_chars.h"

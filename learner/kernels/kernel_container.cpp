@@ -1,10 +1,10 @@
 #include "kernels/kernel_container.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <string>
 #include <utility>
 
+#include "common/console.h"
 #include "kernels/kernel_factory.h"
 #include "kernels/parameter_lines.h"
 

@@ -1,9 +1,9 @@
 #include "kernels/kernel_dot.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <string>
 
+#include "common/console.h"
 #include "kernels/dense_sums.h"
 #include "kernels/parameter_lines.h"
 

@@ -1,10 +1,10 @@
 #include "kernels/parameter_lines.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <limits>
 #include <string>
 
+#include "common/console.h"
 #include "common/exceptions.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #include "trainer/statistics_printer.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <string>
+
+#include "common/console.h"
 
 namespace {
 

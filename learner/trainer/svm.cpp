@@ -1,10 +1,10 @@
 #include "trainer/svm.h"
-#include "common/console.h"
 
 #include <cmath>
 #include <iostream>
 
 #include "common/clock.h"
+#include "common/console.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"

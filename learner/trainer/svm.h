@@ -2,10 +2,10 @@
 #define MARLIN_TRAINER_SVM_H
 
 #include <cmath>
-#include "common/console.h"
 #include <iostream>
 #include <vector>
 
+#include "common/console.h"
 #include "examples/example_set.h"
 #include "trainer/decomposition_state.h"
 #include "trainer/smo_solver.h"

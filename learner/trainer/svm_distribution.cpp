@@ -1,5 +1,4 @@
 #include "trainer/svm_distribution.h"
-#include "common/console.h"
 
 #include <cmath>
 #include <iostream>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/console.h"
 #include "kernels/kernel_cache.h"
 #include "trainer/row_batch.h"
 #include "parameters/parameter_set.h"

@@ -1,10 +1,10 @@
 #include "trainer/svm_nu_pattern.h"
-#include "common/console.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "common/console.h"
 #include "parameters/parameter_set.h"
 #include "trainer/machine_scans_impl.h"
 

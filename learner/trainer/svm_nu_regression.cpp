@@ -1,11 +1,11 @@
 #include "trainer/svm_nu_regression.h"
-#include "common/console.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
 
+#include "common/console.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/machine_scans_impl.h"

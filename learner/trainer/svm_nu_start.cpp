@@ -1,8 +1,8 @@
 #include <algorithm>
-#include "common/console.h"
 #include <cmath>
 #include <iostream>
 
+#include "common/console.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 

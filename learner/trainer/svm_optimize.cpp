@@ -1,9 +1,9 @@
 #include <cmath>
-#include "common/console.h"
 #include <iostream>
 #include <limits>
 
 #include "common/clock.h"
+#include "common/console.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 

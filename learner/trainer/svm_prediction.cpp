@@ -1,8 +1,8 @@
 #include <algorithm>
-#include "common/console.h"
 #include <cstdio>
 #include <vector>
 
+#include "common/console.h"
 #include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "kernels/kernel.h"

@@ -1,9 +1,9 @@
 #include "trainer/weight_file.h"
-#include "common/console.h"
 
 #include <iostream>
 #include <vector>
 
+#include "common/console.h"
 #include "common/result_file.h"
 #include "examples/example_set.h"
 
