@@ -115,3 +115,14 @@ def run(cmd, cwd):
     start = time.perf_counter()
     out = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, check=True).stdout
     return out, time.perf_counter() - start
+
+
+def summary(outcomes):
+    """Prints the time ratio and the verdict of (ok, marlin s, svm-train s)
+    per case; the exit status: 1 when a bar is missed."""
+    all_ok = all(ok for ok, _, _ in outcomes)
+    total_m = sum(tm for _, tm, _ in outcomes)
+    total_l = sum(tl for _, _, tl in outcomes)
+    print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
+    print("all quality bars met" if all_ok else "some quality bars MISSED")
+    return 0 if all_ok else 1

@@ -39,7 +39,7 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import (load_classes, prepared, read_pred, run, write_libsvm,  # noqa: E402
+from peer_data import (load_classes, prepared, read_pred, run, summary, write_libsvm,  # noqa: E402
                        write_marlin_predict, write_marlin_train)
 
 SETS = [("iris", "iris.csv"), ("wine", "wine_data.csv"), ("digits", "digits.csv.gz")]
@@ -177,18 +177,13 @@ def main():
     else:
         cases = [(labels, kernel_name, C) for labels in LABELS for kernel_name in ("radial", "dot")
                  for C in (1.0, 10.0)]
-    all_ok, total_m, total_l = True, 0.0, 0.0
+    outcomes = []
     with tempfile.TemporaryDirectory() as work:
         for name, csv in SETS:
             data = prepared(csv, False, load_classes)
             for labelset, kernel_name, C in cases:
-                ok, tm, tl = one_case(marlin, work, name, data, labelset, kernel_name, C)
-                all_ok = all_ok and ok
-                total_m += tm
-                total_l += tl
-    print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
-    print("all quality bars met" if all_ok else "some quality bars MISSED")
-    return 0 if all_ok else 1
+                outcomes.append(one_case(marlin, work, name, data, labelset, kernel_name, C))
+    return summary(outcomes)
 
 
 if __name__ == "__main__":

@@ -26,8 +26,8 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import (prepared, read_pred, run, write_libsvm, write_marlin_predict,  # noqa: E402
-                       write_marlin_train)
+from peer_data import (prepared, read_pred, run, summary, write_libsvm,  # noqa: E402
+                       write_marlin_predict, write_marlin_train)
 
 
 def write_marlin(path, x, y, machine, kernel, C, nu):
@@ -105,16 +105,11 @@ def main():
         for nu in ([0.1, 0.5] if not quick else [0.5]):
             cases.append((cancer, "distribution", kernel_name, 1.0, nu))
             cases.append((cancer, "nu_pattern", kernel_name, 1.0, nu))
-    all_ok, total_m, total_l = True, 0.0, 0.0
+    outcomes = []
     with tempfile.TemporaryDirectory() as work:
         for data, task, kernel_name, c, nu in cases:
-            ok, tm, tl = one_case(marlin, work, data, task, kernel_name, c, nu)
-            all_ok = all_ok and ok
-            total_m += tm
-            total_l += tl
-    print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
-    print("all quality bars met" if all_ok else "some quality bars MISSED")
-    return 0 if all_ok else 1
+            outcomes.append(one_case(marlin, work, data, task, kernel_name, c, nu))
+    return summary(outcomes)
 
 
 if __name__ == "__main__":

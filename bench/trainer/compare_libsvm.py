@@ -22,8 +22,8 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import (prepared, read_pred, run, write_libsvm, write_marlin_predict,  # noqa: E402
-                       write_marlin_train)
+from peer_data import (prepared, read_pred, run, summary, write_libsvm,  # noqa: E402
+                       write_marlin_predict, write_marlin_train)
 
 
 def write_marlin(path, x, y, machine, kernel, C, eps):
@@ -91,18 +91,13 @@ def main():
     Cs = [1.0] if "--quick" in sys.argv else [0.1, 1.0, 10.0]
     sets = [("pattern", prepared("breast_cancer.csv", False)),
             ("regression", prepared("boston_house_prices.csv", True))]
-    all_ok, total_m, total_l = True, 0.0, 0.0
+    outcomes = []
     with tempfile.TemporaryDirectory() as work:
         for machine, data in sets:
             for kernel_name in ("radial", "dot"):
                 for C in Cs:
-                    ok, tm, tl = one_case(marlin, work, data, machine, kernel_name, C)
-                    all_ok = all_ok and ok
-                    total_m += tm
-                    total_l += tl
-    print("total training+testing time ratio marlin / svm-train: %.2f" % (total_m / total_l))
-    print("all quality bars met" if all_ok else "some quality bars MISSED")
-    return 0 if all_ok else 1
+                    outcomes.append(one_case(marlin, work, data, machine, kernel_name, C))
+    return summary(outcomes)
 
 
 if __name__ == "__main__":
