@@ -14,30 +14,14 @@
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
-
-// The nu and distribution machines join the build when their headers do.
-#if __has_include("trainer/svm_nu_pattern.h") && __has_include("trainer/svm_nu_regression.h")
-#include "trainer/svm_nu_pattern.h"
-#include "trainer/svm_nu_regression.h"
-#define MARLIN_HAVE_NU_MACHINES 1
-#else
-#define MARLIN_HAVE_NU_MACHINES 0
-#endif
-#if __has_include("trainer/svm_distribution.h")
 #include "common/console.h"
 #include "trainer/svm_distribution.h"
-#define MARLIN_HAVE_DISTRIBUTION 1
-#else
-#define MARLIN_HAVE_DISTRIBUTION 0
-#endif
+#include "trainer/svm_nu_pattern.h"
+#include "trainer/svm_nu_regression.h"
 
 namespace {
 
 const char* const separator = "----------------------------------------";
-
-[[maybe_unused]] void report_missing_machine(const char* what) {
-  console() << "*** ERROR: " << what << " is not available in this build, exiting." << std::endl;
-}
 
 // The figures of a test, under the labels of the training statistics. A
 // rate whose denominator is zero is printed as the console prints 0/0.
@@ -137,22 +121,10 @@ class runner_worker : public fold_worker {
 }  // namespace
 
 std::unique_ptr<svm> make_machine(const parameter_set& p) {
-  if (p.is_distribution) {
-#if MARLIN_HAVE_DISTRIBUTION
-    return std::make_unique<svm_distribution>();
-#else
-    report_missing_machine("distribution estimation");
-    return nullptr;
-#endif
-  }
+  if (p.is_distribution) return std::make_unique<svm_distribution>();
   if (p.is_nu) {
-#if MARLIN_HAVE_NU_MACHINES
     if (p.is_pattern) return std::make_unique<svm_nu_pattern>();
     return std::make_unique<svm_nu_regression>();
-#else
-    report_missing_machine(p.is_pattern ? "nu classification" : "nu regression");
-    return nullptr;
-#endif
   }
   if (p.is_pattern) return std::make_unique<svm_pattern>();
   return std::make_unique<svm_regression>();

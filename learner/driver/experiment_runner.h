@@ -21,8 +21,7 @@ constexpr int results_unwritten_status = 2;
 int run_experiment(input_state& state, bool report = false);
 
 // The machine the parameters select: distribution, else nu (classifier or
-// regression), else classifier or regression. Null, after printing why,
-// when this build has no such machine.
+// regression), else classifier or regression.
 std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 
 // Writes the training set, with its machine, as its ".svm" file, with the
