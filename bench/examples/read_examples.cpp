@@ -6,6 +6,8 @@
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 
+using namespace marlin;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cout << "usage: read_examples FILE" << std::endl;

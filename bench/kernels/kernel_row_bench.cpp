@@ -14,6 +14,8 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
+using namespace marlin;
+
 namespace {
 
 constexpr int examples = 20000;

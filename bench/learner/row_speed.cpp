@@ -19,6 +19,8 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
+using namespace marlin;
+
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int d = argc > 2 ? std::atoi(argv[2]) : 50;

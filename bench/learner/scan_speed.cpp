@@ -22,6 +22,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm_pattern.h"
 
+using namespace marlin;
+
 namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t) {

@@ -11,6 +11,8 @@
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 
+using namespace marlin;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: marlin_to_libsvm IN OUT\n";

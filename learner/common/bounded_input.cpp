@@ -5,6 +5,8 @@
 
 #include "common/exceptions.h"
 
+namespace marlin {
+
 namespace {
 
 bool is_blank(char c) {
@@ -43,3 +45,5 @@ bounded_input::int_type bounded_input::underflow() {
   setg(start - kept, start, start + got);
   return traits_type::to_int_type(*gptr());
 }
+
+}  // namespace marlin

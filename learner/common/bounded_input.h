@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <vector>
 
+namespace marlin {
+
 // A read-only, buffered view of another stream buffer that refuses words
 // longer than a bound. Every reader of the learner keeps the current word
 // (or field) in memory, so an input without blanks (a device of zeros, a
@@ -39,5 +41,7 @@ class bounded_input final : public std::streambuf {
   std::vector<char> buffer_;
   bool refused_ = false;
 };
+
+}  // namespace marlin
 
 #endif

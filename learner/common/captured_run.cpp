@@ -1,5 +1,7 @@
 #include "common/captured_run.h"
 
+namespace marlin {
+
 void captured_run::clear() {
   lines.str("");
   lines.clear();
@@ -8,3 +10,5 @@ void captured_run::clear() {
   failure = nullptr;
   ran = false;
 }
+
+}  // namespace marlin

@@ -10,6 +10,8 @@
 #include "common/random.h"
 #include "common/result_file.h"
 
+namespace marlin {
+
 // One training that runs beside others and is settled later, in order: its
 // console lines, its result files held back, the error it ended with and
 // how often it drew from a random sequence of its own.
@@ -41,5 +43,7 @@ struct captured_run {
     return sequence.state();
   }
 };
+
+}  // namespace marlin
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace marlin {
+
 namespace {
 thread_local std::ostream* thread_stream = nullptr;
 }
@@ -13,3 +15,5 @@ console_redirect::console_redirect(std::ostream* stream) : before(thread_stream)
 }
 
 console_redirect::~console_redirect() { thread_stream = before; }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+namespace marlin {
+
 // The stream every line of the learner goes to: standard output, unless
 // the calling thread has been given a stream of its own. Trainings that
 // run side by side print into buffers of their own this way, so that their
@@ -21,5 +23,7 @@ class console_redirect {
  private:
   std::ostream* before;
 };
+
+}  // namespace marlin
 
 #endif

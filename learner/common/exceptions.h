@@ -1,6 +1,8 @@
 #ifndef MARLIN_COMMON_EXCEPTIONS_H
 #define MARLIN_COMMON_EXCEPTIONS_H
 
+namespace marlin {
+
 // The four kinds of error raised while input is read. They are thrown by
 // value; `message` points to constant text and is never owned (empty when
 // default-constructed). Messages built at run time (with a word of the
@@ -29,5 +31,7 @@ struct input_exception : general_exception {
 // Copies `text` into storage that outlives the exception that carries it,
 // so that messages composed at run time can travel as `const char*`.
 const char* keep_message(const char* prefix, const char* text);
+
+}  // namespace marlin
 
 #endif

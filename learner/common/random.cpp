@@ -1,5 +1,7 @@
 #include "common/random.h"
 
+namespace marlin {
+
 namespace {
 constexpr std::uint32_t multiplier = 214013u;
 constexpr std::uint32_t increment = 2531011u;
@@ -48,3 +50,5 @@ own_sequence::~own_sequence() { thread_sequence = before; }
 void reset(std::uint32_t s) { shared_state = s; }
 
 }  // namespace marlin_random
+
+}  // namespace marlin

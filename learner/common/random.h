@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace marlin {
+
 // The program-wide pseudo-random sequence. One state for the whole run,
 // starting at 1 and never reseeded, so that every run is repeatable:
 // state = state * 214013 + 2531011 (mod 2^32); the draw is bits 16..30.
@@ -43,5 +45,7 @@ class own_sequence {
 void reset(std::uint32_t state = 1);
 
 }  // namespace marlin_random
+
+}  // namespace marlin
 
 #endif

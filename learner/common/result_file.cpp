@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace marlin {
+
 namespace {
 thread_local held_results* thread_holder = nullptr;
 }
@@ -85,3 +87,5 @@ holding_results::holding_results(held_results* holder) : before(thread_holder) {
 }
 
 holding_results::~holding_results() { thread_holder = before; }
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace marlin {
+
 // A result file written whole or not at all. The text goes to a temporary
 // file in the same folder; commit() flushes it to the disk and renames it
 // over `name`, so an earlier result survives a full disk, a failed write or
@@ -66,5 +68,7 @@ class holding_results {
  private:
   held_results* before;
 };
+
+}  // namespace marlin
 
 #endif

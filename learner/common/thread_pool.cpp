@@ -5,6 +5,8 @@
 #include <charconv>
 #include <chrono>
 
+namespace marlin {
+
 namespace {
 
 // A run asks for rows again within microseconds while the solver is busy:
@@ -113,3 +115,5 @@ std::optional<int> parse_thread_count(const std::string& text) {
     return std::nullopt;
   return n == 0 ? usable_cores() : n;
 }
+
+}  // namespace marlin

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace marlin {
+
 // The threads of one run: made once, with threads - 1 workers, the calling
 // thread being the last one. run(tasks, f) calls f(t) once for every t <
 // tasks, spread over the threads, and returns when all are done (fork and
@@ -75,5 +77,7 @@ std::optional<int> parse_thread_count(const std::string& text);
 
 // Threads a count stands for, at most this many.
 constexpr int max_threads = 1024;
+
+}  // namespace marlin
 
 #endif

@@ -9,6 +9,8 @@
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 const char* const separator = "----------------------------------------";
@@ -263,3 +265,5 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
   if (verbosity > 1) print_summary_block(p, sums, steps);
   return averaged(sums, steps);
 }
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 
 #include "trainer/svm_result.h"
 
+namespace marlin {
+
 class example_set;
 class fold_worker;
 class thread_pool;
@@ -83,5 +85,7 @@ std::string cross_validation_problem(const parameter_set& parameters, int n);
 // by cross_validation_problem run no step and return an all-zero record.
 svm_result cross_validate(example_set& training_set, const parameter_set& parameters,
                           const training_settings& settings, fold_trainer& trainer);
+
+}  // namespace marlin
 
 #endif

@@ -23,6 +23,8 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
+namespace marlin {
+
 namespace {
 
 bool is_blank(int c) { return c == '\n' || c == ' ' || c == '\r' || c == '\f' || c == '\t'; }
@@ -330,3 +332,5 @@ int marlin_main(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace marlin

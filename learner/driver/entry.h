@@ -7,6 +7,8 @@
 #include "common/bounded_input.h"
 #include "driver/input_state.h"
 
+namespace marlin {
+
 // The whole program: command line, reading, defaults, experiment. Returns
 // the exit status.
 int marlin_main(int argc, char** argv);
@@ -75,5 +77,7 @@ command_line parse_command_line(int argc, char** argv, const char* threads_env =
 // least two examples, else fills in default parameters and kernel and
 // returns 0.
 int complete_input(input_state& state);
+
+}  // namespace marlin
 
 #endif

@@ -19,6 +19,8 @@
 #include "trainer/svm_nu_pattern.h"
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 namespace {
 
 const char* const separator = "----------------------------------------";
@@ -261,3 +263,5 @@ int end_of_run(int unwritten, const parameter_set& p) {
   if (p.verbosity > 1) console() << "marlin ended successfully." << std::endl;
   return 0;
 }
+
+}  // namespace marlin

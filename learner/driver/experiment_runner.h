@@ -9,6 +9,8 @@
 #include "driver/input_state.h"
 #include "trainer/svm_result.h"
 
+namespace marlin {
+
 class svm;
 
 // Exit status of a run that trained and tested but could not write every
@@ -73,5 +75,7 @@ class experiment_runner : public fold_trainer {
   int verbosity_ = 0;
   int unwritten_by_workers_ = 0;
 };
+
+}  // namespace marlin
 
 #endif

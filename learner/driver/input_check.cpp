@@ -22,6 +22,8 @@
 #include "trainer/svm.h"
 #include "trainer/svm_multiclass.h"
 
+namespace marlin {
+
 namespace {
 
 // Long dense lines are cut when quoted.
@@ -530,3 +532,5 @@ int check_inputs(int argc, char** argv, int first, int threads) {
   print_summary(state, given.parameters, threads);
   return 0;
 }
+
+}  // namespace marlin

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace marlin {
+
 // marlin --check: reads the inputs named from argv[first] on (standard
 // input when there are none) exactly as a run reads them, trains nothing and
 // writes no file. Prints the run's own messages, with the file and line of
@@ -29,5 +31,7 @@ input_line line_at(const std::string& text, std::size_t offset);
 // True for a line whose fields, split at commas, semicolons or tabs, are
 // two or more and hold a word that is no number: a column header.
 bool looks_like_csv_header(const std::string& line);
+
+}  // namespace marlin
 
 #endif

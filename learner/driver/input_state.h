@@ -8,6 +8,8 @@
 #include "kernels/kernel.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 // Everything the input sections produced, owned for the whole run.
 struct input_state {
   std::unique_ptr<parameter_set> parameters;  // null until read or defaulted
@@ -18,5 +20,7 @@ struct input_state {
   // Newest first: the set read last is tested first.
   std::vector<std::unique_ptr<example_set>> test_sets;
 };
+
+}  // namespace marlin
 
 #endif

@@ -11,6 +11,8 @@
 #include "driver/search_for_C.h"
 #include "trainer/svm_multiclass.h"
 
+namespace marlin {
+
 namespace {
 
 const char* const separator = "----------------------------------------";
@@ -135,3 +137,5 @@ int run_multiclass_experiment(input_state& state, bool report) {
   state.the_kernel.reset();
   return end_of_run(unwritten, p);
 }
+
+}  // namespace marlin

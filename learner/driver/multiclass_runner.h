@@ -5,6 +5,8 @@
 
 #include "driver/input_state.h"
 
+namespace marlin {
+
 // The classes of a multi-class run: those a saved machine lists, in its
 // order, then the labels of the training set not among them, in order of
 // first appearance.
@@ -18,5 +20,7 @@ void check_classes(const input_state& state);
 // cross-validation or sliding window, search for C, tests and predictions,
 // the ".svm" file. Returns the exit status.
 int run_multiclass_experiment(input_state& state, bool report);
+
+}  // namespace marlin
 
 #endif

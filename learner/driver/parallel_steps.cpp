@@ -17,6 +17,8 @@
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 // What a training starts from that an earlier one may have changed: the
@@ -152,3 +154,5 @@ bool train_steps_side_by_side(const example_set& training_set, const parameter_s
   for (const step_run& run : runs) draws_before.push_back(run.draws);
   return true;
 }
+
+}  // namespace marlin

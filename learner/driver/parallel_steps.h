@@ -5,6 +5,8 @@
 
 #include "driver/cross_validation.h"
 
+namespace marlin {
+
 struct parameter_set;
 
 // A fold_trainer with a kernel, machine and parameter set of its own, so
@@ -36,5 +38,7 @@ constexpr int min_step_cache_mb = 8;
 bool train_steps_side_by_side(const example_set& training_set, const parameter_set& p,
                               int verbosity, int folds, fold_trainer& trainer,
                               std::vector<step_result>& results);
+
+}  // namespace marlin
 
 #endif

@@ -7,6 +7,8 @@
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace {
 
 [[noreturn]] void fail_with(const std::string& text) {
@@ -385,3 +387,5 @@ std::istream& operator>>(std::istream& in, parameter_set& parameters) {
   if (parameters.is_pattern) parameters.scale_y = 0;
   return in;
 }
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 constexpr double golden_ratio = 0.618033989;
@@ -234,3 +236,5 @@ svm_result search_for_C(parameter_set& p, example_set& training_set,
   if (V >= 2 && out.tried > 0) print_result_block(p, out.reported);
   return out.reported;
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 
 #include "trainer/svm_result.h"
 
+namespace marlin {
+
 class example_set;
 struct parameter_set;
 
@@ -34,5 +36,7 @@ using candidate_training = std::function<svm_result(int verbosity)>;
 // the statistics it reports (all zero when no candidate was tried).
 svm_result search_for_C(parameter_set& parameters, example_set& training_set,
                         const candidate_training& run_training);
+
+}  // namespace marlin
 
 #endif

@@ -10,6 +10,8 @@
 #include "examples/example_set.h"
 #include "examples/stream_chars.h"
 
+namespace marlin {
+
 namespace {
 
 // "number" only announces: the reservation is capped so that a wrong or
@@ -445,3 +447,5 @@ bool usable_delimiter(char c) {
   return !(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ||
            c == 'e' || c == 'E' || c == ':');
 }
+
+}  // namespace marlin

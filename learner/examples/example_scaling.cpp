@@ -4,6 +4,8 @@
 
 #include "examples/example_set.h"
 
+namespace marlin {
+
 double example_set::y_scale_factor() const {
   if (!var_.empty() && var_[dim_] != 0) return var_[dim_];
   return 1;
@@ -104,3 +106,5 @@ void example_set::apply_scaling() {
   }
   refresh_caches();
 }
+
+}  // namespace marlin

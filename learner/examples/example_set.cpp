@@ -7,6 +7,8 @@
 #include "common/exceptions.h"
 #include "common/random.h"
 
+namespace marlin {
+
 example_set::example_set() = default;
 
 example_set::~example_set() = default;
@@ -218,3 +220,5 @@ void example_set::clear() {
   has_alphas_ = 0;
   classes_ = {};
 }
+
+}  // namespace marlin

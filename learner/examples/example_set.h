@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace marlin {
+
 // One stored component of an example. `index` is 0-based inside the
 // program; the text format counts from 1.
 struct svm_attribute {
@@ -196,5 +198,7 @@ std::string exact_text(double v);
 // Reads the next field of an example; an empty field (the delimiter comes
 // first) reads as "0". Returns an empty string at end of input.
 std::string read_value(std::istream& in, char delimiter);
+
+}  // namespace marlin
 
 #endif

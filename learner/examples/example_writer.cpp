@@ -8,6 +8,8 @@
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 std::ostream& operator<<(std::ostream& out, const example_format& format) {
   if (format.sparse) return out << "sparse";
   for (int p = 1; p <= 5; ++p) {
@@ -212,3 +214,5 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
   out.precision(precision);
   return out;
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 #include "common/exceptions.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -60,3 +62,5 @@ double parse_number(const char* s, std::size_t n) {
 }
 
 double parse_number(const std::string& s) { return parse_number(s.data(), s.size()); }
+
+}  // namespace marlin

@@ -1,6 +1,8 @@
 #include "examples/example_set.h"
 #include "examples/stream_chars.h"
 
+namespace marlin {
+
 // Fields are read whole, whatever their length.
 void read_field(stream_chars& in, char delimiter, std::string& field) {
   field.clear();
@@ -40,3 +42,5 @@ std::string read_value(std::istream& in, char delimiter) {
   if (chars.peek() == stream_chars::end) in.setstate(std::ios::eofbit);
   return field;
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <string>
 
+namespace marlin {
+
 // Character access straight on a stream's buffer: the example reader looks
 // at every character of files of many megabytes, and the istream calls
 // (sentry, state checks) per character would dominate its time.
@@ -30,5 +32,7 @@ inline bool is_field_space(int c) {
 // The next field of an example into `field` (reused, so no allocation per
 // field): see read_value. Leaves `field` empty at the end of input.
 void read_field(stream_chars& in, char delimiter, std::string& field);
+
+}  // namespace marlin
 
 #endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace marlin {
+
 namespace {
 // The dense xs of the calling thread: dense_batch places of the width.
 thread_local std::vector<double> scratch;
@@ -78,3 +80,5 @@ const double* dense_rows::densify(const svm_example& x, int place, bool* all) {
   *all = f;
   return d;
 }
+
+}  // namespace marlin

@@ -9,6 +9,8 @@
 
 #include "examples/example_set.h"
 
+namespace marlin {
+
 // Rows computed together at most (the xs of one pass over the examples).
 constexpr int dense_batch = 8;
 
@@ -75,5 +77,7 @@ class dense_rows {
   std::vector<double> values;                // panels, lanes * w values each
   std::vector<const svm_attribute*> origin;  // position -> attribute array it copies
 };
+
+}  // namespace marlin
 
 #endif

@@ -6,6 +6,8 @@
 #include "examples/example_set.h"
 #include "kernels/dense_rows.h"
 
+namespace marlin {
+
 // Sums over the dense rows of a dense_rows copy, each adding its terms in
 // index order one by one, as the sparse walks do: sum_k (x_k - y_k)^2 and
 // sum_k x_k y_k. Forms that run several sums side by side still give each
@@ -136,5 +138,7 @@ bool dense_values(dense_rows& dense, const svm_example& x, const example_set& se
   const int first = 0;
   return dense_rows_values<Sum>(dense, &x, 1, set, js, count, &first, &out, finish, sparse);
 }
+
+}  // namespace marlin
 
 #endif

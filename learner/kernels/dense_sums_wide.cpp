@@ -2,6 +2,8 @@
 
 #include "kernels/dense_sums.h"
 
+namespace marlin {
+
 namespace {
 
 typedef double four_doubles __attribute__((vector_size(32)));
@@ -65,3 +67,5 @@ void dense_two_panels<dense_sum::dot>(const double* x, const double* p0, const d
                                       double out[8]) {
   dot_two_panels(x, p0, p1, w, out);
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "kernels/sparse_walk.h"
 
+namespace marlin {
+
 double dot_product(const svm_example& x, const svm_example& y) {
   double sum = 0.0;
   int a = 0;
@@ -131,3 +133,5 @@ std::ostream& operator<<(std::ostream& out, const kernel& k) {
   k.output(out);
   return out;
 }
+
+}  // namespace marlin

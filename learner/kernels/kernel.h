@@ -9,6 +9,8 @@
 #include "kernels/kernel_cache.h"
 #include "kernels/value_key.h"
 
+namespace marlin {
+
 // Sum of x_k * y_k over the indices stored in both examples, in ascending
 // index order.
 double dot_product(const svm_example& x, const svm_example& y);
@@ -90,5 +92,7 @@ class kernel {
 };
 
 std::ostream& operator<<(std::ostream& out, const kernel& k);
+
+}  // namespace marlin
 
 #endif

@@ -5,6 +5,8 @@
 #include "kernels/nested_kernel.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 namespace {
 
 // The buffers a thread cuts the two examples of a pair into, one pair per
@@ -145,3 +147,5 @@ double kernel_prod_aggregation::calc(const svm_example& x, const svm_example& y)
   for (std::size_t i = 0; i < parts.size(); ++i) product *= part_value(static_cast<int>(i), x, y);
   return product;
 }
+
+}  // namespace marlin

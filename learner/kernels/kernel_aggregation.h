@@ -7,6 +7,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = sum_i K_i(x|range i, y|range i): part i sees the attributes
 // with start[i] <= index < end[i], renumbered from 0.
 class kernel_aggregation : public kernel {
@@ -40,5 +42,7 @@ class kernel_prod_aggregation : public kernel_aggregation {
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
 };
+
+}  // namespace marlin
 
 #endif

@@ -7,6 +7,8 @@
 #include "kernels/parameter_lines.h"
 #include "kernels/sparse_walk.h"
 
+namespace marlin {
+
 void kernel_anova::input(std::istream& in) {
   bool have_gamma = false;
   bool have_degree = false;
@@ -44,3 +46,5 @@ double kernel_anova::calc(const svm_example& x, const svm_example& y) const {
   for (int k = 0; k < degree; ++k) value *= s;
   return value;
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = (sum_{k < dim} exp(-gamma (x_k - y_k)^2))^degree; each
 // coordinate stored in neither example adds exp(0) = 1.
 class kernel_anova : public kernel {
@@ -14,5 +16,7 @@ class kernel_anova : public kernel {
   double gamma = 1.0;
   int degree = 1;
 };
+
+}  // namespace marlin
 
 #endif

@@ -9,6 +9,8 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 
+namespace marlin {
+
 namespace {
 
 // Examples with fewer stored attributes have their missing values computed
@@ -418,3 +420,5 @@ void kernel_cache::begin_reactivation(const double*) {
 }
 
 void kernel_cache::end_reactivation() {}
+
+}  // namespace marlin

@@ -9,6 +9,8 @@
 #include "examples/example_set.h"
 #include "kernels/row_cache.h"
 
+namespace marlin {
+
 class kernel;
 class kernel_memo;
 class thread_pool;
@@ -159,5 +161,7 @@ class kernel_cache {
   };
   std::vector<pending_row> pending;
 };
+
+}  // namespace marlin
 
 #endif

@@ -8,6 +8,8 @@
 #include "kernels/kernel_factory.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 namespace {
 
 void hold_default(kernel_container& container) {
@@ -19,7 +21,7 @@ bool at_end(std::istream& in) { return in.peek() == std::char_traits<char>::eof(
 
 }  // namespace
 
-::kernel* kernel_container::get_kernel() {
+marlin::kernel* kernel_container::get_kernel() {
   if (!kernel) {
     kernel = create_kernel("dot");
     is_linear = 1;
@@ -27,7 +29,7 @@ bool at_end(std::istream& in) { return in.peek() == std::char_traits<char>::eof(
   return kernel.get();
 }
 
-std::unique_ptr<::kernel> kernel_container::take_kernel() {
+std::unique_ptr<marlin::kernel> kernel_container::take_kernel() {
   get_kernel();
   return std::move(kernel);
 }
@@ -59,7 +61,7 @@ std::istream& operator>>(std::istream& in, kernel_container& container) {
   container.is_linear = 0;
   std::string type_word;
   in >> type_word;
-  std::unique_ptr<::kernel> created = create_kernel(type_word);
+  std::unique_ptr<marlin::kernel> created = create_kernel(type_word);
   if (!created) fail_reading("Unknown kernel type: " + type_word);
   container.kernel = std::move(created);
   if (type_word == "dot") container.is_linear = 1;
@@ -75,3 +77,5 @@ std::ostream& operator<<(std::ostream& out, const kernel_container& container) {
   }
   return out;
 }
+
+}  // namespace marlin

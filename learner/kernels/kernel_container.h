@@ -6,17 +6,19 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // What the kernel definition reader fills. The container owns the kernel
 // it holds until take_kernel hands it over.
 struct kernel_container {
-  std::unique_ptr<::kernel> kernel;  // the kernel read, or null
+  std::unique_ptr<marlin::kernel> kernel;  // the kernel read, or null
   // 1 for the plain "dot" kernel and for the default kernel, else 0.
   int is_linear = 0;
 
   // The held kernel; a new plain dot kernel (is_linear = 1) when none is.
-  ::kernel* get_kernel();
+  marlin::kernel* get_kernel();
   // Hands over the kernel get_kernel gives, leaving the container empty.
-  std::unique_ptr<::kernel> take_kernel();
+  std::unique_ptr<marlin::kernel> take_kernel();
 };
 
 // The kernel definition reader: reads the body of an "@kernel" section (the
@@ -25,5 +27,7 @@ struct kernel_container {
 std::istream& operator>>(std::istream& in, kernel_container& container);
 // Writes the held kernel's definition, or "Empty kernel".
 std::ostream& operator<<(std::ostream& out, const kernel_container& container);
+
+}  // namespace marlin
 
 #endif

@@ -7,6 +7,8 @@
 #include "common/console.h"
 #include "kernels/kernel_container.h"
 
+namespace marlin {
+
 namespace {
 
 std::string definition_of(const kernel& k) {
@@ -34,3 +36,5 @@ std::unique_ptr<kernel> copy_kernel(const kernel& k) {
   if (!container.kernel || definition_of(*container.kernel) != definition) return nullptr;
   return std::move(container.kernel);
 }
+
+}  // namespace marlin

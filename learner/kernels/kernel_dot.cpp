@@ -7,6 +7,8 @@
 #include "kernels/dense_sums.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 void kernel_dot::input(std::istream& in) {
   for (;;) {
     const int c = in.peek();
@@ -78,3 +80,5 @@ void kernel_lin_dot::output(std::ostream& out) const {
 double kernel_lin_dot::calc(const svm_example& x, const svm_example& y) const {
   return dot_product(x, y) * a + b;
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = x . y. Takes no parameters.
 class kernel_dot final : public kernel {
  public:
@@ -35,5 +37,7 @@ class kernel_lin_dot final : public kernel {
   double a = 1.0;
   double b = 0.0;
 };
+
+}  // namespace marlin
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 void kernel_exponential::input(std::istream& in) {
   bool have_lambda = false;
   std::string word;
@@ -54,3 +56,5 @@ double kernel_exponential::calc(const svm_example& x, const svm_example& y) cons
   }
   return sum;
 }
+
+}  // namespace marlin

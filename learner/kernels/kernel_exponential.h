@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = sum_k lambda^k x_k y_k over the common coordinates (index k
 // from 0, so the first attribute has weight 1).
 class kernel_exponential : public kernel {
@@ -13,5 +15,7 @@ class kernel_exponential : public kernel {
 
   double lambda = 1.0;
 };
+
+}  // namespace marlin
 
 #endif

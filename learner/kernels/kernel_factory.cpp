@@ -13,6 +13,8 @@
 #include "kernels/kernel_user.h"
 #include "kernels/kernel_zero.h"
 
+namespace marlin {
+
 std::unique_ptr<kernel> create_kernel(const std::string& w) {
   if (w == "dot") return std::make_unique<kernel_dot>();
   if (w == "lin_dot") return std::make_unique<kernel_lin_dot>();
@@ -33,3 +35,5 @@ std::unique_ptr<kernel> create_kernel(const std::string& w) {
   if (w == "user2") return std::make_unique<kernel_user2>();
   return nullptr;
 }
+
+}  // namespace marlin

@@ -7,6 +7,8 @@
 #include "kernels/parameter_lines.h"
 #include "kernels/sparse_walk.h"
 
+namespace marlin {
+
 void kernel_fourier::input(std::istream& in) {
   bool have_n = false;
   std::string word;
@@ -76,3 +78,5 @@ double kernel_reg_fourier::calc(const svm_example& x, const svm_example& y) cons
   for (int k = present; k < dim; ++k) value *= at_zero;
   return value;
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = prod_{k < dim} sin((N + 1/2) d_k) / sin(d_k / 2), d_k = x_k - y_k,
 // a factor N where sin(d_k / 2) is 0 (coordinates stored in neither
 // example included).
@@ -25,5 +27,7 @@ class kernel_reg_fourier : public kernel {
 
   double q = 0.5;
 };
+
+}  // namespace marlin
 
 #endif

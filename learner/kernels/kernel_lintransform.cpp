@@ -6,6 +6,8 @@
 #include "kernels/nested_kernel.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 kernel_lintransform::~kernel_lintransform() = default;
 
 void kernel_lintransform::input(std::istream& in) {
@@ -52,3 +54,5 @@ double kernel_lintransform::calc(const svm_example& x, const svm_example& y) con
   if (!sub) return b;
   return a * sub->calc(x, y) + b;
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = a * K_sub(x, y) + b, a >= 0.
 class kernel_lintransform : public kernel {
  public:
@@ -19,5 +21,7 @@ class kernel_lintransform : public kernel {
   double a = 1.0;
   double b = 0.0;
 };
+
+}  // namespace marlin
 
 #endif

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+namespace marlin {
+
 namespace {
 
 std::uint64_t content_hash(const svm_example& e) {
@@ -130,3 +132,5 @@ void kernel_memo::put_with(int j, int id, double value) {
   values[ab] = values[ba] = value;
   known[ab] = known[ba] = 1;
 }
+
+}  // namespace marlin

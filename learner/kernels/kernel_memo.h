@@ -9,6 +9,8 @@
 #include "examples/example_set.h"
 #include "kernels/value_key.h"
 
+namespace marlin {
+
 // Kernel values of one kernel object kept across the sets it is bound to:
 // cross-validation folds and the steps of a search for C train on copies
 // of the same examples again and again, and a value depends only on the
@@ -91,5 +93,7 @@ class kernel_memo {
   std::unique_ptr<double[]> values;
   std::vector<unsigned char> known;
 };
+
+}  // namespace marlin
 
 #endif

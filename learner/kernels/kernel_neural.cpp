@@ -6,6 +6,8 @@
 
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 void kernel_neural::input(std::istream& in) {
   a = 1.0;
   b = 1.0;
@@ -19,3 +21,5 @@ void kernel_neural::output(std::ostream& out) const {
 double kernel_neural::calc(const svm_example& x, const svm_example& y) const {
   return std::tanh(dot_product(x, y) * a + b);
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = tanh((x . y) * a + b).
 class kernel_neural : public kernel {
  public:
@@ -13,5 +15,7 @@ class kernel_neural : public kernel {
   double a = 1.0;
   double b = 1.0;
 };
+
+}  // namespace marlin
 
 #endif

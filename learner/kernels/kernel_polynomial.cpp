@@ -5,6 +5,8 @@
 
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 void kernel_polynomial::input(std::istream& in) {
   bool have_degree = false;
   std::string word;
@@ -33,3 +35,5 @@ double kernel_polynomial::calc(const svm_example& x, const svm_example& y) const
   for (int k = 0; k < degree; ++k) value *= base;
   return value;
 }
+
+}  // namespace marlin

@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = (x . y + 1)^degree, multiplied out factor by factor; 1 for a
 // degree of 0 or less.
 class kernel_polynomial final : public kernel {
@@ -17,5 +19,7 @@ class kernel_polynomial final : public kernel {
 
   int degree = 0;
 };
+
+}  // namespace marlin
 
 #endif

@@ -8,6 +8,8 @@
 #include "kernels/parameter_lines.h"
 #include "kernels/sparse_walk.h"
 
+namespace marlin {
+
 void kernel_radial::input(std::istream& in) {
   bool have_gamma = false;
   std::string word;
@@ -56,3 +58,5 @@ void kernel_radial::calc_rows(const svm_example* xs, int nx, const example_set& 
     return;
   kernel::calc_rows(xs, nx, set, js, count, first, outs);
 }
+
+}  // namespace marlin

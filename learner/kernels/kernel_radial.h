@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = exp(-gamma * |x - y|^2), gamma > 0.
 class kernel_radial final : public kernel {
  public:
@@ -20,5 +22,7 @@ class kernel_radial final : public kernel {
 
   double gamma = 1.0;
 };
+
+}  // namespace marlin
 
 #endif

@@ -8,6 +8,8 @@
 #include "kernels/nested_kernel.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 kernel_regularized::~kernel_regularized() = default;
 
 void kernel_regularized::input(std::istream& in) {
@@ -83,3 +85,5 @@ void kernel_regularized::compute_row(int i, double* row) const {
     }
   }
 }
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // The inner kernel normalised to unit diagonal:
 // K(x, y) = K_in(x, y) / sqrt(K_in(x, x) K_in(y, y)), 0 when that product
 // is not positive.
@@ -28,5 +30,7 @@ class kernel_regularized : public kernel {
   // The norms follow their examples.
   void examples_swapped(int i, int j) override;
 };
+
+}  // namespace marlin
 
 #endif

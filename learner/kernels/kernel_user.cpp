@@ -5,6 +5,8 @@
 
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 namespace {
 
 // The digit of "param_i_1" .. "param_i_5" after `prefix`, as 0 .. 4, or -1.
@@ -71,3 +73,5 @@ void kernel_user2::output(std::ostream& out) const {
 double kernel_user2::calc(const svm_example& x, const svm_example& y) const {
   return distance2(x, y);
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // A kernel with ten free parameters for experiments: K(x, y) = x . y. The
 // parameters are read and written but take no part in the value.
 class kernel_user : public kernel {
@@ -31,5 +33,7 @@ class kernel_user2 : public kernel {
   std::vector<int> param_i;
   std::vector<double> param_f;
 };
+
+}  // namespace marlin
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 void kernel_zero::input(std::istream& in) {
   for (;;) {
     const int c = in.peek();
@@ -15,3 +17,5 @@ void kernel_zero::input(std::istream& in) {
 void kernel_zero::output(std::ostream& out) const { out << "type zero" << std::endl; }
 
 double kernel_zero::calc(const svm_example&, const svm_example&) const { return 0.0; }
+
+}  // namespace marlin

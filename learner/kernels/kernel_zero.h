@@ -3,6 +3,8 @@
 
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // K(x, y) = 0. Its definition lines are skipped silently.
 class kernel_zero : public kernel {
  public:
@@ -10,5 +12,7 @@ class kernel_zero : public kernel {
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
 };
+
+}  // namespace marlin
 
 #endif

@@ -5,6 +5,8 @@
 #include "kernels/kernel_container.h"
 #include "kernels/parameter_lines.h"
 
+namespace marlin {
+
 namespace {
 
 // Each level of nesting is a level of recursion while reading and while
@@ -37,3 +39,5 @@ void write_missing_kernel(std::ostream& out) {
   out << "# not defined" << std::endl;
   out << "type null" << std::endl;
 }
+
+}  // namespace marlin

@@ -7,6 +7,8 @@
 #include "common/console.h"
 #include "common/exceptions.h"
 
+namespace marlin {
+
 namespace {
 
 bool is_blank(int c, blank_rule rule) {
@@ -92,3 +94,5 @@ void write_coefficient_lines(std::ostream& out, const char* type_word, double a,
   out << "a " << a << std::endl;
   out << "b " << b << std::endl;
 }
+
+}  // namespace marlin

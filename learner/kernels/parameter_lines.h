@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace marlin {
+
 // The line protocol shared by every kernel type's input.
 
 // Which characters a parameter block consumes like an empty line.
@@ -35,5 +37,7 @@ void ignore_unknown_parameter(std::istream& in, const std::string& keyword);
 
 // Throws read_exception with a message that outlives the throw.
 [[noreturn]] void fail_reading(const std::string& message);
+
+}  // namespace marlin
 
 #endif

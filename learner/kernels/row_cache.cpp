@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+namespace marlin {
+
 int row_cache::slots_for(int n) const {
   if (n <= 0 || budget <= 0) return 0;
   const std::uint64_t cost = 8 * static_cast<std::uint64_t>(n) + 12;
@@ -313,3 +315,5 @@ bool row_cache::check_cache() {
   console() << "cache test succeeded" << std::endl;
   return ok;
 }
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace marlin {
+
 class thread_pool;
 
 // The row slots of a kernel_cache: rows K(i, 0 .. filled-1), at most one per
@@ -95,5 +97,7 @@ class row_cache {
   std::vector<int> filled;                      // valid columns 0 .. filled - 1
   int claimed = -1;                             // slot being filled, or -1
 };
+
+}  // namespace marlin
 
 #endif

@@ -7,6 +7,8 @@
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 
+namespace marlin {
+
 // Rows are memory-bound: fetching the attributes of an example a few
 // examples ahead hides much of the memory latency.
 constexpr int prefetch_distance = 8;
@@ -101,5 +103,7 @@ inline void radial_values(double gamma, const svm_example& x, const example_set&
     out[js[m]] = std::exp(distance2(x, e) * (-gamma));
   }
 }
+
+}  // namespace marlin
 
 #endif

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+namespace marlin {
+
 // The parameters a kernel's values depend on (unused entries 0): values
 // computed under one key serve later bindings only while the kernel still
 // gives the same key, compared bit for bit.
@@ -14,5 +16,7 @@ struct value_key {
     return std::memcmp(parameters.data(), other.parameters.data(), sizeof parameters) == 0;
   }
 };
+
+}  // namespace marlin
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "examples/example_set.h"
 
+namespace marlin {
+
 // Every setting of one run. Built with the defaults below, filled by the
 // reader of an "@parameters" section (driver/parameter_reader.h), then read
 // by the driver and the trainer; the trainer only reads it. Flags are ints
@@ -49,5 +51,7 @@ struct parameter_set {
   int print_w = 0;  // stored only
   int loo_estim = 0;
 };
+
+}  // namespace marlin
 
 #endif

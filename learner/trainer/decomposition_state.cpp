@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace marlin {
+
 void decomposition_state::allocate_subproblem(int n, int m) {
   const std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
   subproblem_storage& a = qp_arrays;
@@ -31,3 +33,5 @@ void candidate_list::reserve(int n) {
   side.resize(n);
   kept.resize(n);
 }
+
+}  // namespace marlin

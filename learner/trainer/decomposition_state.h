@@ -6,6 +6,8 @@
 
 #include "trainer/quadratic_problem.h"
 
+namespace marlin {
+
 // The arrays of a quadratic_problem, owned: the record itself only points
 // into them.
 struct subproblem_storage {
@@ -78,5 +80,7 @@ struct decomposition_state {
   void allocate_subproblem(int n, int m);
   void free_subproblem();
 };
+
+}  // namespace marlin
 
 #endif

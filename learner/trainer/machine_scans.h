@@ -3,6 +3,8 @@
 
 #include "trainer/svm.h"
 
+namespace marlin {
+
 // The operations of svm that run over every active variable, compiled for
 // one machine. Machine declares its formulas as plain members,
 //   int sign_at(int i), double nabla_at(int i), double lambda_at(int i),
@@ -32,5 +34,7 @@ class machine_scans : public Base {
  private:
   Machine& self() { return static_cast<Machine&>(*this); }
 };
+
+}  // namespace marlin
 
 #endif

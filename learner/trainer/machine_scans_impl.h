@@ -12,6 +12,8 @@
 #include "trainer/machine_scans.h"
 #include "trainer/variable_blocks.h"
 
+namespace marlin {
+
 namespace machine_scan_sizes {
 // Variables per block at least, about two forks and joins of work each
 // (a block shorter than that loses): bench/learner/scan_speed.cpp gives
@@ -239,5 +241,7 @@ bound_extremes machine_scans<Machine, Base>::extremes_at_bounds() {
   }
   return e;
 }
+
+}  // namespace marlin
 
 #endif

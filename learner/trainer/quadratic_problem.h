@@ -1,6 +1,8 @@
 #ifndef MARLIN_TRAINER_QUADRATIC_PROBLEM_H
 #define MARLIN_TRAINER_QUADRATIC_PROBLEM_H
 
+namespace marlin {
+
 // One sub-problem of the decomposition:
 //   minimise 1/2 x'Hx + c'x  subject to  l <= x <= u,
 //   sum_i A_i x_i = b[0]            (m >= 1)
@@ -16,5 +18,7 @@ struct quadratic_problem {
   double* l = nullptr;    // n lower bounds
   double* u = nullptr;    // n upper bounds (up to 1e20)
 };
+
+}  // namespace marlin
 
 #endif

@@ -6,6 +6,8 @@
 #include "kernels/dense_rows.h"
 #include "kernels/kernel_cache.h"
 
+namespace marlin {
+
 // Up to `capacity` rows of kernel values asked for together, so that the
 // kernel reads each example once for all of them. Row r holds the values
 // of columns first(r) .. n - 1 once computed.
@@ -38,5 +40,7 @@ class row_batch {
   double* outs[capacity] = {};
   int count = 0;
 };
+
+}  // namespace marlin
 
 #endif

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace marlin {
+
 namespace {
 
 constexpr double infinite_bound = 1e20;
@@ -593,3 +595,5 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
   const double end_objective = objective();
   return stuck + (start_objective < end_objective ? 1 : 0);
 }
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 
 #include "trainer/quadratic_problem.h"
 
+namespace marlin {
+
 // Sequential minimal optimisation of a quadratic_problem over a box, moving
 // one pair of variables at a time (one variable when there is no equality
 // constraint). Works in place on the caller's x; raises and prints nothing.
@@ -117,5 +119,7 @@ class smo_solver {
   double max_allowed_error = 0.001;
   int max_iteration = 10000;
 };
+
+}  // namespace marlin
 
 #endif

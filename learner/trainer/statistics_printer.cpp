@@ -5,6 +5,8 @@
 
 #include "common/console.h"
 
+namespace marlin {
+
 namespace {
 
 // Number of decimal digits of a count; 0 counts as one digit.
@@ -88,3 +90,5 @@ void print_time_table(const phase_times& t) {
   console() << "=============" << std::endl;
   console() << "all         : " << t.all / 100 << "s" << std::endl;
 }
+
+}  // namespace marlin

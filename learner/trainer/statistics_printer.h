@@ -3,6 +3,8 @@
 
 #include "trainer/training_statistics.h"
 
+namespace marlin {
+
 // The statistics block of a training, in two halves around the lines a
 // machine adds of its own (print_special_statistics): from the validity
 // line to "VCdim <= ", then the performance lines and the confusion table.
@@ -15,5 +17,7 @@ void print_confusion_table(double positives, double true_pos, int negatives, int
 
 // "Time for learning:" and one line per phase, in whole seconds.
 void print_time_table(const phase_times& t);
+
+}  // namespace marlin
 
 #endif

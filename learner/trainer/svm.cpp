@@ -12,6 +12,8 @@
 #include "trainer/variable_blocks.h"
 #include "trainer/weight_file.h"
 
+namespace marlin {
+
 svm::svm() { qp.m = 1; }
 
 svm::~svm() = default;
@@ -29,7 +31,7 @@ variable_blocks svm::blocks_of(int n, int min_entries) const {
   return variable_blocks(threads(), n, least_block > 0 ? least_block : min_entries);
 }
 
-void svm::init(::kernel* k, const parameter_set& p) {
+void svm::init(marlin::kernel* k, const parameter_set& p) {
   kernel = k;
   kernel_values = k ? &k->cache() : nullptr;
   parameters = &p;
@@ -226,3 +228,5 @@ double svm::target_function() {
   }
   return w + epsilon_neg * pos - epsilon_pos * neg;
 }
+
+}  // namespace marlin

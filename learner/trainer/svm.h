@@ -12,6 +12,8 @@
 #include "trainer/svm_result.h"
 #include "trainer/training_statistics.h"
 
+namespace marlin {
+
 class kernel;
 class kernel_cache;
 class thread_pool;
@@ -104,7 +106,7 @@ class svm : protected decomposition_state {
   // Binds kernel (already init'ed on the training set) and parameters,
   // which the machine only reads and which must outlive it; must precede
   // every train. The console detail is the parameters' verbosity.
-  virtual void init(::kernel* k, const parameter_set& p);
+  virtual void init(marlin::kernel* k, const parameter_set& p);
   // Writes the multipliers into the set and sets its bias b.
   virtual void compute_bias();
   // Computes and prints the statistics of the trained set.
@@ -315,7 +317,7 @@ class svm : protected decomposition_state {
   smo_solver smo;                             // the sub-problem solver
   example_set* examples = nullptr;            // the training set of the run, not owned
   example_set* test_set = nullptr;            // the set being predicted, not owned
-  ::kernel* kernel = nullptr;                 // the kernel, not owned
+  marlin::kernel* kernel = nullptr;                 // the kernel, not owned
   kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
   const parameter_set* parameters = nullptr;  // the run's settings, not owned
   cost_settings costs;                        // the costs in effect
@@ -334,5 +336,7 @@ class svm : protected decomposition_state {
   thread_pool* own_threads = nullptr;
   int least_block = 0;
 };
+
+}  // namespace marlin
 
 #endif

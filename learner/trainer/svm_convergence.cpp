@@ -4,6 +4,8 @@
 #include "common/clock.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 int svm::convergence() {
   const long start = get_time();
   int result = 1;
@@ -51,3 +53,5 @@ int svm::convergence() {
   times.convergence += elapsed(start);
   return result;
 }
+
+}  // namespace marlin

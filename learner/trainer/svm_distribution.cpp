@@ -12,7 +12,9 @@
 #include "parameters/parameter_set.h"
 #include "trainer/machine_scans_impl.h"
 
-void svm_distribution::init(::kernel* k, const parameter_set& p) {
+namespace marlin {
+
+void svm_distribution::init(marlin::kernel* k, const parameter_set& p) {
   svm::init(k, p);
   set_cost_factor(1);
   nu = p.nu;
@@ -173,3 +175,5 @@ svm_result svm_distribution::print_statistics() {
 }
 
 template class machine_scans<svm_distribution, svm_pattern>;
+
+}  // namespace marlin

@@ -5,6 +5,8 @@
 
 #include "trainer/svm_pattern.h"
 
+namespace marlin {
+
 // Estimates the support of the training distribution (one class): finds
 // 0 <= alpha_i <= Cneg with sum_i alpha_i = nu minimising
 // 1/2 sum_ij alpha_i alpha_j K(i,j). Every target is 1 and every variable on
@@ -19,7 +21,7 @@ class svm_distribution : public machine_scans<svm_distribution, svm_pattern> {
   // "margin = " rho and the share of free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, const parameter_set& p) override;
+  void init(marlin::kernel* k, const parameter_set& p) override;
   // The statistics with the training bias, then b = -rho.
   svm_result print_statistics() override;
 
@@ -66,5 +68,7 @@ inline int svm_distribution::feasible_at(int i, double* the_nabla, double* the_l
   *the_lambda = l;
   return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
 }
+
+}  // namespace marlin
 
 #endif

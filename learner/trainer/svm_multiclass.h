@@ -11,6 +11,8 @@
 #include "trainer/svm.h"
 #include "trainer/svm_result.h"
 
+namespace marlin {
+
 class kernel;
 struct parameter_set;
 
@@ -53,7 +55,7 @@ class svm_multiclass {
  public:
   using machine_factory = std::function<std::unique_ptr<svm>()>;
 
-  svm_multiclass(::kernel& k, const parameter_set& p, std::vector<double> classes,
+  svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
                  machine_factory make);
   svm_multiclass(const svm_multiclass&) = delete;
   svm_multiclass& operator=(const svm_multiclass&) = delete;
@@ -83,7 +85,7 @@ class svm_multiclass {
 
   // Trains one pair on `k` with a budget of cache_mb megabytes; reads the
   // training set only.
-  void train_pair(pair_machine& pair, pair_report& report, ::kernel& k, int cache_mb,
+  void train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k, int cache_mb,
                   const example_set& training, int verbosity) const;
   // The pairs trained side by side on the run's threads, each slot on a
   // kernel copy with its share of "kernel_cache"; lines, result files and
@@ -100,7 +102,7 @@ class svm_multiclass {
   void print_statistics(const example_set& training, const confusion_table& table,
                         int distinct_svs) const;
 
-  ::kernel& the_kernel;
+  marlin::kernel& the_kernel;
   const parameter_set& parameters;
   std::vector<double> labels;
   machine_factory make_machine;
@@ -114,5 +116,7 @@ class svm_multiclass {
   // first guess of its start for the next training (folds, search for C).
   std::vector<std::uint64_t> draws_before;
 };
+
+}  // namespace marlin
 
 #endif

@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 // A side without free variable leaves its multiplier combination,
 // m+ = lambda_eq + lambda_nu or m- = lambda_nu - lambda_eq, inside an
 // interval: a variable at zero on that side needs m >= -g, one at its bound
@@ -95,3 +97,5 @@ int svm_nu_regression::convergence() {
   times.convergence += elapsed(start);
   return result;
 }
+
+}  // namespace marlin

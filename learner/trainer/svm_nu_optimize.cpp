@@ -4,6 +4,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 bool svm_nu_regression::restore_subproblem_sums() {
   const int n = qp.n;
   const double z = is_zero;
@@ -104,3 +106,5 @@ void svm_nu_regression::optimize() {
   trace_primal("Resulting values:");
   times.optimize += elapsed(start);
 }
+
+}  // namespace marlin

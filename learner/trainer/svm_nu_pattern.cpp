@@ -8,7 +8,9 @@
 #include "parameters/parameter_set.h"
 #include "trainer/machine_scans_impl.h"
 
-void svm_nu_pattern::init(::kernel* k, const parameter_set& p) {
+namespace marlin {
+
+void svm_nu_pattern::init(marlin::kernel* k, const parameter_set& p) {
   svm_nu_regression::init(k, p);
   set_cost_factor(1);
   nu_C = p.nu * costs.C;
@@ -80,3 +82,5 @@ void svm_nu_pattern::print_special_statistics() {
 }
 
 template class machine_scans<svm_nu_pattern, svm_nu_regression>;
+
+}  // namespace marlin

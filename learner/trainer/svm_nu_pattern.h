@@ -3,6 +3,8 @@
 
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 // Classifier on targets +1 / -1 with the nu constraint: C is always 1, so
 // sum_i |alpha_i| = nu with every |alpha_i| <= 1 / n, and the dual has no
 // linear term. The margin the machine reaches is -lambda_nu.
@@ -14,7 +16,7 @@ class svm_nu_pattern : public machine_scans<svm_nu_pattern, svm_nu_regression> {
   // "margin = " (or "margin+ = " / "margin- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, const parameter_set& p) override;
+  void init(marlin::kernel* k, const parameter_set& p) override;
 
   // The formulas (see machine_scans): those of the nu regression with the
   // class's gradient and side.
@@ -30,5 +32,7 @@ class svm_nu_pattern : public machine_scans<svm_nu_pattern, svm_nu_regression> {
     return feasible_from(i, *the_lambda);
   }
 };
+
+}  // namespace marlin
 
 #endif

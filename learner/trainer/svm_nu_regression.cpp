@@ -10,7 +10,9 @@
 #include "parameters/parameter_set.h"
 #include "trainer/machine_scans_impl.h"
 
-void svm_nu_regression::init(::kernel* k, const parameter_set& p) {
+namespace marlin {
+
+void svm_nu_regression::init(marlin::kernel* k, const parameter_set& p) {
   svm::init(k, p);
   lambda_nu = 0;
   sum_alpha_nu = 0;
@@ -154,3 +156,5 @@ void svm_nu_regression::compute_bias() {
 }
 
 template class machine_scans<svm_nu_regression, svm>;
+
+}  // namespace marlin

@@ -8,6 +8,8 @@
 #include "trainer/machine_scans.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 // Regression whose insensitivity is found by the machine: instead of an
 // epsilon, a second equality constraint fixes the sum of the multiplier
 // magnitudes, sum_i |alpha_i| = nu_C = nu * C, with every bound divided by
@@ -41,7 +43,7 @@ class svm_nu_regression : public machine_scans<svm_nu_regression, svm>, protecte
   // "epsilon = " (or "epsilon+ = " / "epsilon- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(::kernel* k, const parameter_set& p) override;
+  void init(marlin::kernel* k, const parameter_set& p) override;
   // The svm bias replaced by the midpoint of the two sides' mean of
   // y_i - sum_i over the free variables, or by lambda_eq when a side has
   // none (see the .cpp).
@@ -128,5 +130,7 @@ inline double svm_nu_regression::nabla_at(int i) const {
   const double s = gradient_sum(i);
   return sign_at(i) < 1 ? all_ys[i] - s : s - all_ys[i];
 }
+
+}  // namespace marlin
 
 #endif

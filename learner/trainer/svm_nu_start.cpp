@@ -6,6 +6,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 void svm_nu_regression::clear_unset_alphas() {
   if (examples->has_alphas()) return;
   for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
@@ -84,3 +86,5 @@ void svm_nu_regression::make_uneven_start(int positives) {
   for (int k = 0; k < n; ++k)
     all_alphas[k] = k < positives ? nu_C / (2.0 * positives) : -nu_C / (2.0 * (n - positives));
 }
+
+}  // namespace marlin

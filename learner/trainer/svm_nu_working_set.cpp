@@ -5,6 +5,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm_nu_regression.h"
 
+namespace marlin {
+
 // Both sums are kept by moving pairs of one side only, so a useful working
 // set holds, on each side, variables that want to grow (small gradient)
 // and variables that want to shrink (large gradient). Ranked on one scale
@@ -71,3 +73,5 @@ void svm_nu_regression::update_working_set() {
     if (quadratic_side(side)) qp.H[k * n + k] += (size - 1) * quadratic_diagonal(side);
   }
 }
+
+}  // namespace marlin

@@ -7,6 +7,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 void svm::trace_primal(const char* heading) const {
   if (!traces(4)) return;
   console() << heading << std::endl;
@@ -186,3 +188,5 @@ void svm::optimize() {
   }
   times.optimize += elapsed(start);
 }
+
+}  // namespace marlin

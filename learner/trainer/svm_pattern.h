@@ -6,6 +6,8 @@
 #include "trainer/machine_scans.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 // Classifier on targets +1 / -1: the side of a variable is fixed by its
 // class, and multipliers are compared with their bounds exactly (the
 // sub-problem's lower bound is exactly 0).
@@ -48,5 +50,7 @@ inline int svm_pattern::feasible_at(int i, double* the_nabla, double* the_lambda
   count_at_bound(i, (a == Cneg || a == 0 || a == -Cpos) && l >= 0);
   return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
 }
+
+}  // namespace marlin
 
 #endif

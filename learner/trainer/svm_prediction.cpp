@@ -10,6 +10,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 namespace {
 
 // Fewer kernel values than this in a whole set are predicted on one
@@ -177,3 +179,5 @@ svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
   }
   return r;
 }
+
+}  // namespace marlin

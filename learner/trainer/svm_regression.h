@@ -6,6 +6,8 @@
 #include "trainer/machine_scans.h"
 #include "trainer/svm.h"
 
+namespace marlin {
+
 // Epsilon-insensitive regression. A variable may switch sides; multipliers
 // are compared with their bounds within is_zero.
 class svm_regression : public machine_scans<svm_regression, svm> {
@@ -109,5 +111,7 @@ inline int svm_regression::feasible_at(int i, double* the_nabla, double* the_lam
   *the_lambda = l;
   return entry_count < shrink_const && l < feasible_epsilon ? 1 : 0;
 }
+
+}  // namespace marlin
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef MARLIN_TRAINER_SVM_RESULT_H
 #define MARLIN_TRAINER_SVM_RESULT_H
 
+namespace marlin {
+
 // Statistics of one training run or one test, returned by value. Fields
 // that a test does not compute carry no meaning in its result; the
 // classification fields are -1 for machines that are not classifiers.
@@ -21,5 +23,7 @@ struct svm_result {
   int number_svs = 0;         // |alpha| > is_zero
   int number_bsv = 0;         // support vectors at a C bound
 };
+
+}  // namespace marlin
 
 #endif

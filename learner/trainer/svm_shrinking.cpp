@@ -6,6 +6,8 @@
 #include "trainer/svm.h"
 #include "trainer/variable_blocks.h"
 
+namespace marlin {
+
 namespace {
 
 // Entries per block of the rebuilt sums at least: a product and a sum per
@@ -76,3 +78,5 @@ void svm::reset_shrinked() {
   kernel_values->end_reactivation();
   sum_alpha = 0;
 }
+
+}  // namespace marlin

@@ -9,6 +9,8 @@
 #include "trainer/svm.h"
 #include "trainer/variable_blocks.h"
 
+namespace marlin {
+
 namespace {
 
 // Entries per block of the training-set sums at least: a product and a sum per
@@ -168,3 +170,5 @@ svm_result svm::print_statistics() {
   }
   return s.result;
 }
+
+}  // namespace marlin

@@ -8,6 +8,8 @@
 #include "trainer/svm.h"
 #include "trainer/variable_blocks.h"
 
+namespace marlin {
+
 void svm::init_optimizer() {
   sum.assign(examples_total, 0.0);
   at_bound.assign(examples_total, 0);
@@ -212,3 +214,5 @@ void svm::compute_bias() {
   }
   examples->set_b(total / count);
 }
+
+}  // namespace marlin

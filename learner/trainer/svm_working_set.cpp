@@ -8,6 +8,8 @@
 #include "trainer/svm.h"
 #include "trainer/variable_blocks.h"
 
+namespace marlin {
+
 // A bounded heap over a slice of working_set and heap_values. Its top is
 // the entry evicted first: the largest value for the set of smallest
 // values, the smallest for the set of largest. Equal values are ordered by
@@ -284,3 +286,5 @@ double svm::quadratic_diagonal(int side) {
   const double L = side > 0 ? costs.Lneg : costs.Lpos;
   return 1 / (costs.C * L);
 }
+
+}  // namespace marlin

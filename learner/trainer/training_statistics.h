@@ -3,6 +3,8 @@
 
 #include "trainer/svm_result.h"
 
+namespace marlin {
+
 // Ticks (hundredths of a second) spent in each phase of one training.
 struct phase_times {
   int init = 0;         // train up to the first iteration
@@ -32,5 +34,7 @@ struct training_statistics {
   bool loo = false;               // the leave-one-out estimates were computed
   bool performance = false;       // a classifier whose rates are reported
 };
+
+}  // namespace marlin
 
 #endif

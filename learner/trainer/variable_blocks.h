@@ -5,6 +5,8 @@
 
 #include "common/thread_pool.h"
 
+namespace marlin {
+
 // A pass over the variables 0 .. n - 1 cut into consecutive blocks for the
 // run's threads. Block b covers [from(b), until(b)), the blocks in index
 // order, so a result merged block after block sees the entries in the
@@ -46,5 +48,7 @@ class variable_blocks {
   int n;
   int blocks = 1;
 };
+
+}  // namespace marlin
 
 #endif

@@ -7,6 +7,8 @@
 #include "common/result_file.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 bool write_weight_file(const example_set& trained) {
   const int dim = trained.dim();
   std::vector<double> w(dim > 0 ? dim : 0, 0.0);
@@ -35,3 +37,5 @@ bool write_weight_file(const example_set& trained) {
   }
   return true;
 }
+
+}  // namespace marlin

@@ -1,6 +1,8 @@
 #ifndef MARLIN_TRAINER_WEIGHT_FILE_H
 #define MARLIN_TRAINER_WEIGHT_FILE_H
 
+namespace marlin {
+
 class example_set;
 
 // Writes "wtest.dat" in the working directory: w_d = sum_i alpha_i x_id of
@@ -9,5 +11,7 @@ class example_set;
 // whole or not at all; prints a warning and returns false when it cannot be
 // written.
 bool write_weight_file(const example_set& trained);
+
+}  // namespace marlin
 
 #endif

@@ -13,6 +13,8 @@
 #include "examples/example_set.h"
 #include "fuzz_support.h"
 
+using namespace marlin;
+
 namespace {
 
 const char* const preambles[] = {

@@ -15,6 +15,8 @@
 #include "fuzz_support.h"
 #include "kernels/kernel_container.h"
 
+using namespace marlin;
+
 namespace {
 
 std::string written(const kernel& k) {

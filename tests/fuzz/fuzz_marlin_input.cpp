@@ -17,6 +17,8 @@
 #include "parameters/parameter_set.h"
 #include "fuzz_support.h"
 
+using namespace marlin;
+
 namespace {
 
 std::vector<std::string> split_inputs(const std::uint8_t* data, std::size_t size) {

@@ -11,6 +11,8 @@
 #include "parameters/parameter_set.h"
 #include "fuzz_support.h"
 
+using namespace marlin;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   marlin::fuzz::quiet_console quiet;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -12,6 +12,8 @@
 
 #include "common/exceptions.h"
 
+namespace marlin {
+
 namespace {
 
 std::string through(const std::string& text, std::size_t max_word) {
@@ -69,3 +71,5 @@ TEST(BoundedInput, UngetWorksAcrossChunks) {
 }
 
 }  // namespace
+
+}  // namespace marlin

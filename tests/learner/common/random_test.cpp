@@ -7,6 +7,8 @@
 #include "common/exceptions.h"
 #include "common/random.h"
 
+namespace marlin {
+
 TEST(ProgramRandom, FollowsTheLinearCongruentialSequenceFromStateOne) {
   marlin_random::reset();
   std::uint32_t state = 1;
@@ -75,3 +77,5 @@ TEST(Exceptions, CarryTheirMessagesAndDeriveFromGeneral) {
   EXPECT_STREQ(general_exception().message, "");
   EXPECT_STREQ(keep_message("Unknown parameter: ", "foo"), "Unknown parameter: foo");
 }
+
+}  // namespace marlin

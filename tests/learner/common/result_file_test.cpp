@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace marlin {
+
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -129,3 +131,5 @@ TEST_F(ResultFile, HeldFilesNeverFinishedLeaveNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace marlin {
+
 namespace {
 
 TEST(ThreadPool, EveryTaskRunsExactlyOnceForManyJobs) {
@@ -120,3 +122,5 @@ TEST(ThreadCount, TextsAndTheirCounts) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "learner/support/console_capture.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -374,3 +376,5 @@ TEST(CrossValidate, RejectedSettingsRunNothingAndDivideByNothing) {
 }
 
 }  // namespace
+
+}  // namespace marlin

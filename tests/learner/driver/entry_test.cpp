@@ -18,6 +18,8 @@
 #include "learner/support/console_capture.h"
 #include "learner/support/expect_throw_message.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -374,3 +376,5 @@ TEST(ParseCommandLine, RefusalNamesWhereTheCountCameFromAndTheText) {
 }
 
 }  // namespace
+
+}  // namespace marlin

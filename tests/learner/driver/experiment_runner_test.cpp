@@ -29,6 +29,8 @@
 #endif
 #if __has_include("trainer/svm_distribution.h")
 #include "trainer/svm_distribution.h"
+
+namespace marlin {
 #define HAVE_DISTRIBUTION 1
 #else
 #define HAVE_DISTRIBUTION 0
@@ -238,3 +240,5 @@ TEST(ExperimentRunner, CostsATrainingDerivedHoldForTheTrainingsAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace marlin

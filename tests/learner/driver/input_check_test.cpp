@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace marlin {
+
 namespace {
 
 TEST(input_check, LineBeforeSkipsTheBlanksAfterTheStop) {
@@ -50,3 +52,5 @@ TEST(input_check, CsvHeaders) {
 }
 
 }  // namespace
+
+}  // namespace marlin

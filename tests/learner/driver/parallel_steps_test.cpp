@@ -26,6 +26,8 @@
 #include "learner/support/console_capture.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -240,3 +242,5 @@ TEST(StepsSideBySide, ASmallBudgetOrOneThreadRunsTheStepsInSequence) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -9,6 +9,8 @@
 
 #include "common/exceptions.h"
 
+namespace marlin {
+
 namespace {
 
 parameter_set read_params(const std::string& text) {
@@ -426,3 +428,5 @@ TEST(ParameterSetReader, ValuesBeforeAFailureStay) {
 }
 
 }  // namespace
+
+}  // namespace marlin

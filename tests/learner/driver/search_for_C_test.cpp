@@ -11,6 +11,8 @@
 #include "learner/support/console_capture.h"
 #include "parameters/parameter_set.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -376,3 +378,5 @@ TEST(StepSearch, EndsAfterTheCandidateLimitWithAWarning) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "examples/example_set.h"
 #include "learner/support/expect_throw_message.h"
 
+namespace marlin {
+
 namespace {
 
 using example_test::console_capture;
@@ -410,3 +412,5 @@ TEST(ExampleReader, ExamplesBeforeAnErrorStayInTheSet) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 #include "example_test_util.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace {
 
 using example_test::dense_row;
@@ -213,3 +215,5 @@ TEST(ExampleScaling, SetScalingCopiesStatisticsOnly) {
 }
 
 }  // namespace
+
+}  // namespace marlin

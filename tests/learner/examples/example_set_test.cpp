@@ -9,6 +9,8 @@
 #include "examples/example_set.h"
 #include "learner/support/expect_throw_message.h"
 
+namespace marlin {
+
 namespace {
 
 using example_test::dense_row;
@@ -361,3 +363,5 @@ TEST(ExampleSet, FilenameIsKeptWhole) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "examples/example_set.h"
 #include "learner/support/console_capture.h"
 
+namespace marlin {
+
 namespace example_test {
 
 inline std::unique_ptr<example_set> read_set(const std::string& text) {
@@ -50,5 +52,7 @@ inline std::vector<int> indices(const example_set& set, int i) {
 using marlin_testing::console_capture;
 
 }  // namespace example_test
+
+}  // namespace marlin
 
 #endif

@@ -9,6 +9,8 @@
 #include "example_test_util.h"
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace {
 
 using example_test::dense_row;
@@ -363,3 +365,5 @@ TEST(ExactText, ReadsBackAsTheSameDoubleAndStaysShortWhereItCan) {
 }
 
 }  // namespace
+
+}  // namespace marlin

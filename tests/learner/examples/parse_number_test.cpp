@@ -8,6 +8,8 @@
 #include "examples/example_set.h"
 #include "learner/support/expect_throw_message.h"
 
+namespace marlin {
+
 namespace {
 
 struct number_case {
@@ -74,3 +76,5 @@ TEST(ParseNumber, LengthBoundsTheText) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace {
 
 struct value_case {
@@ -56,3 +58,5 @@ TEST(ReadValue, ReadsLongFieldsWhole) {
 }
 
 }  // namespace
+
+}  // namespace marlin

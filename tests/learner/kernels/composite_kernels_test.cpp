@@ -14,6 +14,8 @@
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_regularized.h"
 
+namespace marlin {
+
 using namespace kernel_testing;
 
 namespace {
@@ -406,3 +408,5 @@ TEST(CompositeKernels, BlanksAreConsumedLikeEmptyLines) {
 }
 
 }  // namespace
+
+}  // namespace marlin

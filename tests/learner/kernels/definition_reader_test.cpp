@@ -16,6 +16,8 @@
 #include "kernels/kernel_zero.h"
 #include "learner/support/expect_throw_message.h"
 
+namespace marlin {
+
 using namespace kernel_testing;
 
 namespace {
@@ -271,3 +273,5 @@ TEST(ParameterLines, IndentedCommentIsNoKeyword) {
 }
 
 }  // namespace
+
+}  // namespace marlin

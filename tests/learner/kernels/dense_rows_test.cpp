@@ -14,6 +14,8 @@
 
 #include "kernel_test_support.h"
 
+namespace marlin {
+
 namespace {
 
 using kernel_testing::make_sparse_set;
@@ -128,3 +130,5 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DenseRows,
                                            "type lin_dot\na 0.5\nb 0.25\n"));
 
 }  // namespace
+
+}  // namespace marlin

@@ -17,6 +17,8 @@
 #include "kernels/kernel_user.h"
 #include "kernels/kernel_zero.h"
 
+namespace marlin {
+
 using namespace kernel_testing;
 
 namespace {
@@ -296,3 +298,5 @@ TEST(ElementaryKernels, User2WritesBothArraysAndReadsThemBack) {
 }
 
 }  // namespace
+
+}  // namespace marlin

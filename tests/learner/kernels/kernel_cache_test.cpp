@@ -9,6 +9,8 @@
 #include "kernel_test_support.h"
 #include "kernels/kernel_dot.h"
 
+namespace marlin {
+
 using namespace kernel_testing;
 
 // Reaches the private slot state to stage budgets and corrupt entries.
@@ -533,3 +535,5 @@ TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -19,6 +19,8 @@
 #include "learner/support/example_sets.h"
 #include "learner/support/input_files.h"
 
+namespace marlin {
+
 namespace kernel_testing {
 
 using marlin_testing::console_capture;
@@ -73,5 +75,7 @@ inline std::string written(const kernel& k) {
 }
 
 }  // namespace kernel_testing
+
+}  // namespace marlin
 
 #endif

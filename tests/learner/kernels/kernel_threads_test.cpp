@@ -13,6 +13,8 @@
 #include "common/thread_pool.h"
 #include "kernel_test_support.h"
 
+namespace marlin {
+
 namespace {
 
 using kernel_testing::make_sparse_set;
@@ -95,3 +97,5 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelThreads,
                                            "@kernel\ntype radial\ngamma 0.1\n@kernel\ntype dot\n"));
 
 }  // namespace
+
+}  // namespace marlin

@@ -10,6 +10,8 @@
 
 #include "kernel_test_support.h"
 
+namespace marlin {
+
 namespace {
 
 using kernel_testing::make_sparse_set;
@@ -149,3 +151,5 @@ TEST(KernelValues, AnotherSetIsComputedNotLookedUp) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -12,6 +12,8 @@
 #include "kernels/kernel_radial.h"
 #include "kernels/sparse_walk.h"
 
+namespace marlin {
+
 namespace {
 
 using kernel_testing::make_sparse_set;
@@ -190,3 +192,5 @@ TEST(KernelMemo, FollowsAChangeOfTheParameters) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "common/thread_pool.h"
 #include "kernel_test_support.h"
 
+namespace marlin {
+
 namespace {
 
 using kernel_testing::make_sparse_set;
@@ -57,3 +59,5 @@ TEST(RowSwaps, ExchangesInBlocksKeepEveryRowRight) {
 }
 
 }  // namespace
+
+}  // namespace marlin

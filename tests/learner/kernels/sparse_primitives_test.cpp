@@ -5,6 +5,8 @@
 
 #include "kernel_test_support.h"
 
+namespace marlin {
+
 using namespace kernel_testing;
 
 namespace {
@@ -88,3 +90,5 @@ TEST(SparsePrimitives, AgreeWithDenseSumsOnRandomPairs) {
 }
 
 }  // namespace
+
+}  // namespace marlin

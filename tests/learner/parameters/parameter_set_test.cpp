@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace marlin {
+
 namespace {
 
 TEST(ParameterSetDefaults, EveryFieldStartsAtItsDefault) {
@@ -49,3 +51,5 @@ TEST(ParameterSetDefaults, EveryFieldStartsAtItsDefault) {
 }
 
 }  // namespace
+
+}  // namespace marlin

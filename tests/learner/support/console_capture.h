@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace marlin {
+
 namespace marlin_testing {
 
 // Collects everything written to std::cout while it lives, in the number
@@ -51,5 +53,7 @@ class console_capture {
 };
 
 }  // namespace marlin_testing
+
+}  // namespace marlin
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "examples/example_set.h"
 
+namespace marlin {
+
 namespace marlin_testing {
 
 // A dense example: attribute values and target.
@@ -90,5 +92,7 @@ inline std::vector<dense_row> noisy_curve(int n, std::uint64_t seed) {
 }
 
 }  // namespace marlin_testing
+
+}  // namespace marlin
 
 #endif

@@ -6,6 +6,8 @@
 #include <string>
 #include <typeinfo>
 
+namespace marlin {
+
 namespace marlin_testing {
 
 // Runs `statement` and succeeds when it throws exactly `Exception` (not a
@@ -35,7 +37,9 @@ template <class Exception, class Statement>
 // EXPECT_THROW_MESSAGE(statement, exception_type, "message"): the statement
 // throws that very type, carrying that message.
 #define EXPECT_THROW_MESSAGE(statement, exception_type, expected)                       \
-  EXPECT_TRUE(::marlin_testing::throws_with_message<exception_type>([&] { statement; }, \
+  EXPECT_TRUE(marlin_testing::throws_with_message<exception_type>([&] { statement; }, \
                                                                     #exception_type, expected))
+
+}  // namespace marlin
 
 #endif

@@ -13,6 +13,8 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
+namespace marlin {
+
 namespace marlin_testing {
 
 // Path of a file in the repository's data folder.
@@ -56,5 +58,7 @@ struct input_file {
 };
 
 }  // namespace marlin_testing
+
+}  // namespace marlin
 
 #endif

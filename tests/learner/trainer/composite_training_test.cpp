@@ -28,6 +28,8 @@
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -413,3 +415,5 @@ INSTANTIATE_TEST_SUITE_P(ShippedData, CompositeTraining, ::testing::ValuesIn(tra
                          });
 
 }  // namespace
+
+}  // namespace marlin

@@ -6,6 +6,8 @@
 #include "trainer/svm_nu_pattern.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -230,3 +232,5 @@ TEST(Convergence, BiasEstimateSkipsWhatTheMachineCountsAtABound) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "trainer/svm_nu_regression.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(MachineScans, ScansInBlocksMatchTheSingleCalls) {
 }
 
 }  // namespace
+
+}  // namespace marlin

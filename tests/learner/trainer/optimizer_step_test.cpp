@@ -7,6 +7,8 @@
 #include "kernels/kernel_dot.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -196,3 +198,5 @@ TEST(Optimize, SumsTakeTheChangedRowsInWorkingSetOrder) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -13,6 +13,8 @@
 #include "trainer/svm_nu_regression.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 // The passes over the variables cut into blocks for threads must give what
@@ -205,3 +207,5 @@ TEST(ParallelPasses, NuRegressionTrainsInBlocksAsOnOneThread) {
 }
 
 }  // namespace
+
+}  // namespace marlin

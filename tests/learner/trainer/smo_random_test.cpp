@@ -9,6 +9,8 @@
 #include "trainer/quadratic_problem.h"
 #include "trainer/smo_solver.h"
 
+namespace marlin {
+
 // Random small convex problems, checked against the optimality conditions and,
 // for n <= 4, against the optimum found by trying every bound pattern.
 
@@ -341,3 +343,5 @@ INSTANTIATE_TEST_SUITE_P(AllEntryPoints, SmoRandomProblems,
                          });
 
 }  // namespace
+
+}  // namespace marlin

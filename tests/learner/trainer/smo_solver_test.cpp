@@ -8,6 +8,8 @@
 #include "trainer/quadratic_problem.h"
 #include "trainer/smo_solver.h"
 
+namespace marlin {
+
 namespace {
 
 // Owns the arrays a quadratic_problem points into.
@@ -371,3 +373,5 @@ TEST(SmoSolve, EmptyOrUnreadableProblemIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -13,6 +13,8 @@
 #include "trainer/weight_file.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -339,3 +341,5 @@ TEST(WeightFile, ScaledWeightsAreMappedBackToInputUnits) {
 }
 
 }  // namespace
+
+}  // namespace marlin

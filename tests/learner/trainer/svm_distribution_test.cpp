@@ -13,10 +13,11 @@
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
-
 
 parameter_set distribution_parameters(double nu) {
   parameter_set p;
@@ -292,3 +293,5 @@ TEST(SvmDistribution, BiasBecomesMinusRhoAfterTheStatistics) {
 }
 
 }  // namespace
+
+}  // namespace marlin

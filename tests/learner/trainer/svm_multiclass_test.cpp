@@ -19,6 +19,8 @@
 #include "parameters/parameter_set.h"
 #include "trainer/svm_pattern.h"
 
+namespace marlin {
+
 namespace {
 
 using marlin_testing::console_capture;
@@ -318,3 +320,5 @@ TEST(SvmMulticlass, PairsShareTheValuesOfTwoTrainingExamples) {
 }
 
 }  // namespace
+
+}  // namespace marlin

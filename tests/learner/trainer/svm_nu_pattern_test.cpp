@@ -12,10 +12,11 @@
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
-
 
 parameter_set nu_pattern_parameters(double nu, double C) {
   parameter_set p;
@@ -302,3 +303,5 @@ TEST(SvmNuPattern, SpecialStatisticsPrintTheMargin) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -12,6 +12,8 @@
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -730,3 +732,5 @@ TEST(SvmNuRegression, BiasIsTheMidpointOfTheTwoSides) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -20,6 +20,8 @@
 #include "trainer/svm_pattern.h"
 #include "trainer/svm_regression.h"
 
+namespace marlin {
+
 namespace trainer_testing {
 
 using marlin_testing::console_capture;
@@ -67,5 +69,7 @@ inline std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace trainer_testing
+
+}  // namespace marlin
 
 #endif

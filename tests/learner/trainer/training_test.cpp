@@ -10,6 +10,8 @@
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -303,3 +305,5 @@ TEST(Training, CFromDegenerateDataFallsBackToOne) {
 }
 
 }  // namespace
+
+}  // namespace marlin

@@ -11,6 +11,8 @@
 #include "trainer/machine_scans_impl.h"
 #include "trainer_test_support.h"
 
+namespace marlin {
+
 using namespace trainer_testing;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(ResetShrinked, RebuildsTheSumsOfReactivatedVariables) {
 }
 
 }  // namespace
+
+}  // namespace marlin
