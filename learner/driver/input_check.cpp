@@ -17,6 +17,7 @@
 #include "driver/experiment_runner.h"
 #include "driver/multiclass_runner.h"
 #include "examples/example_set.h"
+#include "examples/parse_number.h"
 #include "kernels/kernel.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"

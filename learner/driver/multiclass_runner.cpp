@@ -9,6 +9,7 @@
 #include "driver/cross_validation.h"
 #include "driver/experiment_runner.h"
 #include "driver/search_for_C.h"
+#include "examples/parse_number.h"
 #include "trainer/svm_multiclass.h"
 
 namespace marlin {

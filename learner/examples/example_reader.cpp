@@ -8,6 +8,8 @@
 #include "common/console.h"
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "examples/parse_number.h"
+#include "examples/read_value.h"
 #include "examples/stream_chars.h"
 
 namespace marlin {

@@ -1,11 +1,12 @@
 #ifndef MARLIN_EXAMPLES_EXAMPLE_SET_H
 #define MARLIN_EXAMPLES_EXAMPLE_SET_H
 
-#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "examples/saved_classes.h"
 
 namespace marlin {
 
@@ -24,24 +25,6 @@ struct svm_example {
   svm_attribute* att = nullptr;
   double y = 0;
   double alpha = 0;
-};
-
-// One pair machine of a multi-class machine as a ".svm" file holds it: the
-// labels of its two classes (the first one is its class +1), its bias and
-// the multipliers of the examples of those two classes, in set order.
-struct saved_pair {
-  double first = 0;
-  double second = 0;
-  double b = 0;
-  std::vector<double> alphas;
-};
-
-// A trained multi-class machine carried by its training set: the classes
-// in their order and one entry per pair. Empty for every other set.
-struct saved_classes {
-  std::vector<double> labels;
-  std::vector<saved_pair> pairs;
-  bool empty() const { return labels.empty() && pairs.empty(); }
 };
 
 // The text layout of a set. Positions are 1-based, 0 = item absent.
@@ -185,19 +168,6 @@ std::ostream& operator<<(std::ostream& out, const example_format& format);
 // sparse item ("3:1.5e-2"), which the writer would make unreadable.
 bool usable_delimiter(char c);
 inline constexpr const char* bad_delimiter = "Invalid delimiter for examples";
-
-// The learner's number parser: sign, digits, "." or "," as decimal point,
-// exponent. Throws no_number_exception when characters remain.
-double parse_number(const char* s, std::size_t n);
-double parse_number(const std::string& s);
-// v as the writer writes a class label: at the fewest of 15, 16 or 17
-// significant digits that parse_number reads back as v (17 where none
-// does: its digit-by-digit sums cannot reach every double).
-std::string exact_text(double v);
-
-// Reads the next field of an example; an empty field (the delimiter comes
-// first) reads as "0". Returns an empty string at end of input.
-std::string read_value(std::istream& in, char delimiter);
 
 }  // namespace marlin
 

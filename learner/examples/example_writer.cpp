@@ -7,6 +7,7 @@
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "examples/parse_number.h"
 
 namespace marlin {
 

@@ -1,4 +1,5 @@
 #include "examples/example_set.h"
+#include "examples/read_value.h"
 #include "examples/stream_chars.h"
 
 namespace marlin {

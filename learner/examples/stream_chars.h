@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <string>
 
+#include "examples/read_value.h"
+
 namespace marlin {
 
 // Character access straight on a stream's buffer: the example reader looks

@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/exceptions.h"
+#include "examples/read_value.h"
 
 namespace marlin {
 

@@ -14,6 +14,7 @@
 #include "common/random.h"
 #include "common/result_file.h"
 #include "common/thread_pool.h"
+#include "examples/parse_number.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "kernels/kernel_copy.h"

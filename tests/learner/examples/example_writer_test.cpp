@@ -8,6 +8,7 @@
 
 #include "example_test_util.h"
 #include "examples/example_set.h"
+#include "examples/parse_number.h"
 
 namespace marlin {
 

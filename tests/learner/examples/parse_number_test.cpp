@@ -6,6 +6,7 @@
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "examples/parse_number.h"
 #include "learner/support/expect_throw_message.h"
 
 namespace marlin {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "examples/read_value.h"
 
 namespace marlin {
 
