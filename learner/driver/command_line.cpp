@@ -89,56 +89,47 @@ command_line parse_command_line(int argc, char** argv, const char* threads_env) 
 
 namespace {
 
-// The usage of old, line for line.
-void print_input_usage() {
-  console() << std::endl
-            << "marlin: train a svm from the given parameters and examples." << std::endl
-            << std::endl
-            << "usage: marlin" << std::endl
-            << "       marlin <FILE>" << std::endl
-            << "       marlin <FILE1> <FILE2> ..." << std::endl
-            << std::endl
-            << "The input has to consist of:" << std::endl
-            << "- the svm parameters" << std::endl
-            << "- the kernel definition" << std::endl
-            << "- the training set" << std::endl
-            << "- one or more test sets (optional)" << std::endl
-            << std::endl
-            << "See the documentation for the input format. The first example set to be entered "
-               "is considered to be the training set, all others are test sets. Each input file "
-               "can consist of one or more definitions. If no input file is specified, the input "
-               "is read from <stdin>."
-            << std::endl
-            << std::endl;
-}
-
-void print_option_usage() {
-  console() << "options (anywhere before \"--\", in any order):" << std::endl
-            << "  --threads N  train on N threads, 0 for every core (default 1); the results"
-            << std::endl
-            << "               are the same on any number of threads" << std::endl
-            << "  --check      read and check the input, print the run it would make;" << std::endl
-            << "               train nothing, write no file" << std::endl
-            << "  --report     run, and print the figures of every test" << std::endl
-            << "  --version    print the version" << std::endl
-            << "  -h, --help   print this text" << std::endl
-            << "  --           end of the options: every later argument is an input file," << std::endl
-            << "               also one whose name begins with \"-\"; \"-\" is <stdin>" << std::endl
-            << std::endl
-            << "environment:" << std::endl
-            << "  MARLIN_THREADS=N  the number of threads when --threads is not given" << std::endl
-            << std::endl
-            << "exit status: 0 after a complete run and after this text; 1 when an unknown"
-            << std::endl
-            << "option or another error ends the run; 2 when a result file could not be written."
-            << std::endl;
-}
+// The first 15 lines are the usage of old, line for line.
+constexpr const char* usage_lines[] = {
+    "",
+    "marlin: train a svm from the given parameters and examples.",
+    "",
+    "usage: marlin",
+    "       marlin <FILE>",
+    "       marlin <FILE1> <FILE2> ...",
+    "",
+    "The input has to consist of:",
+    "- the svm parameters",
+    "- the kernel definition",
+    "- the training set",
+    "- one or more test sets (optional)",
+    "",
+    "See the documentation for the input format. The first example set to be entered is "
+    "considered to be the training set, all others are test sets. Each input file can consist of "
+    "one or more definitions. If no input file is specified, the input is read from <stdin>.",
+    "",
+    "options (anywhere before \"--\", in any order):",
+    "  --threads N  train on N threads, 0 for every core (default 1); the results",
+    "               are the same on any number of threads",
+    "  --check      read and check the input, print the run it would make;",
+    "               train nothing, write no file",
+    "  --report     run, and print the figures of every test",
+    "  --version    print the version",
+    "  -h, --help   print this text",
+    "  --           end of the options: every later argument is an input file,",
+    "               also one whose name begins with \"-\"; \"-\" is <stdin>",
+    "",
+    "environment:",
+    "  MARLIN_THREADS=N  the number of threads when --threads is not given",
+    "",
+    "exit status: 0 after a complete run and after this text; 1 when an unknown",
+    "option or another error ends the run; 2 when a result file could not be written.",
+};
 
 }  // namespace
 
 void print_usage() {
-  print_input_usage();
-  print_option_usage();
+  for (const char* line : usage_lines) console() << line << std::endl;
 }
 
 void print_version() { console() << "marlin " << MARLIN_VERSION << std::endl; }
