@@ -46,8 +46,10 @@ int read_option(int argc, char** argv, int i, command_line& command, bool& count
   } else if (arg == "--threads") {
     const std::string value = i + 1 < argc ? argv[i + 1] : "";
     const std::optional<int> n = parse_thread_count(value);
-    if (n) command.threads = *n;
-    if (!n) refuse(command, thread_count_error("--threads", value));
+    if (n)
+      command.threads = *n;
+    else
+      refuse(command, thread_count_error("--threads", value));
     counted = true;
     return 2;
   } else {

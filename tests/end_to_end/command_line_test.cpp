@@ -71,14 +71,14 @@ std::string unknown(const std::string& word) {
 
 // A run the options leave undone: nothing read, nothing written.
 marlin_case refused(std::string name, std::vector<std::string> args, std::string line) {
-  return {.name = std::move(name),
-          .args = std::move(args),
-          .files = inputs,
-          .standard_input = "1 2\n-1 3\n",
-          .expected_output = std::move(line),
-          .expected_status = 1,
-          .absent_files = {"train.mar.svm", "new.mar.pred", "accuracy.dat", "wtest.dat",
-                           "marlin.svm"}};
+  return {
+      .name = std::move(name),
+      .args = std::move(args),
+      .files = inputs,
+      .standard_input = "1 2\n-1 3\n",
+      .expected_output = std::move(line),
+      .expected_status = 1,
+      .absent_files = {"train.mar.svm", "new.mar.pred", "accuracy.dat", "wtest.dat", "marlin.svm"}};
 }
 
 // The report's figures for the test set, and the test set's line.
@@ -108,8 +108,10 @@ const std::vector<marlin_case> option_cases = {
     {.name = "dash_h_prints_usage", .args = {"-h"}, .expected_output = usage_text},
     {.name = "dash_help_prints_usage", .args = {"-help"}, .expected_output = usage_text},
     {.name = "double_dash_help_prints_usage", .args = {"--help"}, .expected_output = usage_text},
-    {.name = "help_ignores_a_missing_file", .args = {"-h", "missing.txt"},
+    {.name = "help_ignores_a_missing_file",
+     .args = {"-h", "missing.txt"},
      .expected_output = usage_text},
+    {.name = "help_after_threads", .args = {"--threads", "4", "-h"}, .expected_output = usage_text},
     {.name = "help_after_other_options",
      .args = {"--threads", "4", "--check", "-h"},
      .expected_output = usage_text},
@@ -220,15 +222,17 @@ const std::vector<marlin_case> mode_cases = {
     modes_run("new_files_under_umask_077", 077, modes(results, 0600)),
     modes_run("new_files_under_umask_002", 002, modes(results, 0664)),
     // A replaced file keeps its mode, narrower or wider than the umask.
-    modes_run("replaced_files_keep_their_mode", 077,
-              {{"train.mar.svm", 0640}, {"new.mar.pred", 0664}, {"accuracy.dat", 0604},
-               {"wtest.dat", 0600}},
-              {{"train.mar.svm", "earlier"}, {"new.mar.pred", "earlier"},
-               {"accuracy.dat", "earlier"}},
-              {{"train.mar.svm", 0640}, {"new.mar.pred", 0664}, {"accuracy.dat", 0604}}),
+    modes_run(
+        "replaced_files_keep_their_mode", 077,
+        {{"train.mar.svm", 0640},
+         {"new.mar.pred", 0664},
+         {"accuracy.dat", 0604},
+         {"wtest.dat", 0600}},
+        {{"train.mar.svm", "earlier"}, {"new.mar.pred", "earlier"}, {"accuracy.dat", "earlier"}},
+        {{"train.mar.svm", 0640}, {"new.mar.pred", 0664}, {"accuracy.dat", 0604}}),
     modes_run("replaced_file_under_umask_022_keeps_0600", 022,
-              {{"train.mar.svm", 0600}, {"new.mar.pred", 0644}},
-              {{"train.mar.svm", "earlier"}}, {{"train.mar.svm", 0600}}),
+              {{"train.mar.svm", 0600}, {"new.mar.pred", 0644}}, {{"train.mar.svm", "earlier"}},
+              {{"train.mar.svm", 0600}}),
     held_run("held_file_under_umask_027", 027, 0640, false),
     held_run("held_file_replaced_keeps_its_mode", 022, 0604, true),
 };

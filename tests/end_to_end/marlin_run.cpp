@@ -270,8 +270,8 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
   for (const file_mode& m : c.expected_modes) {
     struct stat s;
     ASSERT_EQ(stat((work / m.name).c_str(), &s), 0) << m.name;
-    EXPECT_EQ(s.st_mode & 07777, m.mode) << m.name << std::oct << ": mode 0" << (s.st_mode & 07777)
-                                         << ", expected 0" << m.mode;
+    EXPECT_EQ(s.st_mode & 07777, m.mode)
+        << m.name << std::oct << ": mode 0" << (s.st_mode & 07777) << ", expected 0" << m.mode;
   }
   // Every input a run accepts passes the check, which reads the same sets.
   if (got.status == 0 && !has_options(c.args)) {

@@ -149,7 +149,7 @@ struct mode_case {
 // keeps its own mode, whatever the umask. Held files are no different.
 TEST_F(ResultFile, NewFilesFollowTheUmaskReplacedOnesKeepTheirMode) {
   const std::vector<mode_case> cases = {
-      {022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {027, 0, 0640},
+      {022, 0, 0644},    {077, 0, 0600},    {002, 0, 0664},    {027, 0, 0640},
       {022, 0640, 0640}, {077, 0664, 0664}, {022, 0600, 0600}, {0, 0604, 0604},
   };
   for (const mode_case& c : cases) {

@@ -33,7 +33,7 @@ struct command_case {
   const char* env;                // MARLIN_THREADS, null when unset
   run_mode mode;
   std::vector<std::string> inputs;
-  int threads;                    // -1: every usable core
+  int threads;  // -1: every usable core
   bool refused;
 };
 
@@ -89,10 +89,8 @@ TEST(ParseCommandLine, RefusalNamesWhereTheCountCameFromAndTheText) {
 // The same options and names in other orders: one and the same command.
 TEST(ParseCommandLine, OptionOrderDoesNotMatter) {
   const std::vector<std::vector<std::string>> orders = {
-      {"--report", "--threads", "3", "a", "b"},
-      {"--threads", "3", "--report", "a", "b"},
-      {"a", "--threads", "3", "b", "--report"},
-      {"a", "b", "--report", "--threads", "3"},
+      {"--report", "--threads", "3", "a", "b"},       {"--threads", "3", "--report", "a", "b"},
+      {"a", "--threads", "3", "b", "--report"},       {"a", "b", "--report", "--threads", "3"},
       {"--report", "a", "--threads", "3", "--", "b"},
   };
   for (const auto& args : orders) {
@@ -130,12 +128,22 @@ TEST(ParseCommandLine, WordsAfterTheEndOfOptionsAreInputNames) {
       {{"--version", "--help"}, {"-"}, true, true, ""},
       {{"--threads", "4", "--version"}, {"-"}, false, true, ""},
       // Unknown words beginning with "-" are refused, the first one named.
-      {{"--thread", "4", "a.train"}, {"4", "a.train"}, false, false, unknown + "\"--thread\"" + hint},
+      {{"--thread", "4", "a.train"},
+       {"4", "a.train"},
+       false,
+       false,
+       unknown + "\"--thread\"" + hint},
       {{"a", "-x", "--y"}, {"a"}, false, false, unknown + "\"-x\"" + hint},
       {{"--Help"}, {"-"}, false, false, unknown + "\"--Help\"" + hint},
-      {{"--check", "--report", "a"}, {"a"}, false, false,
+      {{"--check", "--report", "a"},
+       {"a"},
+       false,
+       false,
        "*** ERROR: --check and --report cannot be given together" + hint},
-      {{"--report", "--check"}, {"-"}, false, false,
+      {{"--report", "--check"},
+       {"-"},
+       false,
+       false,
        "*** ERROR: --check and --report cannot be given together" + hint},
       // Help is asked for whatever else the line holds.
       {{"--bogus", "-h"}, {"-"}, true, false, unknown + "\"--bogus\"" + hint},

@@ -114,8 +114,8 @@ TEST(MarlinMain, HelpWordsAnywhereBeforeTheEndOfOptionsPrintTheUsage) {
   }
   // Every option and the variable are listed after the old lines.
   const std::string added = first_usage.substr(std::string(old_usage).size());
-  for (const char* word :
-       {"--threads N", "--check", "--report", "--version", "-h, --help", "  -- ", "MARLIN_THREADS"}) {
+  for (const char* word : {"--threads N", "--check", "--report", "--version", "-h, --help", "  -- ",
+                           "MARLIN_THREADS"}) {
     EXPECT_NE(added.find(word), std::string::npos) << word;
   }
 }
