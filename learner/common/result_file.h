@@ -12,7 +12,8 @@ namespace marlin {
 // file in the same folder; commit() flushes it to the disk and renames it
 // over `name`, so an earlier result survives a full disk, a failed write or
 // a killed run. Without a successful commit the temporary file is removed
-// and `name` is left as it was.
+// and `name` is left as it was. A new file gets the mode a plain create
+// gives (0666 less the umask); a file replaced keeps its own.
 class result_file {
  public:
   explicit result_file(std::string name);

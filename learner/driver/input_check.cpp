@@ -13,8 +13,8 @@
 #include "common/console.h"
 #include "common/exceptions.h"
 #include "driver/cross_validation.h"
-#include "driver/entry.h"
 #include "driver/experiment_runner.h"
+#include "driver/input_reader.h"
 #include "driver/multiclass_runner.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
@@ -234,12 +234,9 @@ bool read_checked(checked_input& input, input_state& state, check_observer& obse
 }
 
 // Reads every input; returns 0 when all were read.
-int read_checked_inputs(int argc, char** argv, int first, input_state& state,
+int read_checked_inputs(const std::vector<std::string>& inputs, input_state& state,
                         check_observer& observer) {
-  std::vector<std::string> names;
-  for (int i = first; i < argc; ++i) names.push_back(argv[i]);
-  if (names.empty()) names.push_back("-");
-  for (const std::string& name : names) {
+  for (const std::string& name : inputs) {
     checked_input input;
     if (name == "-") {
       console() << "Reading from STDIN" << std::endl;
@@ -504,10 +501,10 @@ bool looks_like_csv_header(const std::string& line) {
   return false;
 }
 
-int check_inputs(int argc, char** argv, int first, int threads) {
+int check_inputs(const std::vector<std::string>& inputs, int threads) {
   input_state state;
   check_observer observer;
-  if (read_checked_inputs(argc, argv, first, state, observer) != 0) return 1;
+  if (read_checked_inputs(inputs, state, observer) != 0) return 1;
   if (!dimensions_backed(state, observer.origins)) return 1;
   try {
     check_classes(state);

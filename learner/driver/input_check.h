@@ -3,16 +3,16 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace marlin {
 
-// marlin --check: reads the inputs named from argv[first] on (standard
-// input when there are none) exactly as a run reads them, trains nothing and
-// writes no file. Prints the run's own messages, with the file and line of
-// a reading error after it, warnings for input that reads but is likely
-// wrong, and a summary of the run (with its `threads`). Returns 0 when the
-// run would start.
-int check_inputs(int argc, char** argv, int first, int threads = 1);
+// marlin --check: reads the inputs named ("-" for standard input) exactly
+// as a run reads them, trains nothing and writes no file. Prints the run's
+// own messages, with the file and line of a reading error after it,
+// warnings for input that reads but is likely wrong, and a summary of the
+// run (with its `threads`). Returns 0 when the run would start.
+int check_inputs(const std::vector<std::string>& inputs, int threads = 1);
 
 // A line of an input held in memory: its number (from 1) and its text
 // without the line end.

@@ -395,15 +395,16 @@ TEST(check_mode, RunsThatWouldNotStartFail) {
   EXPECT_EQ(missing.checked.status, 1);
 }
 
-TEST(check_mode, VersionAndOptionsOnlyFirst) {
+TEST(check_mode, VersionAndOptionsAnywhere) {
   work_dir dir;
   const marlin_outcome v = run_marlin(dir.path(), {"--version"}, "");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.output, "marlin " MARLIN_VERSION "\n");
-  // As with "-h", a later option word is a file name.
+  // A later option word is an option too, not a file name.
   const marlin_outcome later = run_marlin(dir.path(), {"--check", "--report"}, "");
   EXPECT_EQ(later.status, 1);
-  EXPECT_EQ(later.output, "ERROR: Could not read file \"--report\", exiting.\n");
+  EXPECT_EQ(later.output,
+            "*** ERROR: --check and --report cannot be given together - see marlin --help\n");
 }
 
 }  // namespace

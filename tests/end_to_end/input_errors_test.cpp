@@ -1,4 +1,4 @@
-// Input handling of marlin as a whole program: the command line, the
+// Input handling of marlin as a whole program: the input names, the
 // section loop and the guard, and every reader's error messages as they
 // reach the console. Reading errors end the run before any experiment, so
 // these outputs are exact.
@@ -9,25 +9,6 @@
 #include "marlin_run.h"
 
 namespace {
-
-const std::string usage_text =
-    "\n"
-    "marlin: train a svm from the given parameters and examples.\n"
-    "\n"
-    "usage: marlin\n"
-    "       marlin <FILE>\n"
-    "       marlin <FILE1> <FILE2> ...\n"
-    "\n"
-    "The input has to consist of:\n"
-    "- the svm parameters\n"
-    "- the kernel definition\n"
-    "- the training set\n"
-    "- one or more test sets (optional)\n"
-    "\n"
-    "See the documentation for the input format. The first example set to be entered is "
-    "considered to be the training set, all others are test sets. Each input file can consist of "
-    "one or more definitions. If no input file is specified, the input is read from <stdin>.\n"
-    "\n";
 
 const std::string guard = "*** Error while reading input: ";
 const std::string two_examples = "@examples\n1 1\n-1 2\n";
@@ -44,18 +25,7 @@ marlin_case from_file(std::string name, std::string text, std::string output, in
 // The guard's line for a reading error with `message`.
 std::string reading_error(const std::string& message) { return guard + message + "\n"; }
 
-const std::vector<marlin_case> command_line_cases = {
-    {.name = "dash_h_prints_usage", .args = {"-h"}, .expected_output = usage_text},
-    {.name = "dash_help_prints_usage", .args = {"-help"}, .expected_output = usage_text},
-    {.name = "double_dash_help_prints_usage", .args = {"--help"}, .expected_output = usage_text},
-    {.name = "help_first_ignores_the_rest",
-     .args = {"-h", "missing.txt"},
-     .expected_output = usage_text},
-    {.name = "help_word_after_a_file_is_a_file_name",
-     .args = {"train", "-h"},
-     .files = {{"train", two_examples}},
-     .expected_output = "ERROR: Could not read file \"-h\", exiting.\n",
-     .expected_status = 1},
+const std::vector<marlin_case> input_name_cases = {
     {.name = "no_argument_and_empty_input",
      .expected_output = "Reading from STDIN\n",
      .expected_status = 1},
@@ -302,7 +272,7 @@ const std::vector<marlin_case> example_cases = {
               "@examples\nformat sparse\n1 1048576:1\n", ""),
 };
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, marlin_run, ::testing::ValuesIn(command_line_cases),
+INSTANTIATE_TEST_SUITE_P(InputNames, marlin_run, ::testing::ValuesIn(input_name_cases),
                          case_name);
 INSTANTIATE_TEST_SUITE_P(Sections, marlin_run, ::testing::ValuesIn(section_cases), case_name);
 INSTANTIATE_TEST_SUITE_P(Parameters, marlin_run, ::testing::ValuesIn(parameter_cases), case_name);

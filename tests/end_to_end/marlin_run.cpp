@@ -1,6 +1,7 @@
 #include "marlin_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,15 @@ std::vector<std::string> files_in(const fs::path& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Options of their own would change what the check is asked.
+bool has_options(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a.size() > 1 && a[0] == '-') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -227,8 +237,14 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
     fs::create_directories((work / f.name).parent_path());
     spill(work / f.name, f.text);
   }
+  for (const file_mode& m : c.given_modes) {
+    ASSERT_EQ(chmod((work / m.name).c_str(), m.mode), 0) << m.name;
+  }
 
+  // The child inherits the umask; the test's own is restored at once.
+  const mode_t own_umask = c.umask >= 0 ? ::umask(static_cast<mode_t>(c.umask)) : 0;
   const marlin_outcome got = run_marlin(work.string(), c.args, c.standard_input);
+  if (c.umask >= 0) ::umask(own_umask);
 
   EXPECT_EQ(got.status, c.expected_status);
   EXPECT_EQ(got.errors, "") << "marlin writes nothing to the error stream";
@@ -251,9 +267,14 @@ TEST_P(marlin_run, GivesTheExpectedOutputAndStatus) {
   for (const std::string& name : c.absent_files) {
     EXPECT_FALSE(fs::exists(work / name)) << name;
   }
+  for (const file_mode& m : c.expected_modes) {
+    struct stat s;
+    ASSERT_EQ(stat((work / m.name).c_str(), &s), 0) << m.name;
+    EXPECT_EQ(s.st_mode & 07777, m.mode)
+        << m.name << std::oct << ": mode 0" << (s.st_mode & 07777) << ", expected 0" << m.mode;
+  }
   // Every input a run accepts passes the check, which reads the same sets.
-  const bool option_first = !c.args.empty() && c.args[0].size() > 1 && c.args[0][0] == '-';
-  if (got.status == 0 && !option_first) {
+  if (got.status == 0 && !has_options(c.args)) {
     EXPECT_EQ(check_disagrees_with_run(work.string(), c.files, c.args, c.standard_input), "");
   }
 }

@@ -13,6 +13,13 @@ struct text_file {
   std::string text;
 };
 
+// The permission bits of a file: set on a given file before the run, or
+// expected of a file after it.
+struct file_mode {
+  std::string name;
+  unsigned mode = 0;
+};
+
 enum class output_match {
   exact,           // standard output equals expected_output
   lines_in_order,  // every line of expected_output appears, whole and in order
@@ -34,6 +41,10 @@ struct marlin_case {
   // Files the run must create, whatever their content.
   std::vector<std::string> created_files = {};
   std::vector<std::string> absent_files = {};
+  // The umask the run inherits; negative: the test's own.
+  int umask = -1;
+  std::vector<file_mode> given_modes = {};
+  std::vector<file_mode> expected_modes = {};
 };
 
 struct marlin_outcome {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/exceptions.h"
-#include "driver/entry.h"
 #include "driver/experiment_runner.h"
+#include "driver/input_reader.h"
 #include "driver/parameter_reader.h"
 #include "parameters/parameter_set.h"
 #include "fuzz_support.h"
