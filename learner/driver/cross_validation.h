@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ordered_speculation.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
@@ -44,6 +45,12 @@ class fold_trainer {
   // takes the costs it left (`after`), and `unwritten` result files are
   // counted as lost.
   virtual void adopt_step(const parameter_set& after, int unwritten);
+  // The order of the steps side by side, which keeps its guesses from one
+  // cross-validation to the next.
+  ordered_speculation& step_order() { return step_order_; }
+
+ private:
+  ordered_speculation step_order_;
 };
 
 // What one step of a cross-validation or sliding window gives.

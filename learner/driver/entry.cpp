@@ -17,7 +17,7 @@
 #include "common/thread_pool.h"
 #include "driver/experiment_runner.h"
 #include "driver/input_check.h"
-#include "driver/multiclass_runner.h"
+#include "driver/run_classes.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"

@@ -15,7 +15,7 @@
 #include "driver/cross_validation.h"
 #include "driver/entry.h"
 #include "driver/experiment_runner.h"
-#include "driver/multiclass_runner.h"
+#include "driver/run_classes.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
 #include "kernels/kernel.h"
