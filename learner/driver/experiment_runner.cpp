@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/console.h"
-#include "driver/parallel_steps.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
@@ -15,28 +14,6 @@ namespace marlin {
 namespace {
 
 const char* const separator = "----------------------------------------";
-
-// Trains steps beside the runner: a machine like the runner's on a kernel
-// of its own, with a copy of the parameters.
-class step_worker : public fold_worker {
- public:
-  explicit step_worker(const parameter_set& p) : parameters_(p) {}
-
-  bool make_like(trained_machine& machine, int cache_mb) {
-    machine_ = machine.make_worker(parameters_, cache_mb);
-    return machine_ != nullptr;
-  }
-
-  void setup(example_set& training) override { machine_->bind(training); }
-  svm_result train(example_set& training) override { return machine_->train(training); }
-  svm_result test(example_set& testing) override { return machine_->test(testing); }
-  parameter_set& parameters() override { return parameters_; }
-  int unwritten_files() const override { return machine_->unwritten_files(); }
-
- private:
-  parameter_set parameters_;
-  std::unique_ptr<trained_machine> machine_;
-};
 
 // Tests and predicts every test set; returns the number of result files
 // that could not be written.
@@ -89,32 +66,10 @@ experiment_runner::experiment_runner(input_state& state, trained_machine& machin
 
 svm_result experiment_runner::run_training(const training_settings& settings) {
   machine_.set_verbosity(settings.verbosity);
-  if (settings.folds > 0)
-    return cross_validate(*state_.training_set, *state_.parameters, settings, *this);
-  setup(*state_.training_set);
-  return train(*state_.training_set);
-}
-
-void experiment_runner::setup(example_set& training) { machine_.bind(training); }
-
-svm_result experiment_runner::train(example_set& training) { return machine_.train(training); }
-
-svm_result experiment_runner::test(example_set& testing) { return machine_.test(testing); }
-
-thread_pool* experiment_runner::pool_for_steps() { return machine_.steps_pool(); }
-
-std::unique_ptr<fold_worker> experiment_runner::make_worker(int cache_mb) {
-  auto worker = std::make_unique<step_worker>(*state_.parameters);
-  if (!worker->make_like(machine_, cache_mb)) return nullptr;
-  return worker;
-}
-
-void experiment_runner::adopt_step(const parameter_set& after, int unwritten) {
-  parameter_set& p = *state_.parameters;
-  p.C = after.C;
-  p.Lpos = after.Lpos;
-  p.Lneg = after.Lneg;
-  unwritten_by_workers_ += unwritten;
+  example_set& training = *state_.training_set;
+  if (settings.folds > 0) return cross_validate(training, *state_.parameters, settings, machine_);
+  machine_.bind(training);
+  return machine_.train(training);
 }
 
 int run_experiment(input_state& state, bool report) {
@@ -141,7 +96,7 @@ int run_experiment(input_state& state, bool report) {
     runner.run_training({0, p.verbosity});
   }
   if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
-  unwritten += machine->unwritten_files() + runner.unwritten_by_workers();
+  unwritten += machine->unwritten_files() + machine->lost_by_workers();
 
   state.the_kernel.reset();
   machine.reset();

@@ -1,8 +1,6 @@
 #ifndef MARLIN_DRIVER_EXPERIMENT_RUNNER_H
 #define MARLIN_DRIVER_EXPERIMENT_RUNNER_H
 
-#include <memory>
-
 #include "driver/cross_validation.h"
 #include "driver/input_state.h"
 #include "driver/make_machine.h"
@@ -23,28 +21,16 @@ int run_experiment(input_state& state, bool report = false);
 
 // One training, or one cross-validation when the settings ask for it, on
 // the training set of the state, with the given machine (which trains
-// with the state's parameters).
-class experiment_runner : public fold_trainer {
+// with the state's parameters and hands them the costs it derives).
+class experiment_runner {
  public:
   experiment_runner(input_state& state, trained_machine& machine);
 
   svm_result run_training(const training_settings& settings);
 
-  void setup(example_set& training) override;
-  svm_result train(example_set& training) override;
-  svm_result test(example_set& testing) override;
-
-  thread_pool* pool_for_steps() override;
-  std::unique_ptr<fold_worker> make_worker(int cache_mb) override;
-  void adopt_step(const parameter_set& after, int unwritten) override;
-
-  // Result files that steps trained by workers could not write.
-  int unwritten_by_workers() const { return unwritten_by_workers_; }
-
  private:
   input_state& state_;
   trained_machine& machine_;
-  int unwritten_by_workers_ = 0;
 };
 
 }  // namespace marlin

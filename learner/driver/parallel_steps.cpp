@@ -8,6 +8,7 @@
 #include "common/thread_pool.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
+#include "trainer/trained_machine.h"
 
 namespace marlin {
 
@@ -34,44 +35,52 @@ int step_slots(const thread_pool* pool, int steps, int kernel_cache) {
   return (steps + rounds - 1) / rounds;
 }
 
+// A slot of the steps side by side: a machine like the run's, training with
+// a parameter set of its own.
+struct step_worker {
+  parameter_set parameters;
+  std::unique_ptr<trained_machine> machine;
+};
+
 }  // namespace
 
-bool train_steps_side_by_side(const example_set& training_set, const parameter_set& p,
-                              int verbosity, int folds, fold_trainer& trainer,
+bool train_steps_side_by_side(const example_set& training_set, parameter_set& p, int verbosity,
+                              int folds, trained_machine& machine,
                               std::vector<step_result>& results) {
   const int window = p.cv_window;
   const int steps = folds - window;
-  thread_pool* pool = trainer.pool_for_steps();
+  thread_pool* pool = machine.steps_pool();
   const int slots = step_slots(pool, steps, p.kernel_cache);
   if (slots < 2) return false;
   // Together the workers' caches stay within the run's budget.
   const int share = p.kernel_cache / slots;
-  std::vector<std::unique_ptr<fold_worker>> workers;
+  std::vector<std::unique_ptr<step_worker>> workers;
   for (int s = 0; s < slots; ++s) {
-    workers.push_back(trainer.make_worker(share));
-    if (!workers.back()) return false;
+    workers.push_back(std::make_unique<step_worker>(step_worker{p, nullptr}));
+    step_worker& worker = *workers.back();
+    worker.machine = machine.make_worker(worker.parameters, share);
+    if (!worker.machine) return false;
   }
 
   std::vector<step_result> trained(static_cast<std::size_t>(steps));
   std::vector<int> unwritten(static_cast<std::size_t>(steps));
   const auto train_on_worker = [&](int k, int slot, std::vector<double>& costs) {
-    fold_worker& worker = *workers[static_cast<std::size_t>(slot)];
-    parameter_set& wp = worker.parameters();
-    set_costs(wp, costs);
-    const int unwritten_before = worker.unwritten_files();
+    step_worker& worker = *workers[static_cast<std::size_t>(slot)];
+    set_costs(worker.parameters, costs);
+    const int unwritten_before = worker.machine->unwritten_files();
     trained[static_cast<std::size_t>(k)] =
-        train_step(training_set, wp, verbosity, window + k, folds, worker);
-    costs = costs_of(wp);
-    unwritten[static_cast<std::size_t>(k)] = worker.unwritten_files() - unwritten_before;
+        train_step(training_set, worker.parameters, verbosity, window + k, folds, *worker.machine);
+    costs = costs_of(worker.parameters);
+    unwritten[static_cast<std::size_t>(k)] = worker.machine->unwritten_files() - unwritten_before;
   };
+  // A settled step counts as trained by the run's machine.
   const auto adopt = [&](int k, const unit_state& end, int held_unwritten) {
-    parameter_set after = p;
-    set_costs(after, end.carried);
-    trainer.adopt_step(after, unwritten[static_cast<std::size_t>(k)] + held_unwritten);
+    set_costs(p, end.carried);
+    machine.count_lost_by_workers(unwritten[static_cast<std::size_t>(k)] + held_unwritten);
     results.push_back(trained[static_cast<std::size_t>(k)]);
   };
   const unit_state start{costs_of(p), marlin_random::state()};
-  trainer.step_order().run(*pool, slots, steps, start, train_on_worker, adopt);
+  machine.step_order().run(*pool, slots, steps, start, train_on_worker, adopt);
   return true;
 }
 

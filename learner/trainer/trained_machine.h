@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/ordered_speculation.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
@@ -52,9 +53,19 @@ class trained_machine {
   // megabytes, training with `parameters` (which must outlive it and take
   // the costs it derives); null when none can be made.
   virtual std::unique_ptr<trained_machine> make_worker(parameter_set& parameters, int cache_mb);
+  // The order of the steps side by side, which keeps its guesses from one
+  // cross-validation to the next.
+  ordered_speculation& step_order() { return step_order_; }
+  // Result files the workers of its steps could not write.
+  int lost_by_workers() const { return lost_by_workers_; }
+  void count_lost_by_workers(int files) { lost_by_workers_ += files; }
 
  protected:
   svm_result last_statistics_;
+
+ private:
+  ordered_speculation step_order_;
+  int lost_by_workers_ = 0;
 };
 
 }  // namespace marlin
