@@ -1,8 +1,6 @@
 #ifndef MARLIN_TRAINER_SVM_MULTICLASS_H
 #define MARLIN_TRAINER_SVM_MULTICLASS_H
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +65,11 @@ class svm_multiclass : public trained_machine {
   // the verbosity set less 2, and a test keeps its confusion table for
   // print_test.
   void bind(example_set&) override {}
-  svm_result train(example_set& training) override { return train(training, verbosity); }
+  svm_result train(example_set& training) override { return train(training, training_verbosity); }
   svm_result test(example_set& testing) override { return test(testing, &last_table); }
   void print_test(const example_set& tested, const svm_result& r) const override;
   bool classifies() const override { return true; }
-  void set_verbosity(int v) override { verbosity = v; }
+  void set_verbosity(int v) override { training_verbosity = v; }
 
   // Trains every pair on `training` (its pair multipliers, when they fit,
   // start the pairs), leaves the machine in training.classes() and prints
@@ -134,7 +132,7 @@ class svm_multiclass : public trained_machine {
   std::vector<int> support;
   const example_set* trained_on = nullptr;
   int earlier_unwritten = 0;
-  int verbosity = 0;
+  int training_verbosity = 0;
   confusion_table last_table;
   // The pairs side by side, which guess their starts from the last
   // training (folds, search for C).
