@@ -116,10 +116,8 @@ pair_members members_of(const example_set& training, double first, double second
 // multipliers `start` where there are any.
 void fill_pair_set(example_set& set, const example_set& training, const pair_members& m,
                    double first, const saved_pair* start) {
-  set.set_dim(training.dim());
+  start_like(set, training);
   set.set_has_y();
-  if (training.get_exp() && training.get_var())
-    set.set_scaling(training.get_exp(), training.get_var());
   for (std::size_t q = 0; q < m.members.size(); ++q) {
     const svm_example e = training.get_example(m.members[q]);
     const double y = e.y == first ? 1.0 : -1.0;
