@@ -8,6 +8,7 @@
 #include "driver/parallel_steps.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
+#include "trainer/trained_machine.h"
 
 namespace marlin {
 
@@ -139,10 +140,6 @@ void prepare_fold_set(example_set& fold, const example_set& training_set) {
 
 }  // namespace
 
-std::unique_ptr<fold_worker> fold_trainer::make_worker(int) { return nullptr; }
-
-void fold_trainer::adopt_step(const parameter_set&, int) {}
-
 int fold_boundary(int i, int n, int folds) {
   return static_cast<int>(static_cast<long long>(i) * n / folds);
 }
@@ -192,7 +189,7 @@ std::string cross_validation_problem(const parameter_set& p, int n) {
 }
 
 step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
-                       int i, int folds, fold_trainer& trainer) {
+                       int i, int folds, trained_machine& machine) {
   const int n = training_set.size();
   const int window = p.cv_window;
   if (verbosity > 2) {
@@ -220,18 +217,18 @@ step_result train_step(const example_set& training_set, const parameter_set& p, 
   fold_test.compress();
 
   if (verbosity > 3) console() << "Setting up the SVM" << std::endl;
-  trainer.setup(fold_training);
+  machine.bind(fold_training);
   if (verbosity > 3) console() << "Training" << std::endl;
   step_result s;
-  s.train = trainer.train(fold_training);
+  s.train = machine.train(fold_training);
   if (verbosity > 3) console() << "Testing" << std::endl;
-  s.test = trainer.test(fold_test);
+  s.test = machine.test(fold_test);
   if (verbosity > 3) print_step_block(p, s.train, s.test);
   return s;
 }
 
-svm_result cross_validate(example_set& training_set, const parameter_set& p,
-                          const training_settings& settings, fold_trainer& trainer) {
+svm_result cross_validate(example_set& training_set, parameter_set& p,
+                          const training_settings& settings, trained_machine& machine) {
   const int n = training_set.size();
   const int folds = effective_folds(settings.folds, n);
   const int window = p.cv_window;
@@ -251,9 +248,9 @@ svm_result cross_validate(example_set& training_set, const parameter_set& p,
   }
 
   std::vector<step_result> results;
-  if (!train_steps_side_by_side(training_set, p, verbosity, folds, trainer, results)) {
+  if (!train_steps_side_by_side(training_set, p, verbosity, folds, machine, results)) {
     for (int i = window; i < folds; ++i)
-      results.push_back(train_step(training_set, p, verbosity, i, folds, trainer));
+      results.push_back(train_step(training_set, p, verbosity, i, folds, machine));
   }
   step_sums sums;
   for (const step_result& s : results) {

@@ -1,7 +1,6 @@
 #ifndef MARLIN_DRIVER_CROSS_VALIDATION_H
 #define MARLIN_DRIVER_CROSS_VALIDATION_H
 
-#include <memory>
 #include <string>
 
 #include "trainer/svm_result.h"
@@ -9,8 +8,7 @@
 namespace marlin {
 
 class example_set;
-class fold_worker;
-class thread_pool;
+class trained_machine;
 struct parameter_set;
 
 // What the driver changes between the trainings of one run; the parameter
@@ -23,29 +21,6 @@ struct training_settings {
 // The settings as the parameters give them.
 training_settings settings_as_read(const parameter_set& parameters);
 
-// What one evaluation step needs from the machine. The runner binds the real
-// kernel and machine; tests substitute a recorder.
-class fold_trainer {
- public:
-  virtual ~fold_trainer() = default;
-  // Binds kernel and machine to the set about to be trained on.
-  virtual void setup(example_set& training) = 0;
-  virtual svm_result train(example_set& training) = 0;
-  // Evaluates the set without writing "accuracy.dat".
-  virtual svm_result test(example_set& testing) = 0;
-
-  // Steps side by side (driver/parallel_steps.h). The threads they may
-  // run on; none: one after the other.
-  virtual thread_pool* pool_for_steps() { return nullptr; }
-  // A trainer like this one with a kernel (given cache_mb megabytes),
-  // machine and parameter set of its own; null when none can be made.
-  virtual std::unique_ptr<fold_worker> make_worker(int cache_mb);
-  // A step a worker trained counts as trained here: the parameter set
-  // takes the costs it left (`after`), and `unwritten` result files are
-  // counted as lost.
-  virtual void adopt_step(const parameter_set& after, int unwritten);
-};
-
 // What one step of a cross-validation or sliding window gives.
 struct step_result {
   svm_result train;
@@ -53,11 +28,12 @@ struct step_result {
 };
 
 // Step i of `folds` (window: cv_window): fills a fold training and a fold
-// test set from the training set, binds and trains on one, tests on the
-// other, and prints the step's lines by `verbosity`, reading the costs in
-// `p` as the training left them. Reads the training set only.
+// test set from the training set, binds the machine to one and trains on
+// it, tests on the other, and prints the step's lines by `verbosity`,
+// reading the costs in `p` as the training left them. Reads the training
+// set only.
 step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
-                       int i, int folds, fold_trainer& trainer);
+                       int i, int folds, trained_machine& machine);
 
 // Start of fold i of `folds` over n examples: floor(i * n / folds). The
 // product is formed in 64 bits so that large sets cannot overflow it.
@@ -83,8 +59,10 @@ std::string cross_validation_problem(const parameter_set& parameters, int n);
 // settings.verbosity and returns the averages (pred_loss summed,
 // support-vector counts divided in integer arithmetic). Settings rejected
 // by cross_validation_problem run no step and return an all-zero record.
-svm_result cross_validate(example_set& training_set, const parameter_set& parameters,
-                          const training_settings& settings, fold_trainer& trainer);
+// The machine trains with `parameters`, which take the costs the steps
+// hand on, whether they train in sequence or side by side.
+svm_result cross_validate(example_set& training_set, parameter_set& parameters,
+                          const training_settings& settings, trained_machine& machine);
 
 }  // namespace marlin
 

@@ -12,7 +12,7 @@
 #include "common/bounded_input.h"
 #include "common/console.h"
 #include "common/exceptions.h"
-#include "driver/multiclass_runner.h"
+#include "driver/run_classes.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"

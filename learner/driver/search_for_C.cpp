@@ -43,6 +43,42 @@ void print_candidate_result(const parameter_set& p, const svm_result& r, int V) 
   }
 }
 
+// Trains with candidate C, starting from the multipliers of the candidate
+// before it (prev), which C then becomes.
+svm_result train_candidate(parameter_set& p, example_set& set, double C, double& prev,
+                           const std::function<svm_result()>& run_training) {
+  p.C = C;
+  warm_start(set, C, prev);
+  prev = C;
+  return run_training();
+}
+
+// Whether a step search ends before the candidate `next` that follows C,
+// with the warning of why when it is not the step limit.
+bool step_search_ends(const parameter_set& p, int tried, int steps, double C, double next,
+                      int V) {
+  if (p.search_stop > 0 && steps >= p.search_stop) return true;
+  // A factor a hair above 1 or a tiny step would give more candidates than
+  // any run can train.
+  if (tried == search_candidate_limit && next <= p.Cmax) {
+    if (V >= 1) {
+      console() << "*** WARNING: the search for C ends after " << search_candidate_limit
+                << " candidates" << std::endl;
+    }
+    return true;
+  }
+  // Without a step limit, a sequence that stops growing (factor not above
+  // 1, a start at 0, or a step lost in rounding) would never pass Cmax.
+  if (p.search_stop == 0 && !(next > C)) {
+    if (V >= 1) {
+      console() << "*** WARNING: the next C (" << next << ") is not greater than " << C
+                << ", ending the search for C" << std::endl;
+    }
+    return true;
+  }
+  return false;
+}
+
 search_outcome step_search(parameter_set& p, example_set& set,
                            const std::function<svm_result()>& run_training, int V) {
   const bool additive = p.search_C == 'a';
@@ -55,11 +91,8 @@ search_outcome step_search(parameter_set& p, example_set& set,
   set.clear_alphas();
   while (C <= p.Cmax) {
     if (V >= 3) console() << "C = " << C << " :" << std::endl;
-    p.C = C;
-    warm_start(set, C, prev);
-    prev = C;
     if (V >= 4) console() << "C = " << C << std::endl;
-    const svm_result r = run_training();
+    const svm_result r = train_candidate(p, set, C, prev, run_training);
     ++out.tried;
     print_candidate_result(p, r, V);
     const double value = search_criterion(p, r);
@@ -71,25 +104,7 @@ search_outcome step_search(parameter_set& p, example_set& set,
       steps = 0;
     }
     const double next = additive ? C + p.Cdelta : C * p.Cdelta;
-    if (p.search_stop > 0 && steps >= p.search_stop) break;
-    // A factor a hair above 1 or a tiny step would give more candidates than
-    // any run can train.
-    if (out.tried == search_candidate_limit && next <= p.Cmax) {
-      if (V >= 1) {
-        console() << "*** WARNING: the search for C ends after " << search_candidate_limit
-                  << " candidates" << std::endl;
-      }
-      break;
-    }
-    // Without a step limit, a sequence that stops growing (factor not above
-    // 1, a start at 0, or a step lost in rounding) would never pass Cmax.
-    if (p.search_stop == 0 && !(next > C)) {
-      if (V >= 1) {
-        console() << "*** WARNING: the next C (" << next << ") is not greater than " << C
-                  << ", ending the search for C" << std::endl;
-      }
-      break;
-    }
+    if (step_search_ends(p, out.tried, steps, C, next, V)) break;
     C = next;
   }
   if (out.tried == 0 && V >= 1) {
@@ -100,32 +115,56 @@ search_outcome step_search(parameter_set& p, example_set& set,
   return out;
 }
 
+// The interval of a golden-section search, its two inner points a < b and
+// the criterion at each.
+struct golden_interval {
+  double lo, hi, a, b, fa, fb;
+};
+
+// Drops the end beyond the worse inner point and trains the new one.
+void narrow(golden_interval& s, parameter_set& p, example_set& set, double& prev,
+            const std::function<svm_result()>& run_training, svm_result& reported) {
+  const double g = golden_ratio;
+  if (s.fa < s.fb) {
+    s.hi = s.b;
+    s.b = s.a;
+    s.fb = s.fa;
+    s.a = g * s.lo + (1 - g) * s.hi;
+    reported = train_candidate(p, set, s.a, prev, run_training);
+    s.fa = search_criterion(p, reported);
+  } else {
+    s.lo = s.a;
+    s.a = s.b;
+    s.fa = s.fb;
+    s.b = (1 - g) * s.lo + g * s.hi;
+    reported = train_candidate(p, set, s.b, prev, run_training);
+    s.fb = search_criterion(p, reported);
+  }
+}
+
 search_outcome golden_section_search(parameter_set& p, example_set& set,
                                      const std::function<svm_result()>& run_training, int V) {
   const double g = golden_ratio;
-  double lo = p.Cmin;
-  double hi = p.Cmax;
   const double delta = p.Cdelta;
   search_outcome out;
   out.golden = true;
 
-  double a = g * lo + (1 - g) * hi;
-  double b = (1 - g) * lo + g * hi;
-  p.C = a;
+  golden_interval s{p.Cmin, p.Cmax, 0, 0, 0, 0};
+  s.a = g * s.lo + (1 - g) * s.hi;
+  s.b = (1 - g) * s.lo + g * s.hi;
+  p.C = s.a;
   set.clear_alphas();
   out.reported = run_training();
-  double fa = search_criterion(p, out.reported);
-  p.C = b;
-  warm_start(set, b, a);
-  double prev = b;
-  out.reported = run_training();
-  double fb = search_criterion(p, out.reported);
+  s.fa = search_criterion(p, out.reported);
+  double prev = s.a;
+  out.reported = train_candidate(p, set, s.b, prev, run_training);
+  s.fb = search_criterion(p, out.reported);
   out.tried = 2;
 
   // The width test is relative to the lower end; with a lower end of 0, or
   // once rounding stops the interval from narrowing, it could never be met.
   int step = 0;
-  while (delta * lo < hi - lo) {
+  while (delta * s.lo < s.hi - s.lo) {
     if (step == golden_section_step_limit) {
       if (V >= 1) {
         console() << "*** WARNING: search for C stopped after " << step << " golden-section steps"
@@ -134,31 +173,11 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
       break;
     }
     ++step;
-    if (V >= 3) console() << "C in [" << lo << "," << hi << "]" << std::endl;
-    const double width = hi - lo;
-    if (fa < fb) {
-      hi = b;
-      b = a;
-      fb = fa;
-      a = g * lo + (1 - g) * hi;
-      p.C = a;
-      warm_start(set, a, prev);
-      prev = a;
-      out.reported = run_training();
-      fa = search_criterion(p, out.reported);
-    } else {
-      lo = a;
-      a = b;
-      fa = fb;
-      b = (1 - g) * lo + g * hi;
-      p.C = b;
-      warm_start(set, b, prev);
-      prev = b;
-      out.reported = run_training();
-      fb = search_criterion(p, out.reported);
-    }
+    if (V >= 3) console() << "C in [" << s.lo << "," << s.hi << "]" << std::endl;
+    const double width = s.hi - s.lo;
+    narrow(s, p, set, prev, run_training, out.reported);
     ++out.tried;
-    if (!(hi - lo < width)) {
+    if (!(s.hi - s.lo < width)) {
       if (V >= 1) {
         console() << "*** WARNING: the interval for C no longer narrows, ending the search"
                   << std::endl;
@@ -166,13 +185,13 @@ search_outcome golden_section_search(parameter_set& p, example_set& set,
       break;
     }
   }
-  if (fa < fb) {
-    hi = b;
+  if (s.fa < s.fb) {
+    s.hi = s.b;
   } else {
-    lo = a;
+    s.lo = s.a;
   }
-  p.C = (lo + hi) / 2;
-  out.half_width = (hi - lo) / 2;
+  p.C = (s.lo + s.hi) / 2;
+  out.half_width = (s.hi - s.lo) / 2;
   out.last_C = prev;
   return out;
 }

@@ -1,24 +1,20 @@
 #include "trainer/svm_multiclass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <exception>
 #include <iomanip>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
 
-#include "common/captured_run.h"
 #include "common/console.h"
 #include "common/random.h"
-#include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "examples/parse_number.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
-#include "kernels/kernel_copy.h"
 #include "parameters/parameter_set.h"
+#include "trainer/worker_kernel.h"
 
 namespace marlin {
 
@@ -92,53 +88,73 @@ const saved_pair* saved_start(const saved_classes& saved, double first, double s
   return nullptr;
 }
 
+// A set with the dimension and scaling of the training set, and no examples.
+void start_like(example_set& set, const example_set& training) {
+  set.set_dim(training.dim());
+  if (training.get_exp() && training.get_var())
+    set.set_scaling(training.get_exp(), training.get_var());
+}
+
+// The examples of a pair's two classes, by their index in the training set.
+struct pair_members {
+  std::vector<int> members;
+  int on_first = 0;
+  int on_second() const { return static_cast<int>(members.size()) - on_first; }
+};
+
+pair_members members_of(const example_set& training, double first, double second) {
+  pair_members m;
+  for (int i = 0; i < training.size(); ++i) {
+    const double y = training.get_y(i);
+    if (y == first || y == second) m.members.push_back(i);
+    if (y == first) ++m.on_first;
+  }
+  return m;
+}
+
+// The pair's set: its members, the first class as +1, with the saved
+// multipliers `start` where there are any.
+void fill_pair_set(example_set& set, const example_set& training, const pair_members& m,
+                   double first, const saved_pair* start) {
+  start_like(set, training);
+  set.set_has_y();
+  for (std::size_t q = 0; q < m.members.size(); ++q) {
+    const svm_example e = training.get_example(m.members[q]);
+    const double y = e.y == first ? 1.0 : -1.0;
+    set.add_example_sparse(e.length, e.att, y, start ? start->alphas[q] : 0.0);
+  }
+  set.compress();
+  if (start) set.set_has_alphas();
+}
+
+// The pairs of classes (a, b), a before b, in pair order.
+std::vector<std::pair<int, int>> class_pairs(int classes) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int a = 0; a < classes; ++a)
+    for (int b = a + 1; b < classes; ++b) pairs.push_back({a, b});
+  return pairs;
+}
+
 }  // namespace
 
 void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k,
                                 int cache_mb, const example_set& training, int verbosity) const {
   const double first = labels[pair.first], second = labels[pair.second];
+  const pair_members m = members_of(training, first, second);
   pair.set = std::make_unique<example_set>();
   example_set& set = *pair.set;
-  set.set_dim(training.dim());
-  set.set_has_y();
-  if (training.get_exp() && training.get_var())
-    set.set_scaling(training.get_exp(), training.get_var());
-  std::vector<int> members;
-  int on_first = 0;
-  for (int i = 0; i < training.size(); ++i) {
-    const double y = training.get_y(i);
-    if (y == first || y == second) members.push_back(i);
-    if (y == first) ++on_first;
-  }
-  const saved_pair* start = saved_start(training.classes(), first, second, members.size());
-  for (std::size_t m = 0; m < members.size(); ++m) {
-    const svm_example e = training.get_example(members[m]);
-    const double y = e.y == first ? 1.0 : -1.0;
-    set.add_example_sparse(e.length, e.att, y, start ? start->alphas[m] : 0.0);
-  }
-  set.compress();
-  if (start) set.set_has_alphas();
+  fill_pair_set(set, training, m, first,
+                saved_start(training.classes(), first, second, m.members.size()));
   report.first = pair.first;
   report.second = pair.second;
-  const int on_second = static_cast<int>(members.size()) - on_first;
-  if (on_first == 0 || on_second == 0) {
-    pair.fixed_vote = on_first > 0 || on_second == 0 ? 1 : -1;
+  if (m.on_first == 0 || m.on_second() == 0) {
+    pair.fixed_vote = m.on_first > 0 || m.on_second() == 0 ? 1 : -1;
     return;
   }
   // Training reorders the pair's set; each attribute array names its example.
   std::unordered_map<const svm_attribute*, int> member_of;
-  for (int q = 0; q < set.size(); ++q) member_of[set.get_example(q).att] = members[q];
-
-  k.init(cache_mb, &set);
-  pair.machine = make_machine();
-  pair.machine->write_no_weight_file();
-  pair.machine->init(&k, parameters);
-  pair.machine->set_verbosity(verbosity);
-  const svm_result r = pair.machine->train(&set);
-  report.svs = r.number_svs;
-  report.bsv = r.number_bsv;
-  report.iterations = pair.machine->outcome_of_run().iterations;
-  report.target = pair.machine->outcome_of_run().target;
+  for (int q = 0; q < set.size(); ++q) member_of[set.get_example(q).att] = m.members[q];
+  train_pair_machine(pair, report, k, cache_mb, verbosity);
   for (int q = 0; q < set.size(); ++q)
     if (set.get_alpha(q) != 0)
       pair.terms.push_back({member_of[set.get_example(q).att], set.get_alpha(q)});
@@ -147,10 +163,22 @@ void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, marlin:
   // k - 1 copies of each example do not outlive the training of its pair.
   const double b = set.get_b();
   set.clear();
-  set.set_dim(training.dim());
-  if (training.get_exp() && training.get_var())
-    set.set_scaling(training.get_exp(), training.get_var());
+  start_like(set, training);
   set.set_b(b);
+}
+
+void svm_multiclass::train_pair_machine(pair_machine& pair, pair_report& report,
+                                        marlin::kernel& k, int cache_mb, int verbosity) const {
+  k.init(cache_mb, pair.set.get());
+  pair.machine = make_machine();
+  pair.machine->write_no_weight_file();
+  pair.machine->init(&k, parameters);
+  pair.machine->set_verbosity(verbosity);
+  const svm_result r = pair.machine->train(pair.set.get());
+  report.svs = r.number_svs;
+  report.bsv = r.number_bsv;
+  report.iterations = pair.machine->outcome_of_run().iterations;
+  report.target = pair.machine->outcome_of_run().target;
 }
 
 namespace {
@@ -158,120 +186,66 @@ namespace {
 // Fewest megabytes of "kernel_cache" a pair training beside others gets.
 constexpr int min_pair_cache_mb = 8;
 
-// One training of a pair on the random state it was given.
-struct pair_run : captured_run {
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-};
-
 }  // namespace
+
+std::vector<std::unique_ptr<marlin::kernel>> svm_multiclass::slot_kernels(int slots) const {
+  std::vector<std::unique_ptr<marlin::kernel>> kernels;
+  for (int s = 0; s < slots; ++s) {
+    kernels.push_back(worker_kernel(the_kernel));
+    if (!kernels.back()) return {};
+    // A slot's pairs share examples: its memo keeps their values.
+    kernels.back()->cache().expect_rebinding();
+  }
+  return kernels;
+}
 
 bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int verbosity) {
   thread_pool* pool = the_kernel.cache().pool();
-  const int k = static_cast<int>(labels.size());
-  const int count = k * (k - 1) / 2;
+  const std::vector<std::pair<int, int>> classes_of = class_pairs(static_cast<int>(labels.size()));
+  const int count = static_cast<int>(classes_of.size());
   if (!pool || pool->size() < 2 || count < 2) return false;
   const int slots = std::min({pool->size(), count, parameters.kernel_cache / min_pair_cache_mb});
   if (slots < 2) return false;
   // Together the slots' caches stay within the run's budget.
   const int share = parameters.kernel_cache / slots;
-  std::vector<std::unique_ptr<marlin::kernel>> kernels;
-  for (int s = 0; s < slots; ++s) {
-    kernels.push_back(copy_kernel(the_kernel));
-    if (!kernels.back()) return false;
-    // A slot's pairs share examples: its memo keeps their values.
-    kernels.back()->cache().expect_rebinding();
-  }
+  const std::vector<std::unique_ptr<marlin::kernel>> kernels = slot_kernels(slots);
+  if (kernels.empty()) return false;
 
   std::vector<std::unique_ptr<pair_machine>> trained(static_cast<std::size_t>(count));
   std::vector<pair_report> reports(static_cast<std::size_t>(count));
-  std::vector<pair_run> runs(static_cast<std::size_t>(count));
-  for (int q = 0; q < count && q < static_cast<int>(draws_before.size()); ++q)
-    runs[static_cast<std::size_t>(q)].draws = draws_before[static_cast<std::size_t>(q)];
-  std::vector<std::pair<int, int>> classes_of;
-  for (int a = 0; a < k; ++a)
-    for (int b = a + 1; b < k; ++b) classes_of.push_back({a, b});
-
-  const auto run_pair = [&](int q, marlin::kernel& kernel) {
-    pair_run& run = runs[static_cast<std::size_t>(q)];
+  // A pair's start is the random state the pairs before it leave.
+  const auto run_pair = [&](int q, int slot, std::vector<double>&) {
+    const std::size_t u = static_cast<std::size_t>(q);
     auto pair = std::make_unique<pair_machine>();
-    pair->first = classes_of[static_cast<std::size_t>(q)].first;
-    pair->second = classes_of[static_cast<std::size_t>(q)].second;
-    reports[static_cast<std::size_t>(q)] = {};
-    run.end = run.capture(run.start, [&] {
-      train_pair(*pair, reports[static_cast<std::size_t>(q)], kernel, share, training, verbosity);
-    });
-    trained[static_cast<std::size_t>(q)] = std::move(pair);
+    pair->first = classes_of[u].first;
+    pair->second = classes_of[u].second;
+    reports[u] = {};
+    train_pair(*pair, reports[u], *kernels[static_cast<std::size_t>(slot)], share, training,
+               verbosity);
+    trained[u] = std::move(pair);
   };
-
-  // A pair's start is the random state the pairs before it leave: guessed
-  // from their last draws, and trained again where the guess was wrong.
-  std::uint32_t chain = marlin_random::state();
-  int settled = 0;
-  while (settled < count) {
-    std::vector<int> wave;
-    std::uint32_t guess = chain;
-    for (int q = settled; q < count; ++q) {
-      pair_run& run = runs[static_cast<std::size_t>(q)];
-      if (run.ran && run.start == guess) {
-        guess = run.end;
-        continue;
-      }
-      run.clear();
-      run.start = guess;
-      wave.push_back(q);
-      guess = marlin_random::advanced(guess, run.draws);
-    }
-    std::atomic<int> next{0};
-    const int tasks = std::min(slots, static_cast<int>(wave.size()));
-    pool->run(tasks, [&](int s) {
-      for (int w = next.fetch_add(1); w < static_cast<int>(wave.size()); w = next.fetch_add(1))
-        run_pair(wave[static_cast<std::size_t>(w)], *kernels[static_cast<std::size_t>(s)]);
-    });
-    for (; settled < count; ++settled) {
-      pair_run& run = runs[static_cast<std::size_t>(settled)];
-      if (run.start != chain) break;
-      console() << run.lines.str();
-      run.lines.str("");
-      earlier_unwritten += run.files->finish();
-      chain = run.end;
-      if (run.failure) {
-        marlin_random::set_state(chain);
-        std::rethrow_exception(run.failure);
-      }
-      pairs.push_back(std::move(trained[static_cast<std::size_t>(settled)]));
-      pair_reports.push_back(reports[static_cast<std::size_t>(settled)]);
-    }
-  }
-  marlin_random::set_state(chain);
-  draws_before.clear();
-  for (const pair_run& run : runs) draws_before.push_back(run.draws);
+  const auto keep_pair = [&](int q, const unit_state&, int unwritten) {
+    earlier_unwritten += unwritten;
+    pairs.push_back(std::move(trained[static_cast<std::size_t>(q)]));
+    pair_reports.push_back(reports[static_cast<std::size_t>(q)]);
+  };
+  pair_order.run(*pool, slots, count, unit_state{{}, marlin_random::state()}, run_pair, keep_pair);
   return true;
 }
 
-svm_result svm_multiclass::train(example_set& training, int verbosity) {
-  for (const auto& pair : pairs)
-    if (pair->machine) earlier_unwritten += pair->machine->unwritten_files();
-  pairs.clear();
-  pair_reports.clear();
-  trained_on = &training;
-  the_kernel.cache().expect_rebinding();
-  if (!train_pairs_side_by_side(training, verbosity - 2)) {
-    const int k = static_cast<int>(labels.size());
-    for (int a = 0; a < k; ++a) {
-      for (int b = a + 1; b < k; ++b) {
-        auto pair = std::make_unique<pair_machine>();
-        pair->first = a;
-        pair->second = b;
-        train_pair(*pair, pair_reports.emplace_back(), the_kernel, parameters.kernel_cache,
-                   training, verbosity - 2);
-        pairs.push_back(std::move(pair));
-      }
-    }
+void svm_multiclass::train_pairs(const example_set& training, int verbosity) {
+  if (train_pairs_side_by_side(training, verbosity)) return;
+  for (const auto& [a, b] : class_pairs(static_cast<int>(labels.size()))) {
+    auto pair = std::make_unique<pair_machine>();
+    pair->first = a;
+    pair->second = b;
+    train_pair(*pair, pair_reports.emplace_back(), the_kernel, parameters.kernel_cache, training,
+               verbosity);
+    pairs.push_back(std::move(pair));
   }
-  // Predictions read the values of the whole set, kept from the pairs.
-  the_kernel.init(parameters.kernel_cache, &training);
+}
 
+std::vector<char> svm_multiclass::save_pairs(example_set& training) const {
   std::vector<double> by_example(training.size(), 0.0);
   std::vector<char> has_term(training.size(), 0);
   saved_classes saved;
@@ -301,7 +275,21 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
   example_format f = training.get_format();
   f.where_alpha = 0;
   training.set_format(f);
+  return has_term;
+}
 
+svm_result svm_multiclass::train(example_set& training, int verbosity) {
+  for (const auto& pair : pairs)
+    if (pair->machine) earlier_unwritten += pair->machine->unwritten_files();
+  pairs.clear();
+  pair_reports.clear();
+  trained_on = &training;
+  the_kernel.cache().expect_rebinding();
+  train_pairs(training, verbosity - 2);
+  // Predictions read the values of the whole set, kept from the pairs.
+  the_kernel.init(parameters.kernel_cache, &training);
+
+  const std::vector<char> has_term = save_pairs(training);
   support.clear();
   for (int i = 0; i < training.size(); ++i)
     if (has_term[i]) support.push_back(i);
@@ -316,6 +304,7 @@ svm_result svm_multiclass::train(example_set& training, int verbosity) {
   r.number_svs = static_cast<int>(support.size());
   r.number_bsv = bounded_count;
   if (verbosity > 1) print_statistics(training, table, r.number_svs);
+  last_statistics_ = r;
   return r;
 }
 
@@ -418,6 +407,13 @@ void svm_multiclass::predict(example_set& set) {
   for (int e = 0; e < set.size(); ++e) set.set_y(e, labels[predicted[e]]);
   set.set_has_y();
   set.set_exact_targets();
+}
+
+void svm_multiclass::print_test(const example_set& tested, const svm_result& r) const {
+  console() << "Test examples : " << tested.size() << std::endl;
+  if (tested.size() == 0) return;
+  console() << "Accuracy  : " << r.accuracy << std::endl;
+  print_confusion(last_table, labels);
 }
 
 void svm_multiclass::print_confusion(const confusion_table& table,

@@ -1,15 +1,15 @@
 #ifndef MARLIN_TRAINER_SVM_MULTICLASS_H
 #define MARLIN_TRAINER_SVM_MULTICLASS_H
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ordered_speculation.h"
 #include "examples/example_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_result.h"
+#include "trainer/trained_machine.h"
 
 namespace marlin {
 
@@ -51,15 +51,25 @@ struct pair_report {
 // the two classes alone; a prediction is the class with most pair votes.
 // All pairs use the one kernel, whose store keeps the values of two
 // training examples for the pairs that follow (kernel_cache::expect_rebinding).
-class svm_multiclass {
+class svm_multiclass : public trained_machine {
  public:
-  using machine_factory = std::function<std::unique_ptr<svm>()>;
+  using machine_factory = marlin::machine_factory;
 
   svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
                  machine_factory make);
   svm_multiclass(const svm_multiclass&) = delete;
   svm_multiclass& operator=(const svm_multiclass&) = delete;
-  ~svm_multiclass();
+  ~svm_multiclass() override;
+
+  // The trained_machine faces of the members below; the pairs train at
+  // the verbosity set less 2, and a test keeps its confusion table for
+  // print_test.
+  void bind(example_set&) override {}
+  svm_result train(example_set& training) override { return train(training, training_verbosity); }
+  svm_result test(example_set& testing) override { return test(testing, &last_table); }
+  void print_test(const example_set& tested, const svm_result& r) const override;
+  bool classifies() const override { return true; }
+  void set_verbosity(int v) override { training_verbosity = v; }
 
   // Trains every pair on `training` (its pair multipliers, when they fit,
   // start the pairs), leaves the machine in training.classes() and prints
@@ -71,11 +81,11 @@ class svm_multiclass {
   // Accuracy of a set with targets (loss, MAE and MSE: the error share).
   svm_result test(const example_set& set, confusion_table* table = nullptr);
   // Replaces every target by the predicted label.
-  void predict(example_set& set);
+  void predict(example_set& set) override;
 
   const std::vector<double>& classes() const { return labels; }
   const std::vector<pair_report>& reports() const { return pair_reports; }
-  int unwritten_files() const;
+  int unwritten_files() const override;
 
   // Prints the table with a header line.
   static void print_confusion(const confusion_table& table, const std::vector<double>& classes);
@@ -87,11 +97,21 @@ class svm_multiclass {
   // training set only.
   void train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k, int cache_mb,
                   const example_set& training, int verbosity) const;
+  // The machine of a pair whose set holds both its classes.
+  void train_pair_machine(pair_machine& pair, pair_report& report, marlin::kernel& k,
+                          int cache_mb, int verbosity) const;
+  // Every pair in pair order, side by side where they can be.
+  void train_pairs(const example_set& training, int verbosity);
   // The pairs trained side by side on the run's threads, each slot on a
   // kernel copy with its share of "kernel_cache"; lines, result files and
   // the random sequence end as in sequence. False, having done nothing,
   // where they are to train one after the other.
   bool train_pairs_side_by_side(const example_set& training, int verbosity);
+  // One worker kernel per slot; none when the kernel cannot be copied.
+  std::vector<std::unique_ptr<marlin::kernel>> slot_kernels(int slots) const;
+  // Leaves the pairs in training.classes(), where the writer finds them;
+  // returns which training examples are a term of some pair.
+  std::vector<char> save_pairs(example_set& training) const;
   // The class the pairs vote for, from the kernel values of an example
   // against the support vectors (values[i] for training example i).
   int winner(const std::vector<double>& values, std::vector<int>& votes) const;
@@ -112,9 +132,11 @@ class svm_multiclass {
   std::vector<int> support;
   const example_set* trained_on = nullptr;
   int earlier_unwritten = 0;
-  // The random draws each pair made when last trained side by side: the
-  // first guess of its start for the next training (folds, search for C).
-  std::vector<std::uint64_t> draws_before;
+  int training_verbosity = 0;
+  confusion_table last_table;
+  // The pairs side by side, which guess their starts from the last
+  // training (folds, search for C).
+  ordered_speculation pair_order;
 };
 
 }  // namespace marlin

@@ -9,6 +9,7 @@
 #include "common/random.h"
 #include "examples/example_set.h"
 #include "learner/support/console_capture.h"
+#include "learner/driver/scripted_machine.h"
 #include "parameters/parameter_set.h"
 
 namespace marlin {
@@ -47,7 +48,7 @@ std::vector<int> range_ids(int first, int last) {  // first+1 .. last
 // Records what each step trains and tests on and returns known results:
 // training step k has loss 10+k, VCdim 1+k, pred_loss 0.5 and the support
 // vector counts of `svs` / `bsv`; test step k has loss k+1 and MAE 2(k+1).
-struct recorder : fold_trainer {
+struct recorder : marlin_testing::scripted_machine {
   std::vector<int> svs{1, 2, 4, 0, 0, 0, 0, 0, 0, 0};
   std::vector<int> bsv{0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
   std::vector<std::vector<int>> trained;
@@ -58,7 +59,7 @@ struct recorder : fold_trainer {
   bool targets_marked = true;
   example_set* last_setup = nullptr;
 
-  void setup(example_set& set) override {
+  void bind(example_set& set) override {
     ++setups;
     last_setup = &set;
   }

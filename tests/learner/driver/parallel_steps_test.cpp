@@ -24,6 +24,7 @@
 #include "common/thread_pool.h"
 #include "examples/example_set.h"
 #include "learner/support/console_capture.h"
+#include "learner/driver/scripted_machine.h"
 #include "parameters/parameter_set.h"
 
 namespace marlin {
@@ -89,43 +90,27 @@ svm_result fake_test(const example_set& set) {
   return t;
 }
 
-class fake_worker : public fold_worker {
+// Trains with the parameter set it is given; its workers train with
+// theirs.
+class fake_machine : public marlin_testing::scripted_machine {
  public:
-  fake_worker(const parameter_set& p, training_log& log) : p_(p), log_(log) {}
-  void setup(example_set&) override {}
+  fake_machine(parameter_set& p, thread_pool* pool, training_log& log)
+      : p_(p), pool_(pool), log_(log) {}
   svm_result train(example_set& set) override { return fake_training(set, p_, log_); }
   svm_result test(example_set& set) override { return fake_test(set); }
-  parameter_set& parameters() override { return p_; }
-  int unwritten_files() const override { return 0; }
-
- private:
-  parameter_set p_;
-  training_log& log_;
-};
-
-class fake_trainer : public fold_trainer {
- public:
-  fake_trainer(parameter_set& p, thread_pool* pool) : p_(p), pool_(pool) {}
-  void setup(example_set&) override {}
-  svm_result train(example_set& set) override { return fake_training(set, p_, log); }
-  svm_result test(example_set& set) override { return fake_test(set); }
-  thread_pool* pool_for_steps() override { return pool_; }
-  std::unique_ptr<fold_worker> make_worker(int cache_mb) override {
+  thread_pool* steps_pool() const override { return pool_; }
+  std::unique_ptr<trained_machine> make_worker(parameter_set& worker_p, int cache_mb) override {
     EXPECT_GE(cache_mb, min_step_cache_mb);
     EXPECT_LE(2 * cache_mb, p_.kernel_cache);
-    ++log.workers;
-    return std::make_unique<fake_worker>(p_, log);
+    EXPECT_NE(&worker_p, &p_);
+    ++log_.workers;
+    return std::make_unique<fake_machine>(worker_p, nullptr, log_);
   }
-  void adopt_step(const parameter_set& after, int) override {
-    p_.C = after.C;
-    p_.Lpos = after.Lpos;
-    p_.Lneg = after.Lneg;
-  }
-  training_log log;
 
  private:
   parameter_set& p_;
   thread_pool* pool_;
+  training_log& log_;
 };
 
 struct outcome {
@@ -147,12 +132,13 @@ outcome run(int threads, int folds, int window, double C, std::uint32_t seed) {
   p.C = C;
   std::remove(step_file);
   std::unique_ptr<thread_pool> pool = threads > 1 ? std::make_unique<thread_pool>(threads) : nullptr;
-  fake_trainer trainer(p, pool.get());
+  training_log log;
+  fake_machine machine(p, pool.get(), log);
   marlin_random::reset(seed);
   outcome o;
   {
     console_capture console;
-    o.result = cross_validate(set, p, settings_as_read(p), trainer);
+    o.result = cross_validate(set, p, settings_as_read(p), machine);
     o.output = console.text();
   }
   o.C_after = p.C;
@@ -160,7 +146,7 @@ outcome run(int threads, int folds, int window, double C, std::uint32_t seed) {
   std::ifstream in(step_file);
   std::getline(in, o.file);
   std::remove(step_file);
-  o.workers = trainer.log.workers;
+  o.workers = log.workers;
   marlin_random::reset();
   return o;
 }
@@ -229,15 +215,17 @@ TEST(StepsSideBySide, ASmallBudgetOrOneThreadRunsTheStepsInSequence) {
   p.C = 1;
   p.kernel_cache = 2 * min_step_cache_mb - 1;
   thread_pool pool(4);
-  fake_trainer trainer(p, &pool);
+  training_log log;
+  fake_machine machine(p, &pool, log);
   std::vector<step_result> results;
-  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, 5, trainer, results));
+  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, 5, machine, results));
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(trainer.log.workers, 0);
+  EXPECT_EQ(log.workers, 0);
   p.kernel_cache = 2 * min_step_cache_mb;
   thread_pool one(1);
-  fake_trainer alone(p, &one);
+  fake_machine alone(p, &one, log);
   EXPECT_FALSE(train_steps_side_by_side(set, p, 1, 5, alone, results));
+  EXPECT_EQ(log.workers, 0);
   std::remove(step_file);
 }
 

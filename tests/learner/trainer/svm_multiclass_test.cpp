@@ -164,6 +164,46 @@ TEST(SvmMulticlass, PredictsTheClusterOfAPointAndTestsCountErrors) {
   EXPECT_EQ(probe->get_y(2), 7);
 }
 
+// Through the face the runner sees: the test's report is its accuracy and
+// the confusion table of that very test; an empty set reports its size.
+TEST(SvmMulticlass, AsATrainedMachineReportsTheTestWithItsConfusionTable) {
+  const parameter_set p = pattern_parameters();
+  auto training = make_set(clusters());
+  kernel_radial k;
+  k.gamma = 0.5;
+  svm_multiclass multiclass(k, p, class_order(*training), pattern_machines());
+  trained_machine& machine = multiclass;
+  console_capture console;
+  machine.set_verbosity(0);
+  machine.bind(*training);
+  machine.train(*training);
+  EXPECT_EQ(machine.statistics().accuracy, 1);
+  EXPECT_TRUE(machine.classifies());
+  auto probe = make_set(
+      {{{0.2, 0.1}, -2}, {{4.2, -0.1}, 0.5}, {{0.1, 4.3}, 7}, {{3.9, 0.2}, 7}, {{0.1, 0.1}, 9}});
+  const std::size_t before = console.lines().size();
+  const svm_result r = machine.test(*probe);
+  machine.print_test(*probe, r);
+  std::vector<std::string> report = console.lines();
+  report.erase(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(before));
+  confusion_table table;
+  multiclass.test(*probe, &table);
+  std::vector<std::string> expected;
+  {
+    console_capture inner;
+    svm_multiclass::print_confusion(table, multiclass.classes());
+    expected = inner.lines();
+  }
+  expected.insert(expected.begin(), {"Test examples : 5", "Accuracy  : 0.6"});
+  EXPECT_EQ(report, expected);
+
+  auto empty = make_set({});
+  empty->set_dim(2);
+  console_capture alone;
+  machine.print_test(*empty, machine.test(*empty));
+  EXPECT_EQ(alone.lines(), std::vector<std::string>{"Test examples : 0"});
+}
+
 TEST(SvmMulticlass, AOneExampleClassTrainsAndAMissingClassVotesForTheOther) {
   parameter_set p = pattern_parameters();
   std::vector<dense_row> rows = clusters();

@@ -1,5 +1,5 @@
-#ifndef MARLIN_DRIVER_MULTICLASS_RUNNER_H
-#define MARLIN_DRIVER_MULTICLASS_RUNNER_H
+#ifndef MARLIN_DRIVER_RUN_CLASSES_H
+#define MARLIN_DRIVER_RUN_CLASSES_H
 
 #include <vector>
 
@@ -15,11 +15,6 @@ std::vector<double> run_classes(const example_set& training_set);
 // Under "multiclass": throws read_exception when the training set has
 // fewer than two classes. Nothing otherwise.
 void check_classes(const input_state& state);
-
-// The experiment of run_experiment for a multi-class machine: training,
-// cross-validation or sliding window, search for C, tests and predictions,
-// the ".svm" file. Returns the exit status.
-int run_multiclass_experiment(input_state& state, bool report);
 
 }  // namespace marlin
 

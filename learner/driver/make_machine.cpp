@@ -1,0 +1,34 @@
+#include "driver/make_machine.h"
+
+#include "driver/run_classes.h"
+#include "parameters/parameter_set.h"
+#include "trainer/binary_machine.h"
+#include "trainer/svm_distribution.h"
+#include "trainer/svm_multiclass.h"
+#include "trainer/svm_nu_pattern.h"
+#include "trainer/svm_nu_regression.h"
+#include "trainer/svm_pattern.h"
+#include "trainer/svm_regression.h"
+
+namespace marlin {
+
+std::unique_ptr<svm> make_machine(const parameter_set& p) {
+  if (p.is_distribution) return std::make_unique<svm_distribution>();
+  if (p.is_nu) {
+    if (p.is_pattern) return std::make_unique<svm_nu_pattern>();
+    return std::make_unique<svm_nu_regression>();
+  }
+  if (p.is_pattern) return std::make_unique<svm_pattern>();
+  return std::make_unique<svm_regression>();
+}
+
+std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, kernel& k,
+                                                      const example_set& training_set) {
+  const machine_factory machines = [&p] { return make_machine(p); };
+  if (!make_machine(p)) return nullptr;
+  if (p.is_multiclass)
+    return std::make_unique<svm_multiclass>(k, p, run_classes(training_set), machines);
+  return std::make_unique<binary_machine>(k, p.kernel_cache, p, machines);
+}
+
+}  // namespace marlin

@@ -1,0 +1,27 @@
+#ifndef MARLIN_DRIVER_MAKE_MACHINE_H
+#define MARLIN_DRIVER_MAKE_MACHINE_H
+
+#include <memory>
+
+namespace marlin {
+
+class example_set;
+class kernel;
+class svm;
+class trained_machine;
+struct parameter_set;
+
+// The binary machine the parameters select: distribution, else nu
+// (classifier or regression), else classifier or regression.
+std::unique_ptr<svm> make_machine(const parameter_set& parameters);
+
+// The machine a run trains: under "multiclass" one over the classes of the
+// training set as it stands (run_classes), else the binary machine of
+// make_machine with the budget "kernel_cache". Both train on `k` with the
+// parameters, which must outlive the machine; null when none can be made.
+std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters, kernel& k,
+                                                      const example_set& training_set);
+
+}  // namespace marlin
+
+#endif
