@@ -8,13 +8,24 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
 #include "trainer/variable_blocks.h"
 #include "trainer/weight_file.h"
 
 namespace marlin {
 
-svm::svm() { qp.m = 1; }
+namespace {
+
+// Entries per block of the training-set sums at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_sum_entries = 1024;
+
+}  // namespace
+
+svm::svm() : svm_model(examples_total) { qp.m = 1; }
 
 svm::~svm() = default;
 
@@ -86,14 +97,14 @@ void svm::derive_costs() {
 }
 
 void svm::bind_set(example_set* training_examples) {
-  examples = test_set = training_examples;
+  examples = training_examples;
   examples_total = examples->size();
   all_alphas = examples->get_alphas();
   all_ys = examples->get_ys();
 }
 
 svm_result svm::train(example_set* training_examples) {
-  examples = test_set = training_examples;
+  examples = training_examples;
   trace(3, "training started");
   const long start = get_time();
 
@@ -120,7 +131,7 @@ svm_result svm::train(example_set* training_examples) {
   last_run = {iterations, target_function()};
   if (traces(1)) console() << "Target function: " << last_run.target << std::endl;
   const svm_result result = print_statistics();
-  if (writes_weight_file && !write_weight_file(*examples)) ++unwritten_files_;
+  if (writes_weight_file && !write_weight_file(*examples)) count_unwritten_file();
   if (traces(1)) print_time_table(times);
   exit_optimizer();
   examples->set_has_alphas();
@@ -227,6 +238,37 @@ double svm::target_function() {
     if (a < 0) neg += a;
   }
   return w + epsilon_neg * pos - epsilon_pos * neg;
+}
+
+void svm::predict(example_set* to_predict) {
+  svm_model::predict(to_predict);
+  trace(3, "Prediction generated");
+}
+
+std::vector<int> svm::sides_for_statistics() {
+  std::vector<int> sides;
+  if (!parameters->loo_estim) return sides;
+  sides.resize(examples_total);
+  for (int i = 0; i < examples_total; ++i) sides[i] = alpha_sign(i);
+  return sides;
+}
+
+svm_result svm::print_statistics() {
+  trace(1, "----------------------------------------");
+  if (examples_total <= 0) {
+    trace(-1, "No training set given");
+    svm_result r;
+    r.loss = -1;
+    return r;
+  }
+  const training_statistics s = compute_statistics(
+      *this, state(), blocks_of(examples_total, min_sum_entries), sides_for_statistics());
+  if (traces(1)) {
+    print_statistics_head(s);
+    print_special_statistics();
+    print_statistics_tail(s);
+  }
+  return s.result;
 }
 
 }  // namespace marlin

@@ -9,26 +9,15 @@
 #include "examples/example_set.h"
 #include "trainer/decomposition_state.h"
 #include "trainer/smo_solver.h"
+#include "trainer/svm_model.h"
 #include "trainer/svm_result.h"
 #include "trainer/training_statistics.h"
 
 namespace marlin {
 
-class kernel;
-class kernel_cache;
 class thread_pool;
 class variable_blocks;
 struct parameter_set;
-
-// The cost settings a run used: C and the side multipliers as the
-// parameters give them, or as the run derived them (C from the kernel
-// diagonal when the parameter is not positive, the class shares under
-// balance_cost, C = 1 for the machines that fix it).
-struct cost_settings {
-  double C = 0;     // cost factor
-  double Lpos = 1;  // cost multiplier of the negative side
-  double Lneg = 1;  // cost multiplier of the positive side
-};
 
 // What the last training reports besides its statistics.
 struct training_outcome {
@@ -64,8 +53,9 @@ struct bound_extremes {
 // decomposition_state; the machines differ in the virtual operations.
 // Every machine derives through machine_scans (machine_scans.h), which
 // provides the formulas and the scans over the variables from its own
-// non-virtual formulas.
-class svm : protected decomposition_state {
+// non-virtual formulas. What training leaves is the svm_model it is: the
+// set's multipliers and b, which predict and test.
+class svm : protected decomposition_state, public svm_model {
  public:
   svm();
   svm(const svm&) = delete;
@@ -118,19 +108,9 @@ class svm : protected decomposition_state {
   // Trains on the set; on return the set carries the multipliers and b.
   // Prints the statistics and writes the weight file "wtest.dat".
   svm_result train(example_set* training_examples);
-  // Evaluates a set with targets; writes "accuracy.dat" for classifiers
-  // when write_accuracy_file is set. Prints nothing.
-  svm_result test(example_set* test_examples, int write_accuracy_file);
-  // f(x) = b + sum_i alpha_i K(x_i, x), in unscaled target units.
-  double predict(svm_example x);
-  // predict of training example i.
-  double predict(int i);
-  // b + s mapped to target units, with the minimum prediction applied.
-  double prediction_from_sum(double s);
-  // Replaces every target of the set by its prediction.
+  using svm_model::predict;
+  // The model's predictions, traced at the machine's verbosity.
   void predict(example_set* to_predict);
-  // Loss of prediction p against target t under the loss parameters.
-  double loss(double prediction, double target);
   // Mean K(i,i) over the active examples.
   double avg_norm2();
   // Writes the sub-problem's solution back and updates the sums.
@@ -140,15 +120,10 @@ class svm : protected decomposition_state {
 
   // Console detail of the coming calls, in place of the parameters'.
   void set_verbosity(int v) { verbosity_level = v; }
-  // The costs of the last run, for the runs that follow to start from.
-  const cost_settings& costs_in_effect() const { return costs; }
   // Iterations and dual objective of the last run (zero before one).
   const training_outcome& outcome_of_run() const { return last_run; }
   // The phase times of the last run.
   const phase_times& times_of_run() const { return times; }
-  // How many "wtest.dat" and "accuracy.dat" files this machine could not
-  // write since it was made (each also warned about on the console).
-  int unwritten_files() const { return unwritten_files_; }
   // A machine that is one part of a larger one writes no "wtest.dat": its
   // weights are not the result of the run.
   void write_no_weight_file() { writes_weight_file = false; }
@@ -182,16 +157,6 @@ class svm : protected decomposition_state {
   // no free variable.
   virtual bound_extremes extremes_at_bounds() = 0;
 
-  // Sums over predictions against targets, shared by test and statistics.
-  struct error_tally {
-    double loss = 0, absolute = 0, squared = 0, over = 0, under = 0;
-    int over_count = 0, under_count = 0;
-    int positives = 0, negatives = 0, true_pos = 0, true_neg = 0;
-    void add(svm& machine, double p, double t);
-    // Averages over n examples; the three rates are -1 unless classifier.
-    void fill(svm_result& r, int n, bool classifier) const;
-  };
-
   // The console detail of the calls under way.
   int verbosity() const { return verbosity_level; }
   // Whether the verbosity is above `level`: the traces of that level print.
@@ -203,6 +168,10 @@ class svm : protected decomposition_state {
   }
   // Ticks since `start`, for the phase times.
   static int elapsed(long start);
+
+  // The side of every training variable (alpha_sign) when the statistics
+  // need them, for the leave-one-out estimate; else none.
+  std::vector<int> sides_for_statistics();
 
   // Cpos and Cneg from the costs in effect.
   void set_costs();
@@ -306,32 +275,15 @@ class svm : protected decomposition_state {
   // The sub-problem's variables, one line each.
   void trace_primal(const char* heading) const;
 
-  // Statistics pieces.
-  // Everything the statistics block reports.
-  training_statistics compute_statistics();
-  // The largest K(k,k) - K(l,k) over all pairs: the loo radius bound.
-  double loo_radius2();
-  // predict(i) for every training example, from the kernel's stored values.
-  std::vector<double> predict_training_set();
-
   smo_solver smo;                             // the sub-problem solver
-  example_set* examples = nullptr;            // the training set of the run, not owned
-  example_set* test_set = nullptr;            // the set being predicted, not owned
-  marlin::kernel* kernel = nullptr;                 // the kernel, not owned
-  kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
-  const parameter_set* parameters = nullptr;  // the run's settings, not owned
-  cost_settings costs;                        // the costs in effect
   int verbosity_level = 0;                    // console detail
   int working_set_limit = 0;                  // parameter working_set_size within the training set
   phase_times times;                          // ticks per phase of the run
   training_outcome last_run;                  // iterations and W of the last run
-  std::vector<int> predict_terms;             // scratch of predict: the multipliers taken
-  std::vector<double> predict_values;         // scratch of predict: their kernel values
   std::vector<double> step_deltas;            // scratch of put_optimizer_values: the changes
   std::vector<const double*> step_rows;       // and the kernel rows of the members that moved
 
  private:
-  int unwritten_files_ = 0;
   bool writes_weight_file = true;
   thread_pool* own_threads = nullptr;
   int least_block = 0;

@@ -90,9 +90,9 @@ TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
     p.Lneg = c.Lneg;
     p.quadraticLoss_pos = c.quad_pos;
     p.quadraticLoss_neg = c.quad_neg;
+    p.is_pattern = c.is_pattern;
     svm_pattern m;
     m.init(nullptr, p);
-    m.state().is_pattern = c.is_pattern;
     EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
   }
 }
