@@ -173,6 +173,14 @@ class svm : protected decomposition_state, public svm_model {
   // need them, for the leave-one-out estimate; else none.
   std::vector<int> sides_for_statistics();
 
+  // lambda_eq from the free variables' estimate / n, or that of the last
+  // sub-problem when none is free; after steps that keep failing, the
+  // sub-problem's, then a blend of both, at last a member's gradient.
+  void estimate_lambda_eq(double estimate, int n);
+  // The machines whose multipliers never cross zero: their sub-problems'
+  // lower bounds are exactly 0, not -is_zero (after init_optimizer).
+  void place_lower_bounds_at_zero();
+
   // Cpos and Cneg from the costs in effect.
   void set_costs();
   // The cost factor in effect becomes C, the bounds with it.

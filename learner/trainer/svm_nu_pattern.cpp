@@ -18,7 +18,7 @@ void svm_nu_pattern::init(marlin::kernel* k, const parameter_set& p) {
 
 void svm_nu_pattern::init_optimizer() {
   svm_nu_regression::init_optimizer();
-  for (int k = 0; k < working_set_size; ++k) qp.l[k] = 0;
+  place_lower_bounds_at_zero();
 }
 
 void svm_nu_pattern::update_working_set() {

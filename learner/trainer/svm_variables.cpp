@@ -42,6 +42,10 @@ void svm::init_optimizer() {
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
 }
 
+void svm::place_lower_bounds_at_zero() {
+  for (int k = 0; k < working_set_size; ++k) qp.l[k] = 0;
+}
+
 void svm::exit_optimizer() {
   free_subproblem();
   primal = {};
