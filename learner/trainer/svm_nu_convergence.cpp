@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "common/clock.h"
-#include "trainer/svm_nu_regression.h"
+#include "trainer/svm_nu.h"
 
 namespace marlin {
 
@@ -15,7 +15,7 @@ namespace marlin {
 // An end that no variable sets is replaced by the other one, and a side
 // with free variables keeps the mean of its free gradients, so that an
 // optimum whose support vectors all sit at a bound passes the KKT test.
-void svm_nu_regression::estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg,
+void svm_nu::estimate_lambdas_at_bounds(double G_pos, int n_pos, double G_neg,
                                                    int n_neg) {
   const double none = bound_extremes::none;
   const bound_extremes e = extremes_at_bounds();
@@ -34,7 +34,7 @@ void svm_nu_regression::estimate_lambdas_at_bounds(double G_pos, int n_pos, doub
   lambda_nu = (m_pos + m_neg) / 2;
 }
 
-int svm_nu_regression::convergence() {
+int svm_nu::convergence() {
   const long start = get_time();
   const free_sums sums = sum_free_gradients(-Cpos + is_zero, Cneg - is_zero);
   const double A = sums.total, N = sums.magnitude, G_pos = sums.positive, G_neg = sums.negative;

@@ -2,11 +2,11 @@
 
 #include "common/clock.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm_nu_regression.h"
+#include "trainer/svm_nu.h"
 
 namespace marlin {
 
-bool svm_nu_regression::restore_subproblem_sums() {
+bool svm_nu::restore_subproblem_sums() {
   const int n = qp.n;
   const double z = is_zero;
   double s1 = qp.b[0], s2 = qp.b[1];
@@ -48,7 +48,7 @@ bool svm_nu_regression::restore_subproblem_sums() {
   return true;
 }
 
-void svm_nu_regression::optimize() {
+void svm_nu::optimize() {
   const long start = get_time();
   const int n = working_set_size;
   qp.n = n;
