@@ -282,6 +282,23 @@ class svm : protected decomposition_state, public svm_model {
   int switch_sides(int result);
   // The sub-problem's variables, one line each.
   void trace_primal(const char* heading) const;
+  // Solves the working set's sub-problem into primal, sides switched for
+  // regression, lambda_WS taken from the solver.
+  void solve_working_set();
+  // Places primal on its bounds and the constraint sum b0 until the
+  // objective descends below old_target, is_zero widened each time it does
+  // not; new_target is what it reached, the result whether the step failed.
+  bool descend(double b0, double& old_target, double& new_target);
+  // Members within z of a bound onto it, the free ones shifted back onto
+  // the constraint sum b0; the number of free members. Without any, a sum
+  // off by more than n is_zero fails the step (error, old_target -1e20).
+  int place_on_constraint(double b0, double z, double& old_target, bool& error);
+  // The least distance of a free member from its bound: the next width of
+  // is_zero.
+  double widened_zero() const;
+  // A failed step counts, restoring the old primals if it rose; after 50
+  // in a row the tolerance doubles.
+  void end_step(bool error, double old_target, double new_target);
 
   smo_solver smo;                             // the sub-problem solver
   int verbosity_level = 0;                    // console detail

@@ -96,8 +96,14 @@ void svm::optimize() {
   for (int k = 0; k < n; ++k) b0 += all_alphas[working_set[k]];
   qp.b[0] = b0;
   double old_target = subproblem_objective(primal.data());
-  double z = is_zero;
+  solve_working_set();
+  double new_target = 0;
+  const bool error = descend(b0, old_target, new_target);
+  end_step(error, old_target, new_target);
+  times.optimize += elapsed(start);
+}
 
+void svm::solve_working_set() {
   smo.set_max_allowed_error(convergence_epsilon);
   int result = solve_subproblem(biased != 0);
   lambda_WS = biased ? smo.get_lambda_eq() : 0;
@@ -106,40 +112,18 @@ void svm::optimize() {
   trace(4, "smo ended with result ", result);
   trace(4, "lambda_WS = ", lambda_WS);
   trace_primal("smo: Resulting values:");
+}
 
+bool svm::descend(double b0, double& old_target, double& new_target) {
+  const int n = qp.n;
+  double z = is_zero;
   bool error = false;
-  double new_target = 0;
   // Every retry should put at least one more member on a bound; more
   // retries than members mean the step is stuck (multipliers so large that
   // no width reaches a bound), which counts as a failed step.
   int retries = 0;
   for (;;) {
-    int n_free = n;
-    double s = b0;
-    if (biased) {
-      for (int k = 0; k < n; ++k) {
-        if (primal[k] <= z) {
-          primal[k] = qp.l[k];
-          --n_free;
-        } else if (qp.u[k] - primal[k] <= z) {
-          primal[k] = qp.u[k];
-          --n_free;
-        }
-        s -= qp.A[k] * primal[k];
-      }
-      if (n_free < 1) {
-        if (std::fabs(s) > n * is_zero) {
-          trace(4, "WARNING: No SVs, constraint_sum = ", s);
-          old_target = -1e20;
-          error = true;
-        }
-      } else {
-        s /= n_free;
-        trace(4, "adjusting ", n_free, " alphas by ", s);
-        for (int k = 0; k < n; ++k)
-          if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
-      }
-    }
+    const int n_free = biased ? place_on_constraint(b0, z, old_target, error) : n;
     new_target = subproblem_objective(primal.data());
     // Not below the old value (or not a number): no descent. Without the
     // equality constraint a wider is_zero changes nothing, so give up at once.
@@ -147,19 +131,9 @@ void svm::optimize() {
       if (n_free < 1 || !biased || ++retries > n) {
         trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
               "), stopping.");
-        error = true;
-        break;
+        return true;
       }
-      double nearest = std::numeric_limits<double>::infinity();
-      for (int k = 0; k < n; ++k) {
-        if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
-          nearest = std::fmin(nearest, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
-        }
-      }
-      // Up to 1e20 as always; members all farther from their bounds than
-      // that (multipliers of 1e39 under C 1e40) get their own distance, or
-      // no width would ever reach a bound.
-      z = nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
+      z = widened_zero();
       if (target_count == 0) z *= 2;
       trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
             "), adjusting is_zero to ", z);
@@ -171,13 +145,57 @@ void svm::optimize() {
     else
       target_count = 0;
     trace(4, "descend = ", old_target - new_target);
-    break;
+    return error;
   }
+}
 
+int svm::place_on_constraint(double b0, double z, double& old_target, bool& error) {
+  const int n = qp.n;
+  int n_free = n;
+  double s = b0;
+  for (int k = 0; k < n; ++k) {
+    if (primal[k] <= z) {
+      primal[k] = qp.l[k];
+      --n_free;
+    } else if (qp.u[k] - primal[k] <= z) {
+      primal[k] = qp.u[k];
+      --n_free;
+    }
+    s -= qp.A[k] * primal[k];
+  }
+  if (n_free < 1) {
+    if (std::fabs(s) > n * is_zero) {
+      trace(4, "WARNING: No SVs, constraint_sum = ", s);
+      old_target = -1e20;
+      error = true;
+    }
+  } else {
+    s /= n_free;
+    trace(4, "adjusting ", n_free, " alphas by ", s);
+    for (int k = 0; k < n; ++k)
+      if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
+  }
+  return n_free;
+}
+
+double svm::widened_zero() const {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < qp.n; ++k) {
+    if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
+      nearest = std::fmin(nearest, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
+    }
+  }
+  // Up to 1e20 as always; members all farther from their bounds than
+  // that (multipliers of 1e39 under C 1e40) get their own distance, or
+  // no width would ever reach a bound.
+  return nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
+}
+
+void svm::end_step(bool error, double old_target, double new_target) {
   if (error) {
     ++target_count;
     if (!(new_target <= old_target)) {
-      for (int k = 0; k < n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
+      for (int k = 0; k < qp.n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
       trace(4, "WARNING: Convergence error, restoring old primals");
     }
   }
@@ -186,7 +204,6 @@ void svm::optimize() {
     feasible_epsilon = convergence_epsilon;
     target_count = 0;
   }
-  times.optimize += elapsed(start);
 }
 
 }  // namespace marlin
