@@ -76,6 +76,20 @@ class svm_nu : public svm, protected nu_state {
   // both sums of the sub-problem are back at b[0], b[1]; false when a side
   // has no free member and the sums are off by more than is_zero.
   bool restore_subproblem_sums();
+  // The optimizer step's pieces: both sums of the working set into qp.b,
+  // the objective at the start returned; the solver on both sums, its
+  // multipliers kept; whether the step did not descend by `descend`; a
+  // failed step counted, its old primals restored if it rose.
+  double start_subproblem_sums();
+  void solve_with_both_sums();
+  bool descent_failed(double old_target, double new_target);
+  void end_nu_step(bool error, double old_target, double new_target);
+  // The convergence test's pieces: after failed steps, both multipliers
+  // from the working set's free members, at last from one member; whether
+  // the sums A (of alpha) and N (of |alpha|) meet both constraints,
+  // projecting back onto them when not.
+  void reestimate_lambdas_from_working_set();
+  bool sums_meet_constraints(double A, double N);
 
   // Appends to the working set up to `count` of the candidates (index,
   // gradient) with the smallest gradients and as many with the largest;
