@@ -9,29 +9,23 @@ namespace {
 
 constexpr double infinite_bound = 1e20;
 
-// The steps t that keep x_i + s_i t and x_j - s_j t inside their boxes.
+// A range of steps t.
 struct step_range {
   double lo, hi;
 };
 
+// The steps t that keep x + t (up) or x - t inside [l, u].
+inline step_range range_of(bool up, double x, double l, double u) {
+  if (up) return {l - x, u - x};
+  return {x - u, x - l};
+}
+
+// The steps that keep both x_i + s_i t and x_j - s_j t inside their boxes.
 inline step_range pair_range(double si, double sj, double xi, double xj, double li, double ui,
                              double lj, double uj) {
-  double lo_i, hi_i, lo_j, hi_j;
-  if (si > 0) {
-    lo_i = li - xi;
-    hi_i = ui - xi;
-  } else {
-    lo_i = xi - ui;
-    hi_i = xi - li;
-  }
-  if (sj > 0) {
-    lo_j = xj - uj;
-    hi_j = xj - lj;
-  } else {
-    lo_j = lj - xj;
-    hi_j = uj - xj;
-  }
-  return {lo_i > lo_j ? lo_i : lo_j, hi_i < hi_j ? hi_i : hi_j};
+  const step_range i = range_of(si > 0, xi, li, ui);
+  const step_range j = range_of(!(sj > 0), xj, lj, uj);
+  return {i.lo > j.lo ? i.lo : j.lo, i.hi < j.hi ? i.hi : j.hi};
 }
 
 // The minimiser of q/2 t^2 + slope t within the range; without curvature,
