@@ -2,11 +2,11 @@
 #include <limits>
 
 #include "common/clock.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 
 namespace marlin {
 
-void svm::estimate_lambda_eq(double estimate, int n) {
+void decomposition_solver::estimate_lambda_eq(double estimate, int n) {
   trace(3, "lambda_eq = ", n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN());
   if (n < 1) {
     lambda_eq = lambda_WS;
@@ -29,7 +29,7 @@ void svm::estimate_lambda_eq(double estimate, int n) {
   }
 }
 
-int svm::convergence() {
+int decomposition_solver::convergence() {
   const long start = get_time();
   int result = 1;
   if (!biased) {

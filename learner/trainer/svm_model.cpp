@@ -166,7 +166,7 @@ svm_result svm_model::test(example_set* test_examples, int write_accuracy_file) 
     file.stream() << text;
     if (!file.commit()) {
       console() << "WARNING: could not write file accuracy.dat" << std::endl;
-      count_unwritten_file();
+      ++unwritten_files_;
     }
   }
   return r;

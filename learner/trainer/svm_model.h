@@ -4,34 +4,30 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "trainer/machine_binding.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
 
-class kernel;
-class kernel_cache;
 class variable_blocks;
-struct parameter_set;
-
-// The cost settings a run used: C and the side multipliers as the
-// parameters give them, or as the run derived them (C from the kernel
-// diagonal when the parameter is not positive, the class shares under
-// balance_cost, C = 1 for the machines that fix it).
-struct cost_settings {
-  double C = 0;     // cost factor
-  double Lpos = 1;  // cost multiplier of the negative side
-  double Lneg = 1;  // cost multiplier of the positive side
-};
 
 // What a trained machine is: the training set, which carries the
 // multipliers alpha_i and the bias b, the kernel values it predicts with
-// and the loss settings. The terms of a prediction are the examples
-// 0 .. terms_total - 1 of the set whose multiplier is not 0; terms_total is
-// the solver's count of active variables, which is the whole set once a
-// training has ended.
+// and the loss settings, as the machine's binding points to them. The terms
+// of a prediction are the examples 0 .. terms_total - 1 of the set whose
+// multiplier is not 0; terms_total is the solver's count of active
+// variables, which is the whole set once a training has ended.
 class svm_model {
  public:
-  explicit svm_model(const int& terms_total) : terms_total(terms_total) {}
+  // The model over what `binding` points to now and later; it and
+  // terms_total must outlive the model.
+  svm_model(const machine_binding& binding, const int& terms_total)
+      : examples(binding.examples),
+        kernel(binding.kernel),
+        kernel_values(binding.kernel_values),
+        parameters(binding.parameters),
+        costs(binding.costs),
+        terms_total(terms_total) {}
   svm_model(const svm_model&) = delete;
   svm_model& operator=(const svm_model&) = delete;
 
@@ -59,19 +55,13 @@ class svm_model {
   const example_set& training_set() const { return *examples; }
   kernel_cache& values() const { return *kernel_values; }
   const parameter_set& settings() const { return *parameters; }
-  const cost_settings& costs_in_effect() const { return costs; }
-
- protected:
-  // One more result file that could not be written.
-  void count_unwritten_file() { ++unwritten_files_; }
-
-  example_set* examples = nullptr;            // the training set of the run, not owned
-  marlin::kernel* kernel = nullptr;           // the kernel, not owned
-  kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
-  const parameter_set* parameters = nullptr;  // the run's settings, not owned
-  cost_settings costs;                        // the costs in effect
 
  private:
+  example_set* const& examples;
+  marlin::kernel* const& kernel;
+  kernel_cache* const& kernel_values;
+  const parameter_set* const& parameters;
+  const cost_settings& costs;
   const int& terms_total;
   std::vector<int> predict_terms;      // scratch of predict: the multipliers taken
   std::vector<double> predict_values;  // scratch of predict: their kernel values

@@ -5,17 +5,17 @@
 #include "common/clock.h"
 #include "common/console.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 
 namespace marlin {
 
-void svm::trace_primal(const char* heading) const {
+void decomposition_solver::trace_primal(const char* heading) const {
   if (!traces(4)) return;
   console() << heading << std::endl;
   for (int k = 0; k < qp.n; ++k) console() << k << ": " << primal[k] << std::endl;
 }
 
-double svm::subproblem_objective(const double* x) const {
+double decomposition_solver::subproblem_objective(const double* x) const {
   const int n = qp.n;
   double f = 0;
   for (int k = 0; k < n; ++k) {
@@ -26,7 +26,7 @@ double svm::subproblem_objective(const double* x) const {
   return f;
 }
 
-int svm::solve_subproblem(bool with_constraint) {
+int decomposition_solver::solve_subproblem(bool with_constraint) {
   // A single variable under the equality constraint cannot move, and the
   // pair solver needs a partner.
   if (with_constraint) return qp.n >= 2 ? smo.smo_solve(qp, primal.data()) : 0;
@@ -35,7 +35,7 @@ int svm::solve_subproblem(bool with_constraint) {
 
 // Moves member k to the other side: x_k -> -x_k, with the linear term, the
 // bound, the sign of row and column k and the quadratic-loss diagonal.
-void svm::switch_side(int k) {
+void decomposition_solver::switch_side(int k) {
   const int n = qp.n;
   const double eps = epsilon_neg + epsilon_pos;
   const int old_side = qp.A[k] > 0 ? 1 : -1;
@@ -57,13 +57,13 @@ void svm::switch_side(int k) {
   }
 }
 
-bool svm::quadratic_side(int side) const {
+bool decomposition_solver::quadratic_side(int side) const {
   return side > 0 ? parameters->quadraticLoss_neg != 0 : parameters->quadraticLoss_pos != 0;
 }
 
 // Regression variables at zero whose gradient favours the other side are
 // switched and the sub-problem solved again; at most three passes.
-int svm::switch_sides(int result) {
+int decomposition_solver::switch_sides(int result) {
   const int n = qp.n;
   const double eps = epsilon_neg + epsilon_pos;
   for (int pass = 0; pass < 3; ++pass) {
@@ -88,7 +88,7 @@ int svm::switch_sides(int result) {
   return result;
 }
 
-void svm::optimize() {
+void decomposition_solver::optimize() {
   const long start = get_time();
   const int n = working_set_size;
   qp.n = n;
@@ -103,7 +103,7 @@ void svm::optimize() {
   times.optimize += elapsed(start);
 }
 
-void svm::solve_working_set() {
+void decomposition_solver::solve_working_set() {
   smo.set_max_allowed_error(convergence_epsilon);
   int result = solve_subproblem(biased != 0);
   lambda_WS = biased ? smo.get_lambda_eq() : 0;
@@ -114,7 +114,7 @@ void svm::solve_working_set() {
   trace_primal("smo: Resulting values:");
 }
 
-bool svm::descend(double b0, double& old_target, double& new_target) {
+bool decomposition_solver::descend(double b0, double& old_target, double& new_target) {
   const int n = qp.n;
   double z = is_zero;
   bool error = false;
@@ -149,7 +149,7 @@ bool svm::descend(double b0, double& old_target, double& new_target) {
   }
 }
 
-int svm::place_on_constraint(double b0, double z, double& old_target, bool& error) {
+int decomposition_solver::place_on_constraint(double b0, double z, double& old_target, bool& error) {
   const int n = qp.n;
   int n_free = n;
   double s = b0;
@@ -178,7 +178,7 @@ int svm::place_on_constraint(double b0, double z, double& old_target, bool& erro
   return n_free;
 }
 
-double svm::widened_zero() const {
+double decomposition_solver::widened_zero() const {
   double nearest = std::numeric_limits<double>::infinity();
   for (int k = 0; k < qp.n; ++k) {
     if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
@@ -191,7 +191,7 @@ double svm::widened_zero() const {
   return nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
 }
 
-void svm::end_step(bool error, double old_target, double new_target) {
+void decomposition_solver::end_step(bool error, double old_target, double new_target) {
   if (error) {
     ++target_count;
     if (!(new_target <= old_target)) {

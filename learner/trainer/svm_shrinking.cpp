@@ -3,7 +3,7 @@
 
 #include "kernels/kernel_cache.h"
 #include "trainer/row_batch.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 #include "trainer/variable_blocks.h"
 
 namespace marlin {
@@ -18,7 +18,7 @@ constexpr int min_rebuild_entries = 1024;
 
 }  // namespace
 
-void svm::shrink() {
+void decomposition_solver::shrink() {
   if (to_shrink <= examples_total / 10) return;
   if (working_set_size < examples_total) {
     int last = examples_total;
@@ -44,7 +44,7 @@ void svm::shrink() {
 // The variables come back with the multipliers they had when shrunk; their
 // sums are rebuilt from the kernel values of every multiplier away from
 // zero, while those of the active variables stayed exact.
-void svm::reset_shrinked() {
+void decomposition_solver::reset_shrinked() {
   const int old = examples_total;
   target_count = 0;
   kernel_values->begin_reactivation(all_alphas);

@@ -137,7 +137,7 @@ TEST(StatisticsOverModel, HandWorkedClassifierWithAndWithoutLeaveOneOut) {
     st.convergence_epsilon = 0.5 * p.convergence_epsilon;
     set->set_b(0);
     const training_statistics s =
-        compute_statistics(m, st, variable_blocks(nullptr, 3, 1), {1, -1, 1});
+        compute_statistics(m.model(), st, variable_blocks(nullptr, 3, 1), {1, -1, 1});
     const svm_result& r = s.result;
     EXPECT_EQ(r.loss, 0);
     EXPECT_EQ(r.accuracy, 1);
@@ -186,8 +186,8 @@ TEST(StatisticsOverModel, LeaveOneOutShiftFollowsTheGivenSide) {
   st.sum = {0.25, -0.25};
   set->set_b(0);
   const variable_blocks blocks(nullptr, 2, 1);
-  EXPECT_DOUBLE_EQ(compute_statistics(m, st, blocks, {1, 1}).result.pred_loss, 1.75 / 2);
-  EXPECT_DOUBLE_EQ(compute_statistics(m, st, blocks, {-1, 1}).result.pred_loss, 0.25 / 2);
+  EXPECT_DOUBLE_EQ(compute_statistics(m.model(), st, blocks, {1, 1}).result.pred_loss, 1.75 / 2);
+  EXPECT_DOUBLE_EQ(compute_statistics(m.model(), st, blocks, {-1, 1}).result.pred_loss, 0.25 / 2);
 }
 
 TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
