@@ -398,22 +398,25 @@ int smo_solver::most_violating(int skip, double& V, bool& found) const {
   const double* g = grad.get();
   const double lambda = lambda_eq;
   const double nu = lambda_nu;
-  V = -infinite_bound;
+  // Locals, not the callers' variables: those might alias g for the compiler.
+  double best = -infinite_bound;
   int a = 0;
-  found = false;
+  bool any = false;
   // Two runs around the excluded index keep the ascending order.
   auto scan = [&](int from, int to) {
     for (int i = from; i < to; i++) {
       const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
-      if (v > V) {
+      if (v > best) {
         a = i;
-        V = v;
-        found = true;
+        best = v;
+        any = true;
       }
     }
   };
   scan(0, skip < 0 ? n : skip);
   if (skip >= 0) scan(skip + 1, n);
+  V = best;
+  found = any;
   return a;
 }
 
@@ -541,30 +544,38 @@ void smo_solver::choose_const_sum_pair(const_sum_choice& c) const {
   const double* A = qp->A;
   const double* signs = violation_signs.get();
   const double* g = grad.get();
-  c.V = -infinite_bound;
+  // Locals, not the choice's fields: those might alias g for the compiler.
+  double V = -infinite_bound;
   double least_pos = infinite_bound;
   double least_neg = infinite_bound;
-  c.a = (c.last_a + 1) % n;
+  int a = (c.last_a + 1) % n;
+  int pos = c.pos, neg = c.neg;
+  const int last_a = c.last_a, last_b = c.last_b;
+  const double side = c.side;
   const double lambda = lambda_eq;
   const double nu = lambda_nu;
   for (int i = 0; i < n; i++) {
     const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
-    if (v > c.V) {
-      if (i != c.last_a && A[i] == c.side) c.a = i;
-      c.V = v;
+    if (v > V) {
+      if (i != last_a && A[i] == side) a = i;
+      V = v;
     }
     if (A[i] > 0) {
-      if (v <= least_pos && i != c.last_b) {
-        c.pos = i;
+      if (v <= least_pos && i != last_b) {
+        pos = i;
         least_pos = v;
       }
-    } else if (v <= least_neg && i != c.last_b) {
-      c.neg = i;
+    } else if (v <= least_neg && i != last_b) {
+      neg = i;
       least_neg = v;
     }
   }
-  c.last_a = c.a;
-  c.b = A[c.a] > 0 ? c.pos : c.neg;
+  c.V = V;
+  c.a = a;
+  c.pos = pos;
+  c.neg = neg;
+  c.last_a = a;
+  c.b = A[a] > 0 ? pos : neg;
   c.last_b = c.b;
 }
 

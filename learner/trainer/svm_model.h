@@ -47,8 +47,8 @@ class svm_model {
   // Evaluates a set with targets; writes "accuracy.dat" for classifiers
   // when write_accuracy_file is set. Prints nothing.
   svm_result test(example_set* test_examples, int write_accuracy_file);
-  // How many "wtest.dat" and "accuracy.dat" files this machine could not
-  // write since it was made (each also warned about on the console).
+  // How many "accuracy.dat" files test could not write since the model was
+  // made (each also warned about on the console).
   int unwritten_files() const { return unwritten_files_; }
 
   // The training set, the kernel's store and the run's settings.
@@ -57,6 +57,7 @@ class svm_model {
   const parameter_set& settings() const { return *parameters; }
 
  private:
+  // The binding's fields, followed as the machine binds anew.
   example_set* const& examples;
   marlin::kernel* const& kernel;
   kernel_cache* const& kernel_values;
