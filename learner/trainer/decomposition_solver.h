@@ -135,6 +135,26 @@ class decomposition_solver : protected decomposition_state, protected machine_bi
   // sub-problem when none is free; after steps that keep failing, the
   // sub-problem's, then a blend of both, at last a member's gradient.
   void estimate_lambda_eq(double estimate, int n);
+  // Shifts the multipliers a with free(a) by one amount, so that the sum
+  // of all of them, shrunk ones included, becomes `target`.
+  template <class Free>
+  void shift_free_to_sum(double target, Free free) {
+    double t = sum_alpha - target;
+    int n = 0;
+    for (int i = 0; i < examples_total; ++i) {
+      t += all_alphas[i];
+      if (free(all_alphas[i])) ++n;
+    }
+    if (n <= 0) return;
+    const double shift = t / n;
+    for (int i = 0; i < examples_total; ++i)
+      if (free(all_alphas[i])) all_alphas[i] -= shift;
+  }
+  // Shrinking's pieces: variable i to position last, behind the active
+  // ones (its example, sum and counter; the exchange noted for the cache);
+  // then the cache follows and the variables from last on leave.
+  void move_behind(int i, int last);
+  void end_shrink(int last);
   // The machines whose multipliers never cross zero: their sub-problems'
   // lower bounds are exactly 0, not -is_zero (after init_optimizer).
   void place_lower_bounds_at_zero();

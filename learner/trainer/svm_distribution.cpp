@@ -31,16 +31,7 @@ void svm_distribution::init_optimizer() {
 }
 
 void svm_distribution::project_to_constraint() {
-  double t = sum_alpha - nu;
-  int n = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    t += all_alphas[i];
-    if (free_variable(all_alphas[i])) ++n;
-  }
-  if (n <= 0) return;
-  const double shift = t / n;
-  for (int i = 0; i < examples_total; ++i)
-    if (free_variable(all_alphas[i])) all_alphas[i] -= shift;
+  shift_free_to_sum(nu, [this](double a) { return free_variable(a); });
 }
 
 void svm_distribution::init_working_set() {

@@ -76,15 +76,9 @@ void svm_nu::shrink() {
     if (at_bound[i] < shrink_const) continue;
     sum_alpha += all_alphas[i];
     sum_alpha_nu += std::fabs(all_alphas[i]);
-    --last;
-    examples->swap(i, last);
-    shrink_swaps.emplace_back(i, last);
-    sum[i] = sum[last];
-    at_bound[i] = at_bound[last];
+    move_behind(i, --last);
   }
-  kernel_values->swap_all(shrink_swaps);
-  kernel_values->deactivate(last, examples_total);
-  examples_total = last;
+  end_shrink(last);
   trace(3, "shrinked to ", examples_total, " variables");
 }
 

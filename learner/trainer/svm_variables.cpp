@@ -171,16 +171,7 @@ void decomposition_solver::put_optimizer_values() {
 
 void decomposition_solver::project_to_constraint() {
   if (!biased) return;
-  double t = sum_alpha;
-  int n = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    t += all_alphas[i];
-    if (is_free(all_alphas[i])) ++n;
-  }
-  if (n <= 0) return;
-  const double shift = t / n;
-  for (int i = 0; i < examples_total; ++i)
-    if (is_free(all_alphas[i])) all_alphas[i] -= shift;
+  shift_free_to_sum(0, [this](double a) { return is_free(a); });
 }
 
 }  // namespace marlin
