@@ -190,6 +190,33 @@ TEST(StatisticsOverModel, LeaveOneOutShiftFollowsTheGivenSide) {
   EXPECT_DOUBLE_EQ(compute_statistics(m.model(), st, blocks, {-1, 1}).result.pred_loss, 0.25 / 2);
 }
 
+// The model predicts from whatever its machine is bound to now: made
+// before any binding, it follows each init and bind_set. Under the dot
+// kernel f(x) = b + sum_i alpha_i x_i x.
+TEST(ModelBinding, PredictionsFollowTheMachinesLatestBinding) {
+  auto first = make_set({{{1}, 1}, {{-1}, -1}});
+  auto second = make_set({{{2}, 1}, {{3}, -1}, {{-4}, 1}});
+  first->set_alpha(0, 0.5);
+  first->set_b(0.25);
+  second->set_alpha(1, -0.5);
+  second->set_alpha(2, 0.25);
+  second->set_b(-1);
+  parameter_set p;
+  p.scale_y = 0;
+  kernel_dot k1, k2;
+  k1.init(p.kernel_cache, first.get());
+  k2.init(p.kernel_cache, second.get());
+  svm_pattern m;
+  auto probe = make_set({{{2}, 1}});
+  m.init(&k1, p);
+  m.bind_set(first.get());
+  EXPECT_DOUBLE_EQ(m.predict(probe->get_example(0)), 0.25 + 0.5 * 1 * 2);
+  m.init(&k2, p);
+  m.bind_set(second.get());
+  EXPECT_DOUBLE_EQ(m.predict(probe->get_example(0)), -1 - 0.5 * 3 * 2 + 0.25 * -4 * 2);
+  EXPECT_DOUBLE_EQ(m.model().predict(2), -1 - 0.5 * 3 * -4 + 0.25 * -4 * -4);
+}
+
 TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
   struct table_case {
     std::string name;
