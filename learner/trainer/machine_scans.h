@@ -5,13 +5,14 @@
 
 namespace marlin {
 
-// The operations of svm that run over every active variable, compiled for
-// one machine. Machine declares its formulas as plain members,
+// The operations of the solver that run over every active variable,
+// compiled for one machine. Machine declares its formulas as plain members,
 //   int sign_at(int i), double nabla_at(int i), double lambda_at(int i),
 //   int feasible_at(int i, double* the_nabla, double* the_lambda),
 // and derives from machine_scans<Machine, Base>: the virtual formulas of
-// svm forward to them, and the scans call them directly, so a pass over the
-// variables costs one virtual call rather than a few per variable.
+// decomposition_solver forward to them, and the scans call them directly,
+// so a pass over the variables costs one virtual call rather than a few
+// per variable.
 //
 // The definitions are in machine_scans_impl.h. Each machine's .cpp, where
 // its formulas are defined, instantiates its own, so they are inlined there.

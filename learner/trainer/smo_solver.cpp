@@ -9,6 +9,42 @@ namespace {
 
 constexpr double infinite_bound = 1e20;
 
+// A range of steps t.
+struct step_range {
+  double lo, hi;
+};
+
+// The steps t that keep x + t (up) or x - t inside [l, u].
+inline step_range range_of(bool up, double x, double l, double u) {
+  if (up) return {l - x, u - x};
+  return {x - u, x - l};
+}
+
+// The steps that keep both x_i + s_i t and x_j - s_j t inside their boxes.
+inline step_range pair_range(double si, double sj, double xi, double xj, double li, double ui,
+                             double lj, double uj) {
+  const step_range i = range_of(si > 0, xi, li, ui);
+  const step_range j = range_of(!(sj > 0), xj, lj, uj);
+  return {i.lo > j.lo ? i.lo : j.lo, i.hi < j.hi ? i.hi : j.hi};
+}
+
+// The minimiser of q/2 t^2 + slope t within the range; without curvature,
+// the end the slope descends to.
+inline double clamped_step(double q, double slope, step_range r) {
+  if (q == 0) return slope > 0 ? r.lo : r.hi;
+  double t = -slope / q;
+  if (t < r.lo) t = r.lo;
+  if (t > r.hi) t = r.hi;
+  return t;
+}
+
+// v placed on its lower bound, or else its upper one, when within is_zero of it.
+inline double snapped(double v, double l, double u, double is_zero) {
+  if (v - l <= is_zero) return l;
+  if (v - u >= -is_zero) return u;
+  return v;
+}
+
 }  // namespace
 
 void smo_solver::init(double new_is_zero, double new_max_allowed_error, int new_max_iteration) {
@@ -144,6 +180,33 @@ int smo_solver::minimize_ij(int i, int j) {
   return pair_step(i, j);
 }
 
+// g -= di H_i + dj H_j, the free sum of the next estimate formed in its own
+// order while each new g_k is at hand.
+void smo_solver::move_gradient(int i, int j, double di, double dj) {
+  const int n = qp->n;
+  const double* H = qp->H;
+  const double* row_i = H + static_cast<std::size_t>(i) * n;
+  const double* row_j = H + static_cast<std::size_t>(j) * n;
+  const double* A = qp->A;
+  const unsigned char* state = where.get();
+  double* g = grad.get();
+  double sum = 0;
+  int count = 0;
+  for (int k = 0; k < n; k++) {
+    double gk = g[k];
+    gk -= di * row_i[k];
+    gk -= dj * row_j[k];
+    g[k] = gk;
+    if (state[k] & is_free) {
+      sum += -A[k] * gk;
+      count++;
+    }
+  }
+  free_sum = sum;
+  free_count = count;
+  free_sum_valid = true;
+}
+
 int smo_solver::pair_step(int i, int j) {
   if (i == j) return 0;
   const int n = qp->n;
@@ -170,43 +233,9 @@ int smo_solver::pair_step(int i, int j) {
   const double ui = u[i];
   const double lj = l[j];
   const double uj = u[j];
-  double lo_i, hi_i, lo_j, hi_j;
-  if (si > 0) {
-    lo_i = li - xi;
-    hi_i = ui - xi;
-  } else {
-    lo_i = xi - ui;
-    hi_i = xi - li;
-  }
-  if (sj > 0) {
-    lo_j = xj - uj;
-    hi_j = xj - lj;
-  } else {
-    lo_j = lj - xj;
-    hi_j = uj - xj;
-  }
-  const double lo = lo_i > lo_j ? lo_i : lo_j;
-  const double hi = hi_i < hi_j ? hi_i : hi_j;
-
-  double t;
-  if (q != 0) {
-    t = -slope / q;
-    if (t < lo) t = lo;
-    if (t > hi) t = hi;
-  } else {
-    t = slope > 0 ? lo : hi;
-  }
-
-  double new_xi = xi + si * t;
-  double new_xj = xj - sj * t;
-  if (new_xi - li <= is_zero)
-    new_xi = li;
-  else if (new_xi - ui >= -is_zero)
-    new_xi = ui;
-  if (new_xj - lj <= is_zero)
-    new_xj = lj;
-  else if (new_xj - uj >= -is_zero)
-    new_xj = uj;
+  const double t = clamped_step(q, slope, pair_range(si, sj, xi, xj, li, ui, lj, uj));
+  double new_xi = snapped(xi + si * t, li, ui, is_zero);
+  double new_xj = snapped(xj - sj * t, lj, uj, is_zero);
   if (!(is_zero >= 0)) {
     keep_in_box(new_xi, xi, i);
     keep_in_box(new_xj, xj, j);
@@ -221,30 +250,7 @@ int smo_solver::pair_step(int i, int j) {
     x[j] = new_xj;
     note_where(i, new_xi, li, ui);
     note_where(j, new_xj, lj, uj);
-    if (di != 0 || dj != 0) {
-      const double* row_i = H + static_cast<std::size_t>(i) * n;
-      const double* row_j = H + static_cast<std::size_t>(j) * n;
-      const double* A = qp->A;
-      const unsigned char* state = where.get();
-      double* g = grad.get();
-      // The free sum of the next estimate is formed here, in its own order,
-      // while each new g_k is at hand.
-      double sum = 0;
-      int count = 0;
-      for (int k = 0; k < n; k++) {
-        double gk = g[k];
-        gk -= di * row_i[k];
-        gk -= dj * row_j[k];
-        g[k] = gk;
-        if (state[k] & is_free) {
-          sum += -A[k] * gk;
-          count++;
-        }
-      }
-      free_sum = sum;
-      free_count = count;
-      free_sum_valid = true;
-    }
+    if (di != 0 || dj != 0) move_gradient(i, j, di, dj);
   } else {
     di = 0;
     dj = 0;
@@ -385,6 +391,73 @@ int smo_solver::solve_pinned() {
   return converged_here() ? 0 : 1;
 }
 
+int smo_solver::most_violating(int skip, double& V, bool& found) const {
+  const int n = qp->n;
+  const double* A = qp->A;
+  const double* signs = violation_signs.get();
+  const double* g = grad.get();
+  const double lambda = lambda_eq;
+  const double nu = lambda_nu;
+  // Locals, not the callers' variables: those might alias g for the compiler.
+  double best = -infinite_bound;
+  int a = 0;
+  bool any = false;
+  // Two runs around the excluded index keep the ascending order.
+  auto scan = [&](int from, int to) {
+    for (int i = from; i < to; i++) {
+      const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
+      if (v > best) {
+        a = i;
+        best = v;
+        any = true;
+      }
+    }
+  };
+  scan(0, skip < 0 ? n : skip);
+  if (skip >= 0) scan(skip + 1, n);
+  V = best;
+  found = any;
+  return a;
+}
+
+int smo_solver::partner_of(int a, double w) const {
+  const int n = qp->n;
+  const double* A = qp->A;
+  const unsigned char* state = where.get();
+  const double* g = grad.get();
+  int b = (a + 1) % n;
+  double best = -1;
+  const bool a_up = x[a] < qp->u[a];
+  const bool a_down = x[a] > qp->l[a];
+  const unsigned skip = (a_up ? 0u : unsigned{at_upper}) | (a_down ? 0u : unsigned{at_lower});
+  auto partner = [&](int from, int to) {
+    for (int i = from; i < to; i++) {
+      if (skip != 0 && (state[i] & skip) != 0) continue;
+      const double d = std::fabs(-A[i] * g[i] - w);
+      if (d > best) {
+        best = d;
+        b = i;
+      }
+    }
+  };
+  partner(0, a);
+  partner(a + 1, n);
+  return b;
+}
+
+int smo_solver::step_with_partners(int a, int b) {
+  const int n = qp->n;
+  int k = 1;
+  for (;;) {
+    if (pair_step(b, a)) break;
+    if (k >= n) break;
+    k++;
+    b = (b + 1) % n;
+    if (b == a) b = (b + 1) % n;
+  }
+  return k;
+}
+
 int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
   lambda_nu = 0;
   bind(problem, new_x);
@@ -394,9 +467,6 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
     calc_lambda_eq();
     return solve_pinned();
   }
-  const double* A = qp->A;
-  const double* l = qp->l;
-  const double* u = qp->u;
 
   int iteration = 0;
   int stuck = 0;
@@ -404,31 +474,12 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
   double V = -infinite_bound;
   int a = 0;
   double w = 0;
-  const unsigned char* state = where.get();
-  const double* signs = violation_signs.get();
-  const double* g = grad.get();
   for (;;) {
     if (!stuck) {
       lambda_eq_here();
-      const double lambda = lambda_eq;
-      const double nu = lambda_nu;
-      V = -infinite_bound;
-      a = 0;
       bool found = false;
-      // Two runs around the excluded index keep the ascending order.
-      auto scan = [&](int from, int to) {
-        for (int i = from; i < to; i++) {
-          const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
-          if (v > V) {
-            a = i;
-            V = v;
-            found = true;
-          }
-        }
-      };
-      scan(0, last < 0 ? n : last);
-      if (last >= 0) scan(last + 1, n);
-      if (found) w = -A[a] * g[a];
+      a = most_violating(last, V, found);
+      if (found) w = -qp->A[a] * grad[a];
       last = a;
     } else {
       a = (a + 1) % n;
@@ -436,33 +487,7 @@ int smo_solver::smo_solve(const quadratic_problem& problem, double* new_x) {
 
     if (V <= max_allowed_error && iteration > 2 && converged_here()) return 0;
 
-    int b = (a + 1) % n;
-    double best = -1;
-    const bool a_up = x[a] < u[a];
-    const bool a_down = x[a] > l[a];
-    const unsigned skip = (a_up ? 0u : unsigned{at_upper}) | (a_down ? 0u : unsigned{at_lower});
-    auto partner = [&](int from, int to) {
-      for (int i = from; i < to; i++) {
-        if (skip != 0 && (state[i] & skip) != 0) continue;
-        const double d = std::fabs(-A[i] * g[i] - w);
-        if (d > best) {
-          best = d;
-          b = i;
-        }
-      }
-    };
-    partner(0, a);
-    partner(a + 1, n);
-
-    int k = 1;
-    for (;;) {
-      if (pair_step(b, a)) break;
-      if (k >= n) break;
-      k++;
-      b = (b + 1) % n;
-      if (b == a) b = (b + 1) % n;
-    }
-    stuck = (k == n) ? 1 : 0;
+    stuck = step_with_partners(a, partner_of(a, w)) == n ? 1 : 0;
 
     iteration++;
     if (iteration > max_iteration) {
@@ -514,6 +539,61 @@ int smo_solver::smo_solve_single(const quadratic_problem& problem, double* new_x
   }
 }
 
+void smo_solver::choose_const_sum_pair(const_sum_choice& c) const {
+  const int n = qp->n;
+  const double* A = qp->A;
+  const double* signs = violation_signs.get();
+  const double* g = grad.get();
+  // Locals, not the choice's fields: those might alias g for the compiler.
+  double V = -infinite_bound;
+  double least_pos = infinite_bound;
+  double least_neg = infinite_bound;
+  int a = (c.last_a + 1) % n;
+  int pos = c.pos, neg = c.neg;
+  const int last_a = c.last_a, last_b = c.last_b;
+  const double side = c.side;
+  const double lambda = lambda_eq;
+  const double nu = lambda_nu;
+  for (int i = 0; i < n; i++) {
+    const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
+    if (v > V) {
+      if (i != last_a && A[i] == side) a = i;
+      V = v;
+    }
+    if (A[i] > 0) {
+      if (v <= least_pos && i != last_b) {
+        pos = i;
+        least_pos = v;
+      }
+    } else if (v <= least_neg && i != last_b) {
+      neg = i;
+      least_neg = v;
+    }
+  }
+  c.V = V;
+  c.a = a;
+  c.pos = pos;
+  c.neg = neg;
+  c.last_a = a;
+  c.b = A[a] > 0 ? pos : neg;
+  c.last_b = c.b;
+}
+
+int smo_solver::step_with_same_sign(int a, int b) {
+  const int n = qp->n;
+  const double* A = qp->A;
+  int k = 1;
+  int stuck = 1;
+  while (stuck && k < n) {
+    // Pairs of unequal sign are passed over so that sum x stays too.
+    if (A[b] == A[a]) stuck = pair_step(b, a) ? 0 : 1;
+    k++;
+    b = (b + 1) % n;
+    if (b == a) b = (b + 1) % n;
+  }
+  return stuck;
+}
+
 int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* new_x) {
   const double start_objective = bind_const_sum(problem, new_x);
   if (qp == nullptr) return unreadable_result(problem);
@@ -522,68 +602,26 @@ int smo_solver::smo_solve_const_sum(const quadratic_problem& problem, double* ne
     calc_lambda_nu();
     return solve_pinned();
   }
-  const double* A = qp->A;
-  const double* signs = violation_signs.get();
-  const double* g = grad.get();
 
   int iteration = 0;
   int stuck = 0;
-  double V = -infinite_bound;
-  int a = 0;
-  int b = 1;
-  int pos = 1;
-  int neg = 1;
-  int last_a = -1;
-  int last_b = -1;
-  double side = 1;
+  const_sum_choice c;
   for (;;) {
     if (!stuck) {
-      side = -side;
+      c.side = -c.side;
       calc_lambda_nu();
-      V = -infinite_bound;
-      double least_pos = infinite_bound;
-      double least_neg = infinite_bound;
-      a = (last_a + 1) % n;
-      const double lambda = lambda_eq;
-      const double nu = lambda_nu;
-      for (int i = 0; i < n; i++) {
-        const double v = violation_of(g[i] + nu + A[i] * lambda, signs + 2 * i);
-        if (v > V) {
-          if (i != last_a && A[i] == side) a = i;
-          V = v;
-        }
-        if (A[i] > 0) {
-          if (v <= least_pos && i != last_b) {
-            pos = i;
-            least_pos = v;
-          }
-        } else if (v <= least_neg && i != last_b) {
-          neg = i;
-          least_neg = v;
-        }
-      }
-      last_a = a;
-      b = A[a] > 0 ? pos : neg;
-      last_b = b;
+      choose_const_sum_pair(c);
     } else {
-      a = (a + 1) % n;
-      b = (a + 1) % n;
+      c.a = (c.a + 1) % n;
+      c.b = (c.a + 1) % n;
     }
 
-    if (V <= max_allowed_error && iteration > 2 && converged_here()) {
+    if (c.V <= max_allowed_error && iteration > 2 && converged_here()) {
       stuck = 0;
       break;
     }
 
-    int k = 1;
-    stuck = 1;
-    while (stuck && k < n) {
-      // Pairs of unequal sign are passed over so that sum x stays too.
-      if (A[b] == A[a]) stuck = pair_step(b, a) ? 0 : 1;
-      k++;
-      b = (b + 1) % n;
-      if (b == a) b = (b + 1) % n;
-    }
+    stuck = step_with_same_sign(c.a, c.b);
 
     iteration++;
     if (iteration > max_iteration) {

@@ -91,7 +91,34 @@ class smo_solver {
   double side_multiplier(double side) const;
   // The same step as minimize_ij, for indices the solve loop already checked.
   int pair_step(int i, int j);
+  // The gradient after x_i and x_j moved by -di and -dj, with the free sum.
+  void move_gradient(int i, int j, double di, double dj);
   int single_step(int i);
+  // smo_solve's pieces. The variable of largest violation, the lower index
+  // on ties, `skip` passed over; V its violation, found whether any beat
+  // -infinite_bound (else 0).
+  int most_violating(int skip, double& V, bool& found) const;
+  // The partner of a whose -A_i g_i lies farthest from w, passing over
+  // those at a bound that a sits at too.
+  int partner_of(int a, double w) const;
+  // Pair steps of a with b and the members after it until one moves; how
+  // many were tried, n at most (stuck).
+  int step_with_partners(int a, int b);
+  // smo_solve_const_sum's pieces. The pair of one selection and what the
+  // next selection starts from.
+  struct const_sum_choice {
+    int a = 0, b = 1;            // the pair
+    int pos = 1, neg = 1;        // the least violating positive and negative member
+    int last_a = -1, last_b = -1;
+    double side = 1;             // sign of the A_a sought, alternating
+    double V = -1e20;            // the largest violation
+  };
+  // a: the most violating member of the side (else the one after the last
+  // a), b: the least violating member of a's sign other than the last b.
+  void choose_const_sum_pair(const_sum_choice& c) const;
+  // Pair steps of a with b and the members after it of the same sign until
+  // one moves; 1 when none did.
+  int step_with_same_sign(int a, int b);
   // The same estimate as calc_lambda_eq, with the free sum kept by pair_step.
   void lambda_eq_here();
   void note_where(int i);

@@ -8,28 +8,28 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
 #include "trainer/variable_blocks.h"
 #include "trainer/weight_file.h"
 
 namespace marlin {
 
-svm::svm() { qp.m = 1; }
+namespace {
+
+// Entries per block of the training-set sums at least: a product and a sum per
+// row, about 5 ns an entry for ten rows on one thread against some 2.5 us
+// for a fork and join of 4 to 8 threads on a quiet machine
+// (bench/learner/scan_speed.cpp); a block should carry about two.
+constexpr int min_sum_entries = 1024;
+
+}  // namespace
+
+svm::svm() : trained(*this, examples_total) {}
 
 svm::~svm() = default;
 
-int svm::elapsed(long start) { return static_cast<int>(get_time() - start); }
-
 void svm::print_special_statistics() {}
-
-thread_pool* svm::threads() const {
-  if (own_threads) return own_threads;
-  return kernel_values ? kernel_values->pool() : nullptr;
-}
-
-variable_blocks svm::blocks_of(int n, int min_entries) const {
-  return variable_blocks(threads(), n, least_block > 0 ? least_block : min_entries);
-}
 
 void svm::init(marlin::kernel* k, const parameter_set& p) {
   kernel = k;
@@ -86,14 +86,14 @@ void svm::derive_costs() {
 }
 
 void svm::bind_set(example_set* training_examples) {
-  examples = test_set = training_examples;
+  examples = training_examples;
   examples_total = examples->size();
   all_alphas = examples->get_alphas();
   all_ys = examples->get_ys();
 }
 
 svm_result svm::train(example_set* training_examples) {
-  examples = test_set = training_examples;
+  examples = training_examples;
   trace(3, "training started");
   const long start = get_time();
 
@@ -120,113 +120,78 @@ svm_result svm::train(example_set* training_examples) {
   last_run = {iterations, target_function()};
   if (traces(1)) console() << "Target function: " << last_run.target << std::endl;
   const svm_result result = print_statistics();
-  if (writes_weight_file && !write_weight_file(*examples)) ++unwritten_files_;
+  if (writes_weight_file && !write_weight_file(*examples)) ++unwritten_weight_files;
   if (traces(1)) print_time_table(times);
   exit_optimizer();
   examples->set_has_alphas();
   return result;
 }
 
-int svm::iterate() {
-  int iteration = 0;
-  while (iteration < parameters->max_iterations) {
-    ++iteration;
-    if (traces(4)) print_working_set_dump();
-    trace(3, "optimizer iteration ", iteration);
-    if (verbosity() == 3) console() << "." << std::flush;
-    optimize();
-    put_optimizer_values();
-    if (convergence() && confirm_convergence()) break;
-    shrink();
-    calculate_working_set();
-    update_working_set();
-    if (traces(3)) print_shrink_summary();
-  }
-  if (iteration >= parameters->max_iterations) {
-    console() << "*** No convergence: Time up." << std::endl;
-    if (examples_total < examples->size()) reset_shrinked();
-    // Report the precision actually reached, so that the statistics never
-    // claim the requested tolerance for a run that did not reach it.
-    convergence_epsilon = reached_precision();
-  }
-  return iteration;
+double svm::avg_norm2() {
+  double total = 0;
+  for (int i = 0; i < examples_total; ++i) total += kernel_values->value(i, i);
+  return total / examples_total;
 }
 
-bool svm::confirm_convergence() {
-  trace(2);  // ends the row of dots
-  if (!is_pattern) {
-    for (int i = 0; i < examples_total; ++i)
-      if (std::fabs(all_alphas[i]) <= is_zero) all_alphas[i] = 0;
-    project_to_constraint();
-  }
-  int converged = 1;
-  if (examples_total < examples->size() || target_count > 0) {
-    trace(1, "***** Checking convergence for all variables");
-    const int saved_target_count = target_count;
-    reset_shrinked();
-    converged = convergence();
-    if (!converged) target_count = saved_target_count;
-  }
-  if (!is_pattern && converged) {
-    for (int i = 0; i < examples_total; ++i)
-      if (std::fabs(all_alphas[i]) <= is_zero) ++at_bound[i];
-    converged = convergence();
-  }
-  if (converged) {
-    trace(0, "*** Convergence");
-    if (traces(1) || convergence_epsilon > parameters->convergence_epsilon)
-      convergence_epsilon = reached_precision();
-    return true;
-  }
-  shrink_const += 10;
-  for (int i = 0; i < examples_total; ++i) at_bound[i] = 0;
-  return false;
-}
-
-void svm::print_working_set_dump() {
-  console() << "WS is: ";
-  for (int k = 0; k < working_set_size; ++k)
-    console() << (alpha_sign(working_set[k]) > 0 ? "+" : "-") << working_set[k] << " ";
-  console() << std::endl << "WS alphas: ";
-  for (int k = 0; k < working_set_size; ++k) {
-    const double a = all_alphas[working_set[k]];
-    console() << a;
-    if (a > Cneg - is_zero || a < -Cpos + is_zero) console() << "^";
-    console() << " ";
-  }
-  console() << std::endl << "WS nablas: ";
-  for (int k = 0; k < working_set_size; ++k) console() << nabla(working_set[k]) << " ";
-  console() << std::endl << "WS lambdas: ";
-  for (int k = 0; k < working_set_size; ++k) console() << lambda(working_set[k]) << " ";
-  console() << std::endl << "WS at_bounds: ";
-  for (int k = 0; k < working_set_size; ++k) console() << at_bound[working_set[k]] << " ";
-  console() << std::endl;
-}
-
-void svm::print_shrink_summary() {
-  int lower = 0, upper = 0, shrinked = 0;
+void svm::compute_bias() {
+  double total = 0;
+  int count = 0;
   for (int i = 0; i < examples_total; ++i) {
     const double a = all_alphas[i];
-    if (at_bound[i] >= shrink_const) ++shrinked;
-    if (std::fabs(a) < is_zero)
-      ++lower;
-    else if (a - Cneg >= -is_zero || a + Cpos <= is_zero)
-      ++upper;
+    const double s = gradient_sum(i);
+    if (is_zero < a && a < Cneg - is_zero) {
+      total += all_ys[i] - s - epsilon_neg;
+      ++count;
+    } else if (-Cpos + is_zero < a && a < -is_zero) {
+      total += all_ys[i] - s + epsilon_pos;
+      ++count;
+    }
+    examples->set_alpha(i, a);
   }
-  console() << examples_total << " variables total, " << lower << " variables at lower bound, "
-            << upper << " variables at upper bound, " << shrinked << " variables shrinked"
-            << std::endl;
+  if (count == 0) {
+    for (int i = 0; i < examples_total; ++i) {
+      if (std::fabs(all_alphas[i]) < is_zero) {
+        total += all_ys[i] - gradient_sum(i);
+        ++count;
+      }
+    }
+  }
+  if (count == 0) {
+    for (int i = 0; i < examples_total; ++i) total += all_ys[i] - gradient_sum(i);
+    count = examples_total;
+  }
+  examples->set_b(total / count);
 }
 
-double svm::target_function() {
-  double w = 0, pos = 0, neg = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    const double a = all_alphas[i];
-    w += a * (gradient_sum(i) / 2 - all_ys[i]);
-    if (a > 0) pos += a;
-    if (a < 0) neg += a;
+void svm::predict(example_set* to_predict) {
+  trained.predict(to_predict);
+  trace(3, "Prediction generated");
+}
+
+std::vector<int> svm::sides_for_statistics() {
+  std::vector<int> sides;
+  if (!parameters->loo_estim) return sides;
+  sides.resize(examples_total);
+  for (int i = 0; i < examples_total; ++i) sides[i] = alpha_sign(i);
+  return sides;
+}
+
+svm_result svm::print_statistics() {
+  trace(1, "----------------------------------------");
+  if (examples_total <= 0) {
+    trace(-1, "No training set given");
+    svm_result r;
+    r.loss = -1;
+    return r;
   }
-  return w + epsilon_neg * pos - epsilon_pos * neg;
+  const training_statistics s = compute_statistics(
+      trained, state(), blocks_of(examples_total, min_sum_entries), sides_for_statistics());
+  if (traces(1)) {
+    print_statistics_head(s);
+    print_special_statistics();
+    print_statistics_tail(s);
+  }
+  return s.result;
 }
 
 }  // namespace marlin

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <limits>
 #include <vector>
 
 #include "common/clock.h"
@@ -24,23 +23,15 @@ void svm_distribution::init(marlin::kernel* k, const parameter_set& p) {
 }
 
 void svm_distribution::init_optimizer() {
-  svm_pattern::init_optimizer();
+  svm::init_optimizer();
+  place_lower_bounds_at_zero();
   // Every target becomes 1, so class shares mean nothing here; a set read
   // with targets 1 would get the bound 0 and no feasible point.
   if (parameters->balance_cost && !parameters->quadraticLoss_neg) Cneg = costs.C;
 }
 
 void svm_distribution::project_to_constraint() {
-  double t = sum_alpha - nu;
-  int n = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    t += all_alphas[i];
-    if (free_variable(all_alphas[i])) ++n;
-  }
-  if (n <= 0) return;
-  const double shift = t / n;
-  for (int i = 0; i < examples_total; ++i)
-    if (free_variable(all_alphas[i])) all_alphas[i] -= shift;
+  shift_free_to_sum(nu, [this](double a) { return free_variable(a); });
 }
 
 void svm_distribution::init_working_set() {
@@ -108,27 +99,9 @@ int svm_distribution::convergence() {
       ++n;
     }
   }
-  trace(3, "lambda_eq = ", n > 0 ? estimate / n : std::numeric_limits<double>::quiet_NaN());
-  if (n < 1) {
-    lambda_eq = lambda_WS;
-    trace(3, "*** no SVs in convergence(), lambda_eq = ", lambda_eq, ".");
-  } else {
-    lambda_eq = estimate / n;
-  }
-  if (target_count > 2) {
-    if (target_count <= 20) {
-      lambda_eq = lambda_WS;
-      trace(4, "Re-calculated lambda_eq from WS: ", lambda_eq);
-    } else {
-      lambda_eq = ((target_count - 20) * lambda_WS + (40 - target_count) * lambda_eq) / 20;
-      trace(4, "Re-Re-calculated lambda from WS: ", lambda_eq);
-      if (target_count > 40 && working_set_size > 0) {
-        const int i = working_set[target_count % working_set_size];
-        lambda_eq = -gradient_sum(i);
-        trace(4, "set lambda_eq to nabla(", i, "): ", lambda_eq);
-      }
-    }
-  }
+  // Every variable is on the positive side, so the base's last resort,
+  // -nabla(i), is -sum_i here.
+  estimate_lambda_eq(estimate, n);
   int result = 1;
   if (std::fabs(A + sum_alpha - nu) > convergence_epsilon) {
     trace(3, "No convergence: equality constraint violated: |", A + sum_alpha - nu, "| >> 0");
@@ -174,6 +147,6 @@ svm_result svm_distribution::print_statistics() {
   return result;
 }
 
-template class machine_scans<svm_distribution, svm_pattern>;
+template class machine_scans<svm_distribution, svm>;
 
 }  // namespace marlin

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "trainer/svm_pattern.h"
+#include "trainer/machine_scans.h"
+#include "trainer/svm.h"
 
 namespace marlin {
 
@@ -12,8 +13,9 @@ namespace marlin {
 // 1/2 sum_ij alpha_i alpha_j K(i,j). Every target is 1 and every variable on
 // the positive side; after training b = -rho, rho the mean kernel sum of
 // the free variables, so f(x) = sum_i alpha_i K(x_i, x) - rho is
-// non-negative inside the estimated support.
-class svm_distribution : public machine_scans<svm_distribution, svm_pattern> {
+// non-negative inside the estimated support. Like the classifier, its
+// sub-problems have the exact lower bound 0.
+class svm_distribution : public machine_scans<svm_distribution, svm> {
  public:
   int convergence() override;
   void init_working_set() override;

@@ -2,11 +2,11 @@
 
 #include "common/clock.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm_nu_regression.h"
+#include "trainer/svm_nu.h"
 
 namespace marlin {
 
-bool svm_nu_regression::restore_subproblem_sums() {
+bool svm_nu::restore_subproblem_sums() {
   const int n = qp.n;
   const double z = is_zero;
   double s1 = qp.b[0], s2 = qp.b[1];
@@ -48,8 +48,7 @@ bool svm_nu_regression::restore_subproblem_sums() {
   return true;
 }
 
-void svm_nu_regression::optimize() {
-  const long start = get_time();
+double svm_nu::start_subproblem_sums() {
   const int n = working_set_size;
   qp.n = n;
   double b0 = 0, b1 = 0;
@@ -60,39 +59,37 @@ void svm_nu_regression::optimize() {
   }
   qp.b[0] = b0;
   qp.b[1] = b1;
-  double old_target = subproblem_objective(primal.data());
+  return subproblem_objective(primal.data());
+}
 
+void svm_nu::solve_with_both_sums() {
   if (is_zero < feasible_epsilon) smo.set_max_allowed_error(feasible_epsilon);
   // With one variable both constraints pin it; the pair solver needs a partner.
-  const int result = n >= 2 ? smo.smo_solve_const_sum(qp, primal.data()) : 0;
+  const int result = qp.n >= 2 ? smo.smo_solve_const_sum(qp, primal.data()) : 0;
   lambda_WS = smo.get_lambda_eq();
   lambda_nu_WS = smo.get_lambda_nu();
   trace(4, "smo ended with result ", result);
   trace(4, "lambda_WS = ", lambda_WS);
   trace(4, "lambda_nu_WS = ", lambda_nu_WS);
+}
 
-  bool error = false;
-  if (!restore_subproblem_sums()) {
-    old_target = -1e20;
-    error = true;
-  }
-  const double new_target = subproblem_objective(primal.data());
+bool svm_nu::descent_failed(double old_target, double new_target) {
   // Not below the old value, or not a number: no descent.
   if (!(new_target < old_target)) {
-    error = true;
     trace(4, "WARNING: no descend (", old_target, " -> ", new_target, "), stopping");
-  } else {
-    if (old_target - new_target <= parameters->descend)
-      error = true;
-    else
-      target_count = 0;
-    trace(4, "descend = ", old_target - new_target, "  (", old_target, " --> ", new_target, ")");
+    return true;
   }
+  const bool failed = old_target - new_target <= parameters->descend;
+  if (!failed) target_count = 0;
+  trace(4, "descend = ", old_target - new_target, "  (", old_target, " --> ", new_target, ")");
+  return failed;
+}
 
+void svm_nu::end_nu_step(bool error, double old_target, double new_target) {
   if (error) {
     ++target_count;
     if (!(new_target < old_target)) {
-      for (int k = 0; k < n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
+      for (int k = 0; k < qp.n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
     }
     // The machine keeps no significant-figure count to report.
     trace(4, "WARNING: Convergence error, setting sigfig = ");
@@ -103,6 +100,20 @@ void svm_nu_regression::optimize() {
     trace(0, "WARNING: reducing KKT precision to ", convergence_epsilon);
     target_count = 0;
   }
+}
+
+void svm_nu::optimize() {
+  const long start = get_time();
+  double old_target = start_subproblem_sums();
+  solve_with_both_sums();
+  bool error = false;
+  if (!restore_subproblem_sums()) {
+    old_target = -1e20;
+    error = true;
+  }
+  const double new_target = subproblem_objective(primal.data());
+  if (descent_failed(old_target, new_target)) error = true;
+  end_nu_step(error, old_target, new_target);
   trace_primal("Resulting values:");
   times.optimize += elapsed(start);
 }

@@ -11,18 +11,18 @@
 namespace marlin {
 
 void svm_nu_pattern::init(marlin::kernel* k, const parameter_set& p) {
-  svm_nu_regression::init(k, p);
+  svm_nu::init(k, p);
   set_cost_factor(1);
   nu_C = p.nu * costs.C;
 }
 
 void svm_nu_pattern::init_optimizer() {
-  svm_nu_regression::init_optimizer();
-  for (int k = 0; k < working_set_size; ++k) qp.l[k] = 0;
+  svm_nu::init_optimizer();
+  place_lower_bounds_at_zero();
 }
 
 void svm_nu_pattern::update_working_set() {
-  svm_nu_regression::update_working_set();
+  svm_nu::update_working_set();
   for (int k = 0; k < working_set_size; ++k) {
     const double y = all_ys[working_set[k]];
     if (qp.A[k] <= 0)
@@ -81,6 +81,6 @@ void svm_nu_pattern::print_special_statistics() {
   print_side_averages("margin = ", "margin+ = ", "margin- = ", true);
 }
 
-template class machine_scans<svm_nu_pattern, svm_nu_regression>;
+template class machine_scans<svm_nu_pattern, svm_nu>;
 
 }  // namespace marlin

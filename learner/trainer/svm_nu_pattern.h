@@ -1,25 +1,26 @@
 #ifndef MARLIN_TRAINER_SVM_NU_PATTERN_H
 #define MARLIN_TRAINER_SVM_NU_PATTERN_H
 
-#include "trainer/svm_nu_regression.h"
+#include "trainer/machine_scans.h"
+#include "trainer/svm_nu.h"
 
 namespace marlin {
 
 // Classifier on targets +1 / -1 with the nu constraint: C is always 1, so
 // sum_i |alpha_i| = nu with every |alpha_i| <= 1 / n, and the dual has no
 // linear term. The margin the machine reaches is -lambda_nu.
-class svm_nu_pattern : public machine_scans<svm_nu_pattern, svm_nu_regression> {
+class svm_nu_pattern : public machine_scans<svm_nu_pattern, svm_nu> {
  public:
   void init_working_set() override;
-  // The nu regression form without the targets in the linear term.
+  // The nu form without the targets in the linear term.
   void update_working_set() override;
   // "margin = " (or "margin+ = " / "margin- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
   void init(marlin::kernel* k, const parameter_set& p) override;
 
-  // The formulas (see machine_scans): those of the nu regression with the
-  // class's gradient and side.
+  // The formulas (see machine_scans): the nu lambda with the class's
+  // gradient and side.
   // +1 for y_i > 0, else -1: the side is fixed by the class, as the
   // gradient is that of the class's side
   int sign_at(int i) const { return all_ys[i] > 0 ? 1 : -1; }

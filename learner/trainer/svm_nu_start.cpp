@@ -8,11 +8,6 @@
 
 namespace marlin {
 
-void svm_nu_regression::clear_unset_alphas() {
-  if (examples->has_alphas()) return;
-  for (int i = 0; i < examples_total; ++i) all_alphas[i] = 0;
-}
-
 void svm_nu_regression::init_working_set() {
   const int n = examples_total;
   const double C = costs.C;

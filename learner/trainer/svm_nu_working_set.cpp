@@ -3,7 +3,7 @@
 
 #include "common/clock.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm_nu_regression.h"
+#include "trainer/svm_nu.h"
 
 namespace marlin {
 
@@ -13,7 +13,7 @@ namespace marlin {
 // as in the svm form, the two sides are offset by 2 lambda_nu at the
 // optimum and by an unknown amount before it; the set then fills with
 // growing variables of one side and of the other, and no pair can move.
-void svm_nu_regression::calculate_working_set() {
+void svm_nu::calculate_working_set() {
   const long start = get_time();
   const int wanted = capacity();
   if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
@@ -49,7 +49,7 @@ void svm_nu_regression::calculate_working_set() {
   times.calc += elapsed(start);
 }
 
-int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, int count) {
+int svm_nu::take_extremes(std::vector<std::pair<double, int>>& side, int count) {
   const int size = static_cast<int>(side.size());
   count = std::min(count, size);
   if (count <= 0) return 0;
@@ -63,7 +63,7 @@ int svm_nu_regression::take_extremes(std::vector<std::pair<double, int>>& side, 
   return count;
 }
 
-void svm_nu_regression::update_working_set() {
+void svm_nu::update_working_set() {
   svm::update_working_set();
   if (!parameters->quadraticLoss_pos && !parameters->quadraticLoss_neg) return;
   const int n = working_set_size;

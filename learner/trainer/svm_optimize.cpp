@@ -5,17 +5,17 @@
 #include "common/clock.h"
 #include "common/console.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 
 namespace marlin {
 
-void svm::trace_primal(const char* heading) const {
+void decomposition_solver::trace_primal(const char* heading) const {
   if (!traces(4)) return;
   console() << heading << std::endl;
   for (int k = 0; k < qp.n; ++k) console() << k << ": " << primal[k] << std::endl;
 }
 
-double svm::subproblem_objective(const double* x) const {
+double decomposition_solver::subproblem_objective(const double* x) const {
   const int n = qp.n;
   double f = 0;
   for (int k = 0; k < n; ++k) {
@@ -26,7 +26,7 @@ double svm::subproblem_objective(const double* x) const {
   return f;
 }
 
-int svm::solve_subproblem(bool with_constraint) {
+int decomposition_solver::solve_subproblem(bool with_constraint) {
   // A single variable under the equality constraint cannot move, and the
   // pair solver needs a partner.
   if (with_constraint) return qp.n >= 2 ? smo.smo_solve(qp, primal.data()) : 0;
@@ -35,7 +35,7 @@ int svm::solve_subproblem(bool with_constraint) {
 
 // Moves member k to the other side: x_k -> -x_k, with the linear term, the
 // bound, the sign of row and column k and the quadratic-loss diagonal.
-void svm::switch_side(int k) {
+void decomposition_solver::switch_side(int k) {
   const int n = qp.n;
   const double eps = epsilon_neg + epsilon_pos;
   const int old_side = qp.A[k] > 0 ? 1 : -1;
@@ -57,13 +57,13 @@ void svm::switch_side(int k) {
   }
 }
 
-bool svm::quadratic_side(int side) const {
+bool decomposition_solver::quadratic_side(int side) const {
   return side > 0 ? parameters->quadraticLoss_neg != 0 : parameters->quadraticLoss_pos != 0;
 }
 
 // Regression variables at zero whose gradient favours the other side are
 // switched and the sub-problem solved again; at most three passes.
-int svm::switch_sides(int result) {
+int decomposition_solver::switch_sides(int result) {
   const int n = qp.n;
   const double eps = epsilon_neg + epsilon_pos;
   for (int pass = 0; pass < 3; ++pass) {
@@ -88,7 +88,7 @@ int svm::switch_sides(int result) {
   return result;
 }
 
-void svm::optimize() {
+void decomposition_solver::optimize() {
   const long start = get_time();
   const int n = working_set_size;
   qp.n = n;
@@ -96,8 +96,14 @@ void svm::optimize() {
   for (int k = 0; k < n; ++k) b0 += all_alphas[working_set[k]];
   qp.b[0] = b0;
   double old_target = subproblem_objective(primal.data());
-  double z = is_zero;
+  solve_working_set();
+  double new_target = 0;
+  const bool error = descend(b0, old_target, new_target);
+  end_step(error, old_target, new_target);
+  times.optimize += elapsed(start);
+}
 
+void decomposition_solver::solve_working_set() {
   smo.set_max_allowed_error(convergence_epsilon);
   int result = solve_subproblem(biased != 0);
   lambda_WS = biased ? smo.get_lambda_eq() : 0;
@@ -106,40 +112,18 @@ void svm::optimize() {
   trace(4, "smo ended with result ", result);
   trace(4, "lambda_WS = ", lambda_WS);
   trace_primal("smo: Resulting values:");
+}
 
+bool decomposition_solver::descend(double b0, double& old_target, double& new_target) {
+  const int n = qp.n;
+  double z = is_zero;
   bool error = false;
-  double new_target = 0;
   // Every retry should put at least one more member on a bound; more
   // retries than members mean the step is stuck (multipliers so large that
   // no width reaches a bound), which counts as a failed step.
   int retries = 0;
   for (;;) {
-    int n_free = n;
-    double s = b0;
-    if (biased) {
-      for (int k = 0; k < n; ++k) {
-        if (primal[k] <= z) {
-          primal[k] = qp.l[k];
-          --n_free;
-        } else if (qp.u[k] - primal[k] <= z) {
-          primal[k] = qp.u[k];
-          --n_free;
-        }
-        s -= qp.A[k] * primal[k];
-      }
-      if (n_free < 1) {
-        if (std::fabs(s) > n * is_zero) {
-          trace(4, "WARNING: No SVs, constraint_sum = ", s);
-          old_target = -1e20;
-          error = true;
-        }
-      } else {
-        s /= n_free;
-        trace(4, "adjusting ", n_free, " alphas by ", s);
-        for (int k = 0; k < n; ++k)
-          if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
-      }
-    }
+    const int n_free = biased ? place_on_constraint(b0, z, old_target, error) : n;
     new_target = subproblem_objective(primal.data());
     // Not below the old value (or not a number): no descent. Without the
     // equality constraint a wider is_zero changes nothing, so give up at once.
@@ -147,19 +131,9 @@ void svm::optimize() {
       if (n_free < 1 || !biased || ++retries > n) {
         trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
               "), stopping.");
-        error = true;
-        break;
+        return true;
       }
-      double nearest = std::numeric_limits<double>::infinity();
-      for (int k = 0; k < n; ++k) {
-        if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
-          nearest = std::fmin(nearest, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
-        }
-      }
-      // Up to 1e20 as always; members all farther from their bounds than
-      // that (multipliers of 1e39 under C 1e40) get their own distance, or
-      // no width would ever reach a bound.
-      z = nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
+      z = widened_zero();
       if (target_count == 0) z *= 2;
       trace(4, "WARNING: no descend (", old_target - new_target, " <= ", parameters->descend,
             "), adjusting is_zero to ", z);
@@ -171,13 +145,57 @@ void svm::optimize() {
     else
       target_count = 0;
     trace(4, "descend = ", old_target - new_target);
-    break;
+    return error;
   }
+}
 
+int decomposition_solver::place_on_constraint(double b0, double z, double& old_target, bool& error) {
+  const int n = qp.n;
+  int n_free = n;
+  double s = b0;
+  for (int k = 0; k < n; ++k) {
+    if (primal[k] <= z) {
+      primal[k] = qp.l[k];
+      --n_free;
+    } else if (qp.u[k] - primal[k] <= z) {
+      primal[k] = qp.u[k];
+      --n_free;
+    }
+    s -= qp.A[k] * primal[k];
+  }
+  if (n_free < 1) {
+    if (std::fabs(s) > n * is_zero) {
+      trace(4, "WARNING: No SVs, constraint_sum = ", s);
+      old_target = -1e20;
+      error = true;
+    }
+  } else {
+    s /= n_free;
+    trace(4, "adjusting ", n_free, " alphas by ", s);
+    for (int k = 0; k < n; ++k)
+      if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) primal[k] += s * qp.A[k];
+  }
+  return n_free;
+}
+
+double decomposition_solver::widened_zero() const {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < qp.n; ++k) {
+    if (qp.l[k] < primal[k] && primal[k] < qp.u[k]) {
+      nearest = std::fmin(nearest, std::fmin(primal[k] - qp.l[k], qp.u[k] - primal[k]));
+    }
+  }
+  // Up to 1e20 as always; members all farther from their bounds than
+  // that (multipliers of 1e39 under C 1e40) get their own distance, or
+  // no width would ever reach a bound.
+  return nearest > 1e20 && std::isfinite(nearest) ? nearest : std::fmin(1e20, nearest);
+}
+
+void decomposition_solver::end_step(bool error, double old_target, double new_target) {
   if (error) {
     ++target_count;
     if (!(new_target <= old_target)) {
-      for (int k = 0; k < n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
+      for (int k = 0; k < qp.n; ++k) primal[k] = qp.A[k] * all_alphas[working_set[k]];
       trace(4, "WARNING: Convergence error, restoring old primals");
     }
   }
@@ -186,7 +204,6 @@ void svm::optimize() {
     feasible_epsilon = convergence_epsilon;
     target_count = 0;
   }
-  times.optimize += elapsed(start);
 }
 
 }  // namespace marlin

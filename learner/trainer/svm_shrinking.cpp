@@ -3,7 +3,7 @@
 
 #include "kernels/kernel_cache.h"
 #include "trainer/row_batch.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 #include "trainer/variable_blocks.h"
 
 namespace marlin {
@@ -18,7 +18,20 @@ constexpr int min_rebuild_entries = 1024;
 
 }  // namespace
 
-void svm::shrink() {
+void decomposition_solver::move_behind(int i, int last) {
+  examples->swap(i, last);
+  shrink_swaps.emplace_back(i, last);
+  sum[i] = sum[last];
+  at_bound[i] = at_bound[last];
+}
+
+void decomposition_solver::end_shrink(int last) {
+  kernel_values->swap_all(shrink_swaps);
+  kernel_values->deactivate(last, examples_total);
+  examples_total = last;
+}
+
+void decomposition_solver::shrink() {
   if (to_shrink <= examples_total / 10) return;
   if (working_set_size < examples_total) {
     int last = examples_total;
@@ -26,17 +39,11 @@ void svm::shrink() {
     for (int i = 0; i < last; ++i) {
       if (at_bound[i] < shrink_const) continue;
       sum_alpha += all_alphas[i];
-      --last;
-      examples->swap(i, last);
-      shrink_swaps.emplace_back(i, last);
-      sum[i] = sum[last];
-      at_bound[i] = at_bound[last];
+      move_behind(i, --last);
       if (last <= working_set_size) break;
     }
     to_shrink = 0;
-    kernel_values->swap_all(shrink_swaps);
-    kernel_values->deactivate(last, examples_total);
-    examples_total = last;
+    end_shrink(last);
   }
   trace(3, "shrinked to ", examples_total, " variables");
 }
@@ -44,7 +51,7 @@ void svm::shrink() {
 // The variables come back with the multipliers they had when shrunk; their
 // sums are rebuilt from the kernel values of every multiplier away from
 // zero, while those of the active variables stayed exact.
-void svm::reset_shrinked() {
+void decomposition_solver::reset_shrinked() {
   const int old = examples_total;
   target_count = 0;
   kernel_values->begin_reactivation(all_alphas);

@@ -5,12 +5,12 @@
 #include "common/clock.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 #include "trainer/variable_blocks.h"
 
 namespace marlin {
 
-void svm::init_optimizer() {
+void decomposition_solver::init_optimizer() {
   sum.assign(examples_total, 0.0);
   at_bound.assign(examples_total, 0);
   working_set_size = std::min(working_set_size, examples_total);
@@ -42,7 +42,11 @@ void svm::init_optimizer() {
   smo.init(is_zero, convergence_epsilon, working_set_size * working_set_size);
 }
 
-void svm::exit_optimizer() {
+void decomposition_solver::place_lower_bounds_at_zero() {
+  for (int k = 0; k < working_set_size; ++k) qp.l[k] = 0;
+}
+
+void decomposition_solver::exit_optimizer() {
   free_subproblem();
   primal = {};
   working_set = {};
@@ -55,13 +59,7 @@ void svm::exit_optimizer() {
   if (kernel_values) kernel_values->forget_kept();
 }
 
-double svm::avg_norm2() {
-  double total = 0;
-  for (int i = 0; i < examples_total; ++i) total += kernel_values->value(i, i);
-  return total / examples_total;
-}
-
-void svm::init_working_set() {
+void decomposition_solver::init_working_set() {
   project_to_constraint();
   if (examples->has_alphas()) {
     trace(1, "Initialising variables, this may take some time.");
@@ -141,7 +139,7 @@ void add_rows(const double* deltas, const double* const* rows, int count, double
 
 }  // namespace
 
-void svm::put_optimizer_values() {
+void decomposition_solver::put_optimizer_values() {
   const long start = get_time();
   // Rows already in the store stay where they are while others are read,
   // so they are held and added together; a row that must be computed first
@@ -171,48 +169,9 @@ void svm::put_optimizer_values() {
   times.update += elapsed(start);
 }
 
-void svm::project_to_constraint() {
+void decomposition_solver::project_to_constraint() {
   if (!biased) return;
-  double t = sum_alpha;
-  int n = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    t += all_alphas[i];
-    if (is_free(all_alphas[i])) ++n;
-  }
-  if (n <= 0) return;
-  const double shift = t / n;
-  for (int i = 0; i < examples_total; ++i)
-    if (is_free(all_alphas[i])) all_alphas[i] -= shift;
-}
-
-void svm::compute_bias() {
-  double total = 0;
-  int count = 0;
-  for (int i = 0; i < examples_total; ++i) {
-    const double a = all_alphas[i];
-    const double s = gradient_sum(i);
-    if (is_zero < a && a < Cneg - is_zero) {
-      total += all_ys[i] - s - epsilon_neg;
-      ++count;
-    } else if (-Cpos + is_zero < a && a < -is_zero) {
-      total += all_ys[i] - s + epsilon_pos;
-      ++count;
-    }
-    examples->set_alpha(i, a);
-  }
-  if (count == 0) {
-    for (int i = 0; i < examples_total; ++i) {
-      if (std::fabs(all_alphas[i]) < is_zero) {
-        total += all_ys[i] - gradient_sum(i);
-        ++count;
-      }
-    }
-  }
-  if (count == 0) {
-    for (int i = 0; i < examples_total; ++i) total += all_ys[i] - gradient_sum(i);
-    count = examples_total;
-  }
-  examples->set_b(total / count);
+  shift_free_to_sum(0, [this](double a) { return is_free(a); });
 }
 
 }  // namespace marlin

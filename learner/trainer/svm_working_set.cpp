@@ -5,7 +5,7 @@
 #include "common/random.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm.h"
+#include "trainer/decomposition_solver.h"
 #include "trainer/variable_blocks.h"
 
 namespace marlin {
@@ -17,7 +17,7 @@ namespace marlin {
 // earlier one, whatever the heap's shape. The order is part of the type,
 // so an offer tests it at no cost.
 template <bool keep_smallest>
-struct svm::bounded_heap {
+struct decomposition_solver::bounded_heap {
   int* index;
   double* value;
   int capacity;
@@ -98,7 +98,7 @@ constexpr int min_select_entries = 1024;
 // and a refused offer changes nothing, so the heaps end as one pass over
 // all candidates leaves them, layout included. A NaN orders nothing, so a
 // list with one is offered whole.
-void svm::offer_candidates(bounded_heap<true>& low, bounded_heap<false>& high) {
+void decomposition_solver::offer_candidates(bounded_heap<true>& low, bounded_heap<false>& high) {
   const int* const index = candidates.index.data();
   const double* const gradient = candidates.gradient.data();
   const int* const side = candidates.side.data();
@@ -151,7 +151,7 @@ void svm::offer_candidates(bounded_heap<true>& low, bounded_heap<false>& high) {
   }
 }
 
-void svm::calculate_working_set() {
+void decomposition_solver::calculate_working_set() {
   const long start = get_time();
   const int wanted = capacity();
   if (working_set_size < wanted) working_set_size = std::min(wanted, examples_total);
@@ -208,7 +208,7 @@ void svm::calculate_working_set() {
 // After failed steps, make sure the working set can move its signed sum in
 // both directions: add the most violating variable that supplies the
 // missing one.
-void svm::add_rescue_variable() {
+void decomposition_solver::add_rescue_variable() {
   bool any_up = false, any_down = false;
   for (int k = 0; k < working_set_size; ++k) {
     const int i = working_set[k];
@@ -227,11 +227,11 @@ void svm::add_rescue_variable() {
 
 // The parameter's size within the training set, never more than the
 // arrays hold.
-int svm::capacity() const {
+int decomposition_solver::capacity() const {
   return std::min(working_set_limit, static_cast<int>(working_set.size()));
 }
 
-void svm::fill_working_set() {
+void decomposition_solver::fill_working_set() {
   const int wanted = capacity();
   if (!(working_set_size < wanted && working_set_size < examples_total)) return;
   const long long r = marlin_random::next();
@@ -244,7 +244,7 @@ void svm::fill_working_set() {
   }
 }
 
-void svm::update_working_set() {
+void decomposition_solver::update_working_set() {
   const long start = get_time();
   const int n = working_set_size;
   kernel_values->prepare_rows(working_set.data(), n);
@@ -282,7 +282,7 @@ void svm::update_working_set() {
   times.update += elapsed(start);
 }
 
-double svm::quadratic_diagonal(int side) {
+double decomposition_solver::quadratic_diagonal(int side) {
   const double L = side > 0 ? costs.Lneg : costs.Lpos;
   return 1 / (costs.C * L);
 }

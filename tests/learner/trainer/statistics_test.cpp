@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kernels/kernel_dot.h"
+#include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
+#include "trainer/variable_blocks.h"
 #include "trainer/weight_file.h"
 #include "trainer_test_support.h"
 
@@ -90,11 +92,129 @@ TEST(Loss, SidesInsensitivityCostsAndQuadraticLoss) {
     p.Lneg = c.Lneg;
     p.quadraticLoss_pos = c.quad_pos;
     p.quadraticLoss_neg = c.quad_neg;
+    p.is_pattern = c.is_pattern;
     svm_pattern m;
     m.init(nullptr, p);
-    m.state().is_pattern = c.is_pattern;
     EXPECT_DOUBLE_EQ(m.loss(c.p, c.t), c.loss);
   }
+}
+
+// The statistics as a function of a model and a final state, worked by hand
+// on x = 1, -1, 2 (targets +1, -1, +1) under the dot kernel, alpha = 0.5,
+// -0.5, 0 at the bounds 0.5, b = 0: sum_i = x_i, the predictions 1, -1, 2.
+// Leave-one-out: R^2 = K(2,2) - K(1,2) = 6; both support vectors count as
+// errors (6 >= 1), and each shifted prediction, 1 - 0.5 (2 + 6) and
+// -1 + 0.5 (2 + 6), loses 4 against its target.
+TEST(StatisticsOverModel, HandWorkedClassifierWithAndWithoutLeaveOneOut) {
+  struct statistics_case {
+    std::string name;
+    int loo;
+    double pred_accuracy, pred_precision, pred_recall, pred_loss;
+  };
+  const std::vector<statistics_case> cases = {
+      {"training figures", 0, 1, 1, 1, 0},
+      {"leave-one-out estimates", 1, 1.0 / 3, 0.5, 0.5, 8.0 / 3},
+  };
+  for (const statistics_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto set = make_set({{{1}, 1}, {{-1}, -1}, {{2}, 1}});
+    parameter_set p;
+    p.is_pattern = 1;
+    p.scale_y = 0;
+    p.loo_estim = c.loo;
+    kernel_dot k;
+    k.init(p.kernel_cache, set.get());
+    svm_pattern m;
+    m.init(&k, p);
+    // The model predicts from the set's multipliers, the state from its copy.
+    set->set_alpha(0, 0.5);
+    set->set_alpha(1, -0.5);
+    m.bind_set(set.get());
+    decomposition_state& st = m.state();
+    st.Cneg = st.Cpos = 0.5;
+    st.is_zero = 1e-10;
+    st.sum = {1, -1, 2};
+    st.convergence_epsilon = 0.5 * p.convergence_epsilon;
+    set->set_b(0);
+    const training_statistics s =
+        compute_statistics(m.model(), st, variable_blocks(nullptr, 3, 1), {1, -1, 1});
+    const svm_result& r = s.result;
+    EXPECT_EQ(r.loss, 0);
+    EXPECT_EQ(r.accuracy, 1);
+    EXPECT_DOUBLE_EQ(r.MAE, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(r.MSE, 1.0 / 3);
+    EXPECT_EQ(r.VCdim, 2);
+    EXPECT_EQ(r.number_svs, 2);
+    EXPECT_EQ(r.number_bsv, 2);
+    EXPECT_DOUBLE_EQ(r.pred_accuracy, c.pred_accuracy);
+    EXPECT_DOUBLE_EQ(r.pred_precision, c.pred_precision);
+    EXPECT_DOUBLE_EQ(r.pred_recall, c.pred_recall);
+    EXPECT_DOUBLE_EQ(r.pred_loss, c.pred_loss);
+    EXPECT_EQ(s.over_count, 1);
+    EXPECT_EQ(s.min_alpha, -0.5);
+    EXPECT_EQ(s.max_alpha, 0.5);
+    EXPECT_EQ(s.w_norm, 1);
+    EXPECT_EQ(s.max_x, 1);
+    EXPECT_EQ(s.true_pos, 2);
+    EXPECT_EQ(s.true_neg, 1);
+    EXPECT_TRUE(s.within_requested);
+    EXPECT_EQ(s.loo, c.loo != 0);
+  }
+}
+
+// The leave-one-out shift follows the side it is given: x = 1, -1 (targets
+// 1, -1), alpha = 0.25, 0, so p = 0.25, -0.25, R^2 = 2 and the radius of #0
+// is 0.25 (2 + 2) = 1. On the positive side it moves down to -0.75 and
+// loses 1.75, on the negative side up to 1.25 and loses 0.25; over two
+// examples.
+TEST(StatisticsOverModel, LeaveOneOutShiftFollowsTheGivenSide) {
+  auto set = make_set({{{1}, 1}, {{-1}, -1}});
+  parameter_set p;
+  p.scale_y = 0;
+  p.loo_estim = 1;
+  p.epsilon_pos = p.epsilon_neg = 0;
+  kernel_dot k;
+  k.init(p.kernel_cache, set.get());
+  svm_regression m;
+  m.init(&k, p);
+  set->set_alpha(0, 0.25);
+  m.bind_set(set.get());
+  decomposition_state& st = m.state();
+  st.Cneg = st.Cpos = 1;
+  st.is_zero = 1e-10;
+  st.epsilon_pos = st.epsilon_neg = 0;
+  st.sum = {0.25, -0.25};
+  set->set_b(0);
+  const variable_blocks blocks(nullptr, 2, 1);
+  EXPECT_DOUBLE_EQ(compute_statistics(m.model(), st, blocks, {1, 1}).result.pred_loss, 1.75 / 2);
+  EXPECT_DOUBLE_EQ(compute_statistics(m.model(), st, blocks, {-1, 1}).result.pred_loss, 0.25 / 2);
+}
+
+// The model predicts from whatever its machine is bound to now: made
+// before any binding, it follows each init and bind_set. Under the dot
+// kernel f(x) = b + sum_i alpha_i x_i x.
+TEST(ModelBinding, PredictionsFollowTheMachinesLatestBinding) {
+  auto first = make_set({{{1}, 1}, {{-1}, -1}});
+  auto second = make_set({{{2}, 1}, {{3}, -1}, {{-4}, 1}});
+  first->set_alpha(0, 0.5);
+  first->set_b(0.25);
+  second->set_alpha(1, -0.5);
+  second->set_alpha(2, 0.25);
+  second->set_b(-1);
+  parameter_set p;
+  p.scale_y = 0;
+  kernel_dot k1, k2;
+  k1.init(p.kernel_cache, first.get());
+  k2.init(p.kernel_cache, second.get());
+  svm_pattern m;
+  auto probe = make_set({{{2}, 1}});
+  m.init(&k1, p);
+  m.bind_set(first.get());
+  EXPECT_DOUBLE_EQ(m.predict(probe->get_example(0)), 0.25 + 0.5 * 1 * 2);
+  m.init(&k2, p);
+  m.bind_set(second.get());
+  EXPECT_DOUBLE_EQ(m.predict(probe->get_example(0)), -1 - 0.5 * 3 * 2 + 0.25 * -4 * 2);
+  EXPECT_DOUBLE_EQ(m.model().predict(2), -1 - 0.5 * 3 * -4 + 0.25 * -4 * -4);
 }
 
 TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {

@@ -8,7 +8,10 @@
 #include "kernels/kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
-#include "trainer/svm.h"
+#include "trainer/error_tally.h"
+#include "trainer/row_batch.h"
+#include "trainer/svm_model.h"
+#include "trainer/variable_blocks.h"
 
 namespace marlin {
 
@@ -62,27 +65,26 @@ void take_terms(const example_set& set, int total, std::vector<int>& terms) {
 
 }  // namespace
 
-double svm::predict(svm_example x) {
-  take_terms(*examples, examples_total, predict_terms);
-  predict_values.resize(examples_total);
+double svm_model::predict(svm_example x) {
+  take_terms(*examples, terms_total, predict_terms);
+  predict_values.resize(terms_total);
   kernel_values->values_against(*examples, x, predict_terms, predict_values.data());
   double s = 0;
   for (const int i : predict_terms) s += examples->get_alpha(i) * predict_values[i];
   return prediction_from_sum(s);
 }
 
-double svm::prediction_from_sum(double s) {
+double svm_model::prediction_from_sum(double s) const {
   double result = examples->unscale_y(examples->get_b() + s);
   if (parameters->use_min_prediction && result < parameters->min_prediction)
     result = parameters->min_prediction;
   return result;
 }
 
-double svm::predict(int i) { return predict(examples->get_example(i)); }
+double svm_model::predict(int i) { return predict(examples->get_example(i)); }
 
-void svm::predict(example_set* to_predict) {
-  test_set = to_predict;
-  take_terms(*examples, examples_total, predict_terms);
+void svm_model::predict(example_set* to_predict) {
+  take_terms(*examples, terms_total, predict_terms);
   std::vector<double> sums;
   const auto alpha = [this](int i) { return examples->get_alpha(i); };
   if (parallel_sums(*kernel, *examples, predict_terms, alpha, *to_predict, sums)) {
@@ -93,13 +95,42 @@ void svm::predict(example_set* to_predict) {
   }
   to_predict->set_has_y();
   to_predict->set_b(examples->get_b());
-  trace(3, "Prediction generated");
 }
 
-double svm::loss(double prediction, double target) {
+// Multiplier by multiplier, each adding its term to every example's sum:
+// the sums receive their terms in the same order as in predict, and the
+// values of one multiplier are one row of the kernel's store.
+// The sums are taken in blocks of examples side by side, each in that order.
+std::vector<double> svm_model::predict_training_set(const variable_blocks& blocks) const {
+  const int n = terms_total;
+  std::vector<double> sums(n, 0.0);
+  row_batch batch(n);
+  const auto add_batch = [&] {
+    batch.compute(*kernel_values, *examples, n);
+    blocks.run([&](int, int from, int until) {
+      for (int r = 0; r < batch.size(); ++r) {
+        const double a = examples->get_alpha(batch.example(r));
+        const double* values = batch.values(r);
+        for (int i = from; i < until; ++i) sums[i] += a * values[i];
+      }
+    });
+    batch.clear();
+  };
+  for (int j = 0; j < n; ++j) {
+    if (examples->get_alpha(j) == 0) continue;
+    batch.add(j, 0);
+    if (batch.full()) add_batch();
+  }
+  add_batch();
+  std::vector<double> predictions(n);
+  for (int i = 0; i < n; ++i) predictions[i] = prediction_from_sum(sums[i]);
+  return predictions;
+}
+
+double svm_model::loss(double prediction, double target) const {
   const parameter_set& p = *parameters;
   double e = prediction - target;
-  if (is_pattern && ((prediction > 0 && target > 0) || (prediction <= 0 && target <= 0))) e = 0;
+  if (p.is_pattern && ((prediction > 0 && target > 0) || (prediction <= 0 && target <= 0))) e = 0;
   if (e > p.epsilon_pos) {
     const double d = e - p.epsilon_pos;
     return p.quadraticLoss_pos ? costs.Lpos * d * d : costs.Lpos * d;
@@ -111,49 +142,10 @@ double svm::loss(double prediction, double target) {
   return 0;
 }
 
-void svm::error_tally::add(svm& machine, double p, double t) {
-  const parameter_set& params = *machine.parameters;
-  const double l = machine.loss(p, t);
-  const double diff = t - p;
-  loss += l;
-  absolute += diff < 0 ? -diff : diff;
-  squared += diff * diff;
-  if (p - params.epsilon_pos > t) {
-    over += l;
-    ++over_count;
-  } else if (p + params.epsilon_neg < t) {
-    under += l;
-    ++under_count;
-  }
-  if (t > 0) {
-    ++positives;
-    if (p > 0) ++true_pos;
-  } else {
-    ++negatives;
-    if (p <= 0) ++true_neg;
-  }
-}
-
-void svm::error_tally::fill(svm_result& r, int n, bool classifier) const {
-  r.loss = loss / n;
-  r.MAE = absolute / n;
-  r.MSE = squared / n;
-  r.loss_pos = over_count > 0 ? over / over_count : 0;
-  r.loss_neg = under_count > 0 ? under / under_count : 0;
-  if (classifier) {
-    r.accuracy = static_cast<double>(true_pos + true_neg) / (positives + negatives);
-    r.precision = static_cast<double>(true_pos) / (true_pos + negatives - true_neg);
-    r.recall = static_cast<double>(true_pos) / positives;
-  } else {
-    r.accuracy = r.precision = r.recall = -1;
-  }
-}
-
-svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
-  test_set = test_examples;
+svm_result svm_model::test(example_set* test_examples, int write_accuracy_file) {
   error_tally tally;
   const int n = test_examples->size();
-  take_terms(*examples, examples_total, predict_terms);
+  take_terms(*examples, terms_total, predict_terms);
   std::vector<double> sums;
   const auto alpha = [this](int i) { return examples->get_alpha(i); };
   const bool parallel = parallel_sums(*kernel, *examples, predict_terms, alpha, *test_examples, sums);
@@ -164,10 +156,10 @@ svm_result svm::test(example_set* test_examples, int write_accuracy_file) {
     tally.add(*this, p, t);
   }
   svm_result r;
-  tally.fill(r, n, is_pattern != 0);
+  tally.fill(r, n, parameters->is_pattern != 0);
   r.number_svs = 0;
   r.number_bsv = 0;
-  if (write_accuracy_file && is_pattern) {
+  if (write_accuracy_file && parameters->is_pattern) {
     char text[64];
     std::snprintf(text, sizeof text, "%f\n", r.accuracy);
     result_file file("accuracy.dat");
