@@ -46,13 +46,13 @@ template <dense_sum Sum>
 #define MARLIN_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 
-MARLIN_WIDE_CLONES void distance2_two_panels(const double* x, const double* p0, const double* p1,
-                                             int w, double out[8]) {
+MARLIN_WIDE_CLONES void distance2_two_panels(
+    const double* x, const double* p0, const double* p1, int w, double out[8]) {
   two_panels<dense_sum::distance2>(x, p0, p1, w, out);
 }
 
-MARLIN_WIDE_CLONES void dot_two_panels(const double* x, const double* p0, const double* p1, int w,
-                                       double out[8]) {
+MARLIN_WIDE_CLONES void dot_two_panels(
+    const double* x, const double* p0, const double* p1, int w, double out[8]) {
   two_panels<dense_sum::dot>(x, p0, p1, w, out);
 }
 

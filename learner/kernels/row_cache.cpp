@@ -1,13 +1,13 @@
 #include "kernels/row_cache.h"
 
+#include "common/console.h"
+#include "common/thread_pool.h"
+
 #include <algorithm>
 #include <climits>
 #include <iostream>
 #include <new>
 #include <utility>
-
-#include "common/console.h"
-#include "common/thread_pool.h"
 
 namespace marlin {
 

@@ -83,19 +83,19 @@ class row_cache {
   int next_stamp();
   void renumber_stamps();
 
-  int counter = 0;            // the last stamp handed out
-  int rows_count = 0;         // number of slots
-  std::int64_t budget = 0;    // bytes; 64 bits so that 2048 MB and more fit
-  int examples_size = 0;      // active examples
-  int full_size = 0;          // room of every row
+  int counter = 0;        // the last stamp handed out
+  int rows_count = 0;     // number of slots
+  std::int64_t budget = 0;  // bytes; 64 bits so that 2048 MB and more fit
+  int examples_size = 0;  // active examples
+  int full_size = 0;      // room of every row
   std::vector<double*> rows;  // one buffer per slot, in `block` or `checked`
   std::unique_ptr<double[]> block;
   // Buffers given out later: by check_cache, or for a slot without one.
   std::vector<std::unique_ptr<double[]>> checked;
-  std::vector<int> last_used;  // stamps, 0: no valid row
-  std::vector<int> index;      // rows_count + 1 example numbers
-  std::vector<int> filled;     // valid columns 0 .. filled - 1
-  int claimed = -1;            // slot being filled, or -1
+  std::vector<int> last_used;                   // stamps, 0: no valid row
+  std::vector<int> index;                       // rows_count + 1 example numbers
+  std::vector<int> filled;                      // valid columns 0 .. filled - 1
+  int claimed = -1;                             // slot being filled, or -1
 };
 
 }  // namespace marlin
