@@ -8,8 +8,7 @@
 #include "driver/parallel_steps.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
-#include "kernels/kernel.h"
-#include "kernels/kernel_copy.h"
+#include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_pattern.h"
@@ -68,7 +67,7 @@ int run_tests(input_state& state, svm& machine, bool report) {
 
 // The runner's and the workers' trainings: bind, train handing the costs
 // derived on to the parameter set, test.
-void bind_training(kernel& k, int cache_mb, svm& machine, const parameter_set& p, int verbosity,
+void bind_training(bound_kernel& k, int cache_mb, svm& machine, const parameter_set& p, int verbosity,
                    example_set& training) {
   k.init(cache_mb, &training);
   machine.init(&k, p);
@@ -88,10 +87,10 @@ svm_result train_keeping_costs(svm& machine, parameter_set& p, example_set& trai
 // the budget, a machine of the same kind and a copy of the parameters.
 class runner_worker : public fold_worker {
  public:
-  runner_worker(const parameter_set& p, std::unique_ptr<kernel> k, std::unique_ptr<svm> machine,
-                int cache_mb, int verbosity)
+  runner_worker(const parameter_set& p, const kernel& k, std::unique_ptr<svm> machine, int cache_mb,
+                int verbosity)
       : parameters_(p),
-        kernel_(std::move(k)),
+        kernel_(k.clone()),
         machine_(std::move(machine)),
         cache_mb_(cache_mb),
         verbosity_(verbosity) {}
@@ -102,8 +101,8 @@ class runner_worker : public fold_worker {
   // from the rows (10-fold CV of 5k on 5 workers: 426M values computed
   // with it, 363M without).
   void setup(example_set& training) override {
-    if (std::unique_ptr<kernel> fresh = copy_kernel(*kernel_)) kernel_ = std::move(fresh);
-    bind_training(*kernel_, cache_mb_, *machine_, parameters_, verbosity_, training);
+    bound_ = std::make_unique<bound_kernel>(*kernel_);
+    bind_training(*bound_, cache_mb_, *machine_, parameters_, verbosity_, training);
   }
   svm_result train(example_set& training) override {
     return train_keeping_costs(*machine_, parameters_, training);
@@ -115,6 +114,7 @@ class runner_worker : public fold_worker {
  private:
   parameter_set parameters_;
   std::unique_ptr<kernel> kernel_;
+  std::unique_ptr<bound_kernel> bound_;
   std::unique_ptr<svm> machine_;
   int cache_mb_;
   int verbosity_;
@@ -168,7 +168,7 @@ bool write_predictions(const std::string& name, example_set& predicted) {
 }
 
 experiment_runner::experiment_runner(input_state& state, svm& machine)
-    : state_(state), machine_(machine) {}
+    : state_(state), machine_(machine), kernel_(*state.the_kernel, state.pool) {}
 
 svm_result experiment_runner::run_training(const training_settings& settings) {
   verbosity_ = settings.verbosity;
@@ -179,7 +179,7 @@ svm_result experiment_runner::run_training(const training_settings& settings) {
 }
 
 void experiment_runner::setup(example_set& training) {
-  bind_training(*state_.the_kernel, state_.parameters->kernel_cache, machine_, *state_.parameters,
+  bind_training(kernel_, state_.parameters->kernel_cache, machine_, *state_.parameters,
                 verbosity_, training);
 }
 
@@ -189,14 +189,12 @@ svm_result experiment_runner::train(example_set& training) {
 
 svm_result experiment_runner::test(example_set& testing) { return machine_.test(&testing, 0); }
 
-thread_pool* experiment_runner::pool_for_steps() { return state_.the_kernel->cache().pool(); }
+thread_pool* experiment_runner::pool_for_steps() { return kernel_.cache().pool(); }
 
 std::unique_ptr<fold_worker> experiment_runner::make_worker(int cache_mb) {
-  std::unique_ptr<kernel> k = copy_kernel(*state_.the_kernel);
-  if (!k) return nullptr;
   std::unique_ptr<svm> machine = make_machine(*state_.parameters);
   if (!machine) return nullptr;
-  return std::make_unique<runner_worker>(*state_.parameters, std::move(k), std::move(machine),
+  return std::make_unique<runner_worker>(*state_.parameters, *state_.the_kernel, std::move(machine),
                                          cache_mb, verbosity_);
 }
 

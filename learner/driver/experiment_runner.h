@@ -7,6 +7,7 @@
 
 #include "driver/cross_validation.h"
 #include "driver/input_state.h"
+#include "kernels/bound_kernel.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
@@ -71,6 +72,8 @@ class experiment_runner : public fold_trainer {
  private:
   input_state& state_;
   svm& machine_;
+  // The run's kernel, bound to each set trained on.
+  bound_kernel kernel_;
   // Console detail of the trainings under way.
   int verbosity_ = 0;
   int unwritten_by_workers_ = 0;

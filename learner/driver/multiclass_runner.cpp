@@ -10,6 +10,7 @@
 #include "driver/experiment_runner.h"
 #include "driver/search_for_C.h"
 #include "examples/parse_number.h"
+#include "kernels/bound_kernel.h"
 #include "trainer/svm_multiclass.h"
 
 namespace marlin {
@@ -112,7 +113,8 @@ int run_multiclass_experiment(input_state& state, bool report) {
   const std::vector<double> classes = run_classes(training_set);
   if (p.scale == 1) training_set.scale(p.scale_y);
 
-  svm_multiclass machine(*state.the_kernel, p, classes, [&p] { return make_machine(p); });
+  bound_kernel k(*state.the_kernel, state.pool);
+  svm_multiclass machine(k, p, classes, [&p] { return make_machine(p); });
   multiclass_trainer trainer(machine);
   int folds = p.cross_validation;
   if (p.search_C == 'n') {

@@ -14,7 +14,7 @@
 
 namespace marlin {
 
-class kernel;
+class bound_kernel;
 class kernel_cache;
 class thread_pool;
 class variable_blocks;
@@ -106,7 +106,7 @@ class svm : protected decomposition_state {
   // Binds kernel (already init'ed on the training set) and parameters,
   // which the machine only reads and which must outlive it; must precede
   // every train. The console detail is the parameters' verbosity.
-  virtual void init(marlin::kernel* k, const parameter_set& p);
+  virtual void init(bound_kernel* k, const parameter_set& p);
   // Writes the multipliers into the set and sets its bias b.
   virtual void compute_bias();
   // Computes and prints the statistics of the trained set.
@@ -317,7 +317,7 @@ class svm : protected decomposition_state {
   smo_solver smo;                             // the sub-problem solver
   example_set* examples = nullptr;            // the training set of the run, not owned
   example_set* test_set = nullptr;            // the set being predicted, not owned
-  marlin::kernel* kernel = nullptr;                 // the kernel, not owned
+  bound_kernel* kernel = nullptr;             // the bound kernel, not owned
   kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
   const parameter_set* parameters = nullptr;  // the run's settings, not owned
   cost_settings costs;                        // the costs in effect

@@ -15,9 +15,8 @@
 #include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "examples/parse_number.h"
-#include "kernels/kernel.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
-#include "kernels/kernel_copy.h"
 #include "parameters/parameter_set.h"
 
 namespace marlin {
@@ -68,7 +67,7 @@ struct svm_multiclass::pair_machine {
   int fixed_vote = 0;
 };
 
-svm_multiclass::svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
+svm_multiclass::svm_multiclass(bound_kernel& k, const parameter_set& p, std::vector<double> classes,
                                machine_factory make)
     : the_kernel(k), parameters(p), labels(std::move(classes)), make_machine(std::move(make)) {}
 
@@ -94,7 +93,7 @@ const saved_pair* saved_start(const saved_classes& saved, double first, double s
 
 }  // namespace
 
-void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k,
+void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, bound_kernel& k,
                                 int cache_mb, const example_set& training, int verbosity) const {
   const double first = labels[pair.first], second = labels[pair.second];
   pair.set = std::make_unique<example_set>();
@@ -175,10 +174,9 @@ bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int v
   if (slots < 2) return false;
   // Together the slots' caches stay within the run's budget.
   const int share = parameters.kernel_cache / slots;
-  std::vector<std::unique_ptr<marlin::kernel>> kernels;
+  std::vector<std::unique_ptr<bound_kernel>> kernels;
   for (int s = 0; s < slots; ++s) {
-    kernels.push_back(copy_kernel(the_kernel));
-    if (!kernels.back()) return false;
+    kernels.push_back(std::make_unique<bound_kernel>(the_kernel.formula()));
     // A slot's pairs share examples: its memo keeps their values.
     kernels.back()->cache().expect_rebinding();
   }
@@ -192,7 +190,7 @@ bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int v
   for (int a = 0; a < k; ++a)
     for (int b = a + 1; b < k; ++b) classes_of.push_back({a, b});
 
-  const auto run_pair = [&](int q, marlin::kernel& kernel) {
+  const auto run_pair = [&](int q, bound_kernel& kernel) {
     pair_run& run = runs[static_cast<std::size_t>(q)];
     auto pair = std::make_unique<pair_machine>();
     pair->first = classes_of[static_cast<std::size_t>(q)].first;

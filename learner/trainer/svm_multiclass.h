@@ -13,7 +13,7 @@
 
 namespace marlin {
 
-class kernel;
+class bound_kernel;
 struct parameter_set;
 
 // The class labels of a set in the order they first appear; labels are
@@ -55,7 +55,7 @@ class svm_multiclass {
  public:
   using machine_factory = std::function<std::unique_ptr<svm>()>;
 
-  svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
+  svm_multiclass(bound_kernel& k, const parameter_set& p, std::vector<double> classes,
                  machine_factory make);
   svm_multiclass(const svm_multiclass&) = delete;
   svm_multiclass& operator=(const svm_multiclass&) = delete;
@@ -85,7 +85,7 @@ class svm_multiclass {
 
   // Trains one pair on `k` with a budget of cache_mb megabytes; reads the
   // training set only.
-  void train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k, int cache_mb,
+  void train_pair(pair_machine& pair, pair_report& report, bound_kernel& k, int cache_mb,
                   const example_set& training, int verbosity) const;
   // The pairs trained side by side on the run's threads, each slot on a
   // kernel copy with its share of "kernel_cache"; lines, result files and
@@ -102,7 +102,7 @@ class svm_multiclass {
   void print_statistics(const example_set& training, const confusion_table& table,
                         int distinct_svs) const;
 
-  marlin::kernel& the_kernel;
+  bound_kernel& the_kernel;
   const parameter_set& parameters;
   std::vector<double> labels;
   machine_factory make_machine;

@@ -12,7 +12,7 @@
 
 namespace marlin {
 
-void svm_nu_regression::init(marlin::kernel* k, const parameter_set& p) {
+void svm_nu_regression::init(bound_kernel* k, const parameter_set& p) {
   svm::init(k, p);
   lambda_nu = 0;
   sum_alpha_nu = 0;

@@ -43,7 +43,7 @@ class svm_nu_regression : public machine_scans<svm_nu_regression, svm>, protecte
   // "epsilon = " (or "epsilon+ = " / "epsilon- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(marlin::kernel* k, const parameter_set& p) override;
+  void init(bound_kernel* k, const parameter_set& p) override;
   // The svm bias replaced by the midpoint of the two sides' mean of
   // y_i - sum_i over the free variables, or by lambda_eq when a side has
   // none (see the .cpp).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "trainer/statistics_printer.h"
 #include "trainer/weight_file.h"
@@ -141,7 +142,7 @@ TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
 // recomputed from the multipliers the set carries after training.
 struct trained_line {
   std::unique_ptr<example_set> set;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   svm_pattern m;
   svm_result r;
@@ -284,7 +285,7 @@ TEST(Prediction, SetPredictionsAndMinimum) {
 
 TEST(Statistics, RegressionHasNoClassificationFigures) {
   auto set = make_set({{{0}, 0.1}, {{1}, 0.9}, {{2}, 2.2}, {{3}, 2.8}, {{4}, 4.1}});
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   p.scale_y = 0;
   p.C = 1;
