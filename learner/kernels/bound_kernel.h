@@ -35,6 +35,8 @@ class bound_kernel {
   const kernel& formula() const { return *own; }
 
   example_set* get_examples() const { return on.set(); }
+  // The bound set as the kernel's rows read it.
+  const bound_examples& binding() const { return on; }
   int get_dim() const { return own->get_dim(); }
 
   // The kernel's values, never kept ones.
