@@ -34,7 +34,7 @@ constexpr int min_step_cache_mb = 8;
 // the steps before it), and a step whose guess proves wrong is trained
 // again. Returns false, having done nothing, when the steps are to run
 // one after the other: one thread, one step, too small a budget, or a
-// kernel that cannot be copied.
+// trainer without workers.
 bool train_steps_side_by_side(const example_set& training_set, const parameter_set& p,
                               int verbosity, int folds, fold_trainer& trainer,
                               std::vector<step_result>& results);

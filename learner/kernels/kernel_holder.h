@@ -14,7 +14,8 @@ namespace marlin {
 class kernel_holder {
  public:
   kernel_holder() = default;
-  kernel_holder(std::unique_ptr<kernel> k) : held(std::move(k)) {}
+  template <class type>
+  kernel_holder(std::unique_ptr<type> k) : held(std::move(k)) {}
   kernel_holder(const kernel_holder& other) : held(other.held ? other.held->clone() : nullptr) {}
   kernel_holder(kernel_holder&&) noexcept = default;
   kernel_holder& operator=(const kernel_holder& other) {
