@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "examples/example_set.h"
-#include "kernels/kernel.h"
 #include "kernels/bound_kernel.h"
+#include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
 using namespace marlin;

@@ -16,8 +16,8 @@
 
 #include "common/thread_pool.h"
 #include "examples/example_set.h"
-#include "kernels/kernel.h"
 #include "kernels/bound_kernel.h"
+#include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
 using namespace marlin;

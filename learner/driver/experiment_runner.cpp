@@ -67,8 +67,8 @@ int run_tests(input_state& state, svm& machine, bool report) {
 
 // The runner's and the workers' trainings: bind, train handing the costs
 // derived on to the parameter set, test.
-void bind_training(bound_kernel& k, int cache_mb, svm& machine, const parameter_set& p, int verbosity,
-                   example_set& training) {
+void bind_training(bound_kernel& k, int cache_mb, svm& machine, const parameter_set& p,
+                   int verbosity, example_set& training) {
   k.init(cache_mb, &training);
   machine.init(&k, p);
   machine.set_verbosity(verbosity);
@@ -179,8 +179,8 @@ svm_result experiment_runner::run_training(const training_settings& settings) {
 }
 
 void experiment_runner::setup(example_set& training) {
-  bind_training(kernel_, state_.parameters->kernel_cache, machine_, *state_.parameters,
-                verbosity_, training);
+  bind_training(kernel_, state_.parameters->kernel_cache, machine_, *state_.parameters, verbosity_,
+                training);
 }
 
 svm_result experiment_runner::train(example_set& training) {

@@ -8,8 +8,8 @@
 
 #include "kernel_test_support.h"
 #include "kernels/kernel_aggregation.h"
-#include "kernels/kernel_holder.h"
 #include "kernels/kernel_dot.h"
+#include "kernels/kernel_holder.h"
 #include "kernels/kernel_lintransform.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_regularized.h"
@@ -219,13 +219,13 @@ TEST(CompositeKernels, BindingGivesPartsTheirRangeWidth) {
   // Binding changes the bound kernel's own copy only.
   EXPECT_EQ(dynamic_cast<const kernel_aggregation&>(*read).parts[0]->get_dim(), 0);
 
-  const auto lin = bound_copy(
-      *read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
+  const auto lin =
+      bound_copy(*read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
   lin->init(2, set.get());
   EXPECT_EQ(dynamic_cast<const kernel_lintransform&>(lin->formula()).sub->get_dim(), set_dim);
 
-  const auto reg = bound_copy(
-      *read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
+  const auto reg =
+      bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
   reg->init(2, set.get());
   EXPECT_EQ(dynamic_cast<const kernel_regularized&>(reg->formula()).inner->get_dim(), set_dim);
 }
@@ -252,7 +252,8 @@ TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
 
 TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
   auto set = make_sparse_set(samples, set_dim);
-  const auto k = bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n"));
+  const auto k =
+      bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n"));
   k->init(1, set.get());
   const std::vector<double>& norms = k->binding().per_example();
   ASSERT_EQ(norms.size(), samples.size());
@@ -276,8 +277,7 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
 
 TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
   auto set = make_sparse_set(samples, set_dim);
-  const auto k =
-      bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n"));
+  const auto k = bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n"));
   // Radial values are 1 on the diagonal: work with a scaled inner kernel.
   const auto scaled = bound_copy(*read_kernel(
       "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n"));

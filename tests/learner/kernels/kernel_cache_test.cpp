@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +19,9 @@ struct row_cache_probe {
   static row_cache& rows_of(bound_kernel& k) { return k.cache().rows; }
   static void set_budget(bound_kernel& k, std::int64_t bytes) { rows_of(k).set_budget(bytes); }
   static void set_index(bound_kernel& k, int slot, int value) { rows_of(k).index[slot] = value; }
-  static void set_last_used(bound_kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
+  static void set_last_used(bound_kernel& k, int slot, int value) {
+    rows_of(k).last_used[slot] = value;
+  }
   static void set_counter(bound_kernel& k, int value) { rows_of(k).counter = value; }
   static void set_filled(bound_kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
   static void drop_buffer(bound_kernel& k, int slot) { rows_of(k).rows[slot] = nullptr; }
@@ -67,7 +69,8 @@ std::vector<int> slot_indices(const bound_kernel& k) {
 
 // Every valid slot holds the true kernel values of its example in its
 // filled columns.
-void expect_valid_rows_correct(const bound_kernel& k, const example_set& set, const std::string& where) {
+void expect_valid_rows_correct(const bound_kernel& k, const example_set& set,
+                               const std::string& where) {
   for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
     if (k.cache().slots().slot_last_used(s) == 0) continue;
     const int i = k.cache().slots().slot_index(s);

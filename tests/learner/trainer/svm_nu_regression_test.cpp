@@ -58,8 +58,9 @@ struct bound_machine {
 // violation.
 // Under quadratic loss the gradient of a side also carries alpha_i times its
 // diagonal term (diagonal_pos for alpha < 0, diagonal_neg for alpha > 0).
-double nu_regression_violation(example_set& set, bound_kernel& k, double Cpos, double Cneg, double b,
-                               double e, double diagonal_pos = 0, double diagonal_neg = 0) {
+double nu_regression_violation(example_set& set, bound_kernel& k, double Cpos, double Cneg,
+                               double b, double e, double diagonal_pos = 0,
+                               double diagonal_neg = 0) {
   const int n = set.size();
   const double z = 1e-9;
   double worst = 0;
