@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   std::istringstream definition("\ntype radial\ngamma 0.02\n");
   kernel_container container;
   definition >> container;
-  std::unique_ptr<kernel> radial = container.take_kernel();
+  const auto radial = std::make_unique<bound_kernel>(*container.get_kernel());
   radial->init(0, &set);
 
   std::vector<double> a(examples), b(examples);

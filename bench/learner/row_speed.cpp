@@ -16,6 +16,7 @@
 
 #include "common/thread_pool.h"
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   std::istringstream def("type " + type + (type == "radial" ? "\ngamma 0.02\n" : "\n"));
   kernel_container container;
   def >> container;
-  kernel& k = *container.get_kernel();
+  bound_kernel k(*container.get_kernel());
   k.init(1, &set);
   std::vector<int> js(n);
   std::iota(js.begin(), js.end(), 0);

@@ -18,6 +18,7 @@
 #include "common/random.h"
 #include "common/thread_pool.h"
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm_pattern.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     p.C = 1;
     p.working_set_size = 10;
     p.verbosity = 0;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     k.init(200, &set);
     svm_pattern m;
     m.init(&k, p);

@@ -37,10 +37,9 @@ int run(const command_line& command) {
   if (status != 0) return status;
   // Made once for the run; with one thread it starts none.
   thread_pool pool(command.threads);
-  state.the_kernel->cache().set_pool(&pool);
+  state.pool = &pool;
   status = run_guarded(state, command.mode == run_mode::report);
-  // The experiment may have freed the kernel already.
-  if (state.the_kernel) state.the_kernel->cache().set_pool(nullptr);
+  state.pool = nullptr;
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
 #include "trainer/trained_machine.h"
 
@@ -81,9 +82,10 @@ int run_experiment(input_state& state, bool report) {
     console() << problem << std::endl;
     return 1;
   }
+  // The run's kernel, bound to each set trained on, with the run's threads.
+  bound_kernel k(*state.the_kernel, state.pool);
   // Made before scaling: a multi-class machine takes the classes as read.
-  std::unique_ptr<trained_machine> machine =
-      make_trained_machine(p, *state.the_kernel, training_set);
+  std::unique_ptr<trained_machine> machine = make_trained_machine(p, k, training_set);
   if (!machine) return 1;
   if (p.scale == 1) training_set.scale(p.scale_y);
 

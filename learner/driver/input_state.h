@@ -10,6 +10,8 @@
 
 namespace marlin {
 
+class thread_pool;
+
 // Everything the input sections produced, owned for the whole run.
 struct input_state {
   std::unique_ptr<parameter_set> parameters;  // null until read or defaulted
@@ -19,6 +21,8 @@ struct input_state {
   std::unique_ptr<example_set> training_set;  // the first set read
   // Newest first: the set read last is tested first.
   std::vector<std::unique_ptr<example_set>> test_sets;
+  // The run's threads (none: one thread), for the kernels bound to its sets.
+  thread_pool* pool = nullptr;
 };
 
 }  // namespace marlin

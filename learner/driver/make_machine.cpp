@@ -22,7 +22,7 @@ std::unique_ptr<svm> make_machine(const parameter_set& p) {
   return std::make_unique<svm_regression>();
 }
 
-std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, kernel& k,
+std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, bound_kernel& k,
                                                       const example_set& training_set) {
   const machine_factory machines = [&p] { return make_machine(p); };
   if (!make_machine(p)) return nullptr;

@@ -6,7 +6,7 @@
 namespace marlin {
 
 class example_set;
-class kernel;
+class bound_kernel;
 class svm;
 class trained_machine;
 struct parameter_set;
@@ -19,7 +19,7 @@ std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 // training set as it stands (run_classes), else the binary machine of
 // make_machine with the budget "kernel_cache". Both train on `k` with the
 // parameters, which must outlive the machine; null when none can be made.
-std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters, kernel& k,
+std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters, bound_kernel& k,
                                                       const example_set& training_set);
 
 }  // namespace marlin

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/exceptions.h"
+#include "kernels/bound_examples.h"
 #include "kernels/sparse_walk.h"
 
 namespace marlin {
@@ -77,9 +78,7 @@ double distance2(const svm_example& x, const svm_example& y) {
   return sum;
 }
 
-kernel::kernel() = default;
-
-kernel::~kernel() = default;
+std::unique_ptr<kernel> kernel::clone() const { return std::unique_ptr<kernel>(new kernel(*this)); }
 
 void kernel::input(std::istream&) {
   throw read_exception("ERROR: Attempt to read in abstract kernel.");
@@ -87,36 +86,26 @@ void kernel::input(std::istream&) {
 
 void kernel::output(std::ostream& out) const { out << "Abstract kernel" << std::endl; }
 
-void kernel::init(int kernel_cache_mb, example_set* set) {
-  examples = set;
-  dim = set ? set->dim() : 0;
-  dense.reset();
-  value_cache.bind(set, kernel_cache_mb);
-}
+std::vector<double> kernel::per_example(const example_set&) const { return {}; }
 
 double kernel::calc(const svm_example& x, const svm_example& y) const { return dot_product(x, y); }
 
-double kernel::calculate_K(int i, int j) const {
-  return calc(examples->get_example(i), examples->get_example(j));
-}
-
-void kernel::compute_row(int i, double* row) const {
-  const svm_example x = examples->get_example(i);
-  const int n = row_length();
+void kernel::compute_row(const bound_examples& on, int i, int n, double* row) const {
+  const example_set& set = *on.set();
+  const svm_example x = set.get_example(i);
   for (int j = 0; j < n; ++j) {
-    if (j + prefetch_distance < n)
-      prefetch_attributes(examples->get_example(j + prefetch_distance));
-    row[j] = calc(x, examples->get_example(j));
+    if (j + prefetch_distance < n) prefetch_attributes(set.get_example(j + prefetch_distance));
+    row[j] = calc(x, set.get_example(j));
   }
 }
 
-void kernel::row_by_calc_many(int i, double* row) const {
-  const int n = row_length();
-  calc_many(examples->get_example(i), *examples, value_cache.positions_to(n), n, row);
+void kernel::row_by_calc_many(const bound_examples& on, int i, int n, double* row) const {
+  const example_set& set = *on.set();
+  calc_many(set.get_example(i), set, on.positions_to(n), n, row, on.dense());
 }
 
 void kernel::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                       double* out) const {
+                       double* out, dense_rows&) const {
   for (int m = 0; m < count; ++m) {
     if (m + prefetch_distance < count)
       prefetch_attributes(set.get_example(js[m + prefetch_distance]));
@@ -125,8 +114,9 @@ void kernel::calc_many(const svm_example& x, const example_set& set, const int* 
 }
 
 void kernel::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
-                       int count, const int* first, double* const* outs) const {
-  for (int r = 0; r < nx; ++r) calc_many(xs[r], set, js + first[r], count - first[r], outs[r]);
+                       int count, const int* first, double* const* outs, dense_rows& dense) const {
+  for (int r = 0; r < nx; ++r)
+    calc_many(xs[r], set, js + first[r], count - first[r], outs[r], dense);
 }
 
 std::ostream& operator<<(std::ostream& out, const kernel& k) {

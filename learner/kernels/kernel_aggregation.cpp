@@ -35,7 +35,7 @@ class cut_level {
 kernel_aggregation::~kernel_aggregation() = default;
 
 bool kernel_aggregation::rows_in_parallel() const {
-  for (const std::unique_ptr<kernel>& p : parts)
+  for (const kernel_holder& p : parts)
     if (p && !p->rows_in_parallel()) return false;
   return true;
 }
@@ -100,10 +100,10 @@ void kernel_aggregation::write_definition(std::ostream& out, const std::string& 
 
 void kernel_aggregation::output(std::ostream& out) const { write_definition(out, "aggregation"); }
 
-void kernel_aggregation::init(int kernel_cache_mb, example_set* set) {
-  kernel::init(kernel_cache_mb, set);
+void kernel_aggregation::set_dimension(int d) {
+  kernel::set_dimension(d);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    parts[i]->init(0, set);
+    parts[i]->set_dimension(d);
     parts[i]->set_dim(end[i] - start[i]);
   }
 }

@@ -6,23 +6,25 @@
 #include <vector>
 
 #include "kernels/kernel.h"
+#include "kernels/kernel_holder.h"
 
 namespace marlin {
 
 // K(x, y) = sum_i K_i(x|range i, y|range i): part i sees the attributes
 // with start[i] <= index < end[i], renumbered from 0.
-class kernel_aggregation : public kernel {
+class kernel_aggregation : public cloneable_kernel<kernel_aggregation> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   ~kernel_aggregation() override;
-  void init(int kernel_cache_mb, example_set* set) override;
+  // Each part sees the width of its range (its parts the whole dimension).
+  void set_dimension(int d) override;
   double calc(const svm_example& x, const svm_example& y) const override;
   // The parts' inputs are cut into buffers of the calling thread.
   bool rows_in_parallel() const override;
 
   int number_parts = 0;
-  std::vector<std::unique_ptr<kernel>> parts;
+  std::vector<kernel_holder> parts;
   std::vector<int> start;
   std::vector<int> end;
 
@@ -37,7 +39,8 @@ class kernel_aggregation : public kernel {
 };
 
 // K(x, y) = prod_i K_i(x|range i, y|range i).
-class kernel_prod_aggregation : public kernel_aggregation {
+class kernel_prod_aggregation
+    : public cloneable_kernel<kernel_prod_aggregation, kernel_aggregation> {
  public:
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;

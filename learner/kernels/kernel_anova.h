@@ -7,7 +7,7 @@ namespace marlin {
 
 // K(x, y) = (sum_{k < dim} exp(-gamma (x_k - y_k)^2))^degree; each
 // coordinate stored in neither example adds exp(0) = 1.
-class kernel_anova : public kernel {
+class kernel_anova : public cloneable_kernel<kernel_anova> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;

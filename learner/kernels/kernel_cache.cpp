@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/thread_pool.h"
+#include "kernels/bound_examples.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_memo.h"
 
@@ -41,7 +42,7 @@ inline void count_values(long long) {}
 
 }  // namespace
 
-kernel_cache::kernel_cache(kernel& owner) : owner(owner) {}
+kernel_cache::kernel_cache(const kernel& formula, bound_examples& on) : formula(formula), on(on) {}
 
 // Out of line: the memo is complete only here.
 kernel_cache::~kernel_cache() = default;
@@ -55,7 +56,7 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
   const std::int64_t one_row = 8 * static_cast<std::int64_t>(n) + 12;
   if (budget.total < one_row) budget.total = one_row;
   const std::optional<value_key> key =
-      owner.has_symmetric_values() ? owner.kept_values_key() : std::nullopt;
+      formula.has_symmetric_values() ? formula.kept_values_key() : std::nullopt;
   // One training alone never asks for a value again that the rows lost, so
   // the memo starts with the second binding (folds, steps of a search).
   // With a memo the rows take the rest of the one budget.
@@ -76,7 +77,7 @@ void kernel_cache::forget_kept() {}
 
 kernel_memo* kernel_cache::usable_memo() const {
   if (!memo) return nullptr;
-  const std::optional<value_key> key = owner.kept_values_key();
+  const std::optional<value_key> key = formula.kept_values_key();
   return key && memo->same_key(*key) ? memo.get() : nullptr;
 }
 
@@ -86,7 +87,7 @@ bool kernel_cache::memo_keeps_all() const {
 }
 
 bool kernel_cache::reuses_values_for(const example_set& set) const {
-  return &set == bound && owner.has_symmetric_values();
+  return &set == bound && formula.has_symmetric_values();
 }
 
 const double* kernel_cache::get_row(int i) {
@@ -94,10 +95,10 @@ const double* kernel_cache::get_row(int i) {
   if (double* row = rows.hit(i, &filled)) {
     const int n = rows.get_examples_size();
     if (filled < n) {
-      if (owner.has_symmetric_values())
+      if (formula.has_symmetric_values())
         reuse_row_values(i, filled, n, row);
       else
-        owner.compute_row(i, row);
+        formula.compute_row(on, i, rows.get_examples_size(), row);
       count_values(n - filled);
       rows.extend(i, n);
     }
@@ -114,7 +115,7 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   // Rows claimed together must not evict one another, and a memo may hold
   // parts of them: then get_row takes them one by one.
   if (count < 2 || rows.get_rows_count() < 2 * count || usable_memo() ||
-      !owner.has_symmetric_values())
+      !formula.has_symmetric_values())
     return;
   const int n = rows.get_examples_size();
   pending.clear();
@@ -137,16 +138,8 @@ void kernel_cache::prepare_rows(const int* is, int count) {
   compute_pending(*bound, n);
 }
 
-const int* kernel_cache::positions_to(int to) const {
-  if (static_cast<int>(positions.size()) < to) {
-    positions.resize(to);
-    for (int j = 0; j < to; ++j) positions[j] = j;
-  }
-  return positions.data();
-}
-
 void kernel_cache::compute_pending(const example_set& set, int to) {
-  const int* columns = positions_to(to);
+  const int* columns = on.positions_to(to);
   const int batches = static_cast<int>((pending.size() + dense_batch - 1) / dense_batch);
   int lowest = to;
   long long values = 0;
@@ -182,7 +175,7 @@ void kernel_cache::compute_pending(const example_set& set, int to) {
       first[r] = std::min(until, std::max(from, pending[p + r].first)) - base;
       outs[r] = pending[p + r].out;
     }
-    owner.calc_rows(xs, nx, set, columns + base, until - base, first, outs);
+    formula.calc_rows(xs, nx, set, columns + base, until - base, first, outs, on.dense());
   };
   if (blocks > 1)
     threads->run(batches * blocks, task);
@@ -192,7 +185,7 @@ void kernel_cache::compute_pending(const example_set& set, int to) {
 }
 
 int kernel_cache::blocks_for(long long values, int columns) const {
-  if (!threads || threads->size() < 2 || !owner.rows_in_parallel()) return 1;
+  if (!threads || threads->size() < 2 || !formula.rows_in_parallel()) return 1;
   const long long by_values = values / min_block_values;
   const long long by_columns = columns / block_align;
   const long long most = 2LL * threads->size();
@@ -203,7 +196,7 @@ void kernel_cache::many_values(const svm_example& x, const example_set& set, con
                                int count, double* out) {
   const int blocks = blocks_for(count, count);
   if (blocks <= 1) {
-    owner.calc_many(x, set, js, count, out);
+    formula.calc_many(x, set, js, count, out, on.dense());
     return;
   }
   const auto edge = [&](int b) {
@@ -214,7 +207,7 @@ void kernel_cache::many_values(const svm_example& x, const example_set& set, con
   threads->run(blocks, [&](int b) {
     const int from = edge(b);
     const int until = edge(b + 1);
-    if (from < until) owner.calc_many(x, set, js + from, until - from, out);
+    if (from < until) formula.calc_many(x, set, js + from, until - from, out, on.dense());
   });
 }
 
@@ -250,22 +243,20 @@ void kernel_cache::rows_values(const example_set& set, const int* is, int count,
   }
 }
 
-bool kernel_cache::rows_match_values() const { return owner.has_symmetric_values(); }
+bool kernel_cache::rows_match_values() const { return formula.has_symmetric_values(); }
 
 void kernel_cache::set_examples_size(int n) { rows.set_examples_size(n); }
 
 void kernel_cache::swap(int i, int j) {
   if (memo) memo->swap(i, j);
   rows.swap(i, j);
-  owner.dense.swapped(i, j);
-  owner.examples_swapped(i, j);
+  on.swapped(i, j);
 }
 
 void kernel_cache::swap_all(const std::vector<std::pair<int, int>>& pairs) {
   for (const auto& [i, j] : pairs) {
     if (memo) memo->swap(i, j);
-    owner.dense.swapped(i, j);
-    owner.examples_swapped(i, j);
+    on.swapped(i, j);
   }
   rows.swap_all(pairs.data(), static_cast<int>(pairs.size()), threads);
 }
@@ -285,16 +276,16 @@ bool kernel_cache::anything_to_reuse(int i) const {
 void kernel_cache::fill_row(int i, double* row) {
   // With nothing to reuse, the kernel's own walk through the row is the
   // fastest way through it.
-  if (!owner.has_symmetric_values() || !anything_to_reuse(i)) {
+  if (!formula.has_symmetric_values() || !anything_to_reuse(i)) {
     const int n = rows.get_examples_size();
     // Rows of calc values may be computed in blocks (see many_values).
-    if (owner.has_symmetric_values() && blocks_for(n, n) > 1) {
-      many_values(bound->get_example(i), *bound, positions_to(n), n, row);
+    if (formula.has_symmetric_values() && blocks_for(n, n) > 1) {
+      many_values(bound->get_example(i), *bound, on.positions_to(n), n, row);
     } else {
-      owner.compute_row(i, row);
+      formula.compute_row(on, i, rows.get_examples_size(), row);
     }
     count_values(rows.get_examples_size());
-    if (kernel_memo* m = owner.has_symmetric_values() ? usable_memo() : nullptr)
+    if (kernel_memo* m = formula.has_symmetric_values() ? usable_memo() : nullptr)
       for (int j = 0; j < rows.get_examples_size(); ++j) m->put(i, j, row[j]);
     return;
   }
@@ -305,7 +296,7 @@ double kernel_cache::value(int i, int j) {
   kernel_memo* m = usable_memo();
   double v;
   if (m && m->get(i, j, &v)) return v;
-  v = owner.calculate_K(i, j);
+  v = formula.calc(bound->get_example(i), bound->get_example(j));
   count_values(1);
   if (m) m->put(i, j, v);
   return v;
@@ -395,8 +386,8 @@ void kernel_cache::reuse_row_values(int i, int from, int to, double* out) {
 
 void kernel_cache::values_against(const example_set& set, const svm_example& x,
                                   const std::vector<int>& js, double* out) {
-  if (!owner.has_symmetric_values()) {
-    for (const int j : js) out[j] = owner.calc(set.get_example(j), x);
+  if (!formula.has_symmetric_values()) {
+    for (const int j : js) out[j] = formula.calc(set.get_example(j), x);
     count_values(static_cast<long long>(js.size()));
     return;
   }

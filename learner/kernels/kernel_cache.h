@@ -11,13 +11,14 @@
 
 namespace marlin {
 
+class bound_examples;
 class kernel;
 class kernel_memo;
 class thread_pool;
 
 // The one store of kernel values: every value the trainer uses comes from
-// here. A kernel_cache belongs to one kernel and serves the set that kernel
-// is bound to. It holds
+// here. A kernel_cache belongs to one bound_kernel and serves the set that
+// bound kernel is bound to, computing with its kernel. It holds
 //   - the row slots (row_cache): rows of the active examples, kept at full
 //     length, so that shrinking loses no column and the
 //     reactivation and the statistics find the rows again;
@@ -40,7 +41,8 @@ class thread_pool;
 // otherwise the row slots take it all.
 class kernel_cache {
  public:
-  explicit kernel_cache(kernel& owner);
+  // Values of `formula` on the examples `on`.
+  kernel_cache(const kernel& formula, bound_examples& on);
   kernel_cache(const kernel_cache&) = delete;
   kernel_cache& operator=(const kernel_cache&) = delete;
   ~kernel_cache();
@@ -95,10 +97,6 @@ class kernel_cache {
   // by position, are not needed: the rows were never cut).
   void begin_reactivation(const double* alphas);
   void end_reactivation();
-  // The positions 0, 1, ..., to - 1, for kernels that compute a row
-  // through calc_many; valid until a longer stretch is asked for.
-  const int* positions_to(int to) const;
-
   // Nothing is kept per training beyond the rows; kept for the trainer.
   void forget_kept();
 
@@ -128,7 +126,8 @@ class kernel_cache {
   // row_values for kernels whose values stand in for one another.
   void reuse_row_values(int i, int from, int to, double* out);
 
-  kernel& owner;
+  const kernel& formula;
+  bound_examples& on;
   const example_set* bound = nullptr;
   byte_budget budget;
   row_cache rows;
@@ -151,8 +150,6 @@ class kernel_cache {
   // Scratch of the row look-ups.
   std::vector<char> have;
   std::vector<int> missing;
-  // 0, 1, 2, ...: the examples of a stretch of a row.
-  mutable std::vector<int> positions;
   // Rows waiting to be computed together: example, first column, buffer.
   struct pending_row {
     int i;

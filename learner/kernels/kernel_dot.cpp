@@ -29,42 +29,43 @@ double kernel_dot::calc(const svm_example& x, const svm_example& y) const {
 }
 
 void kernel_dot::calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                           double* out) const {
+                           double* out, dense_rows& dense) const {
   if (dense_values<dense_sum::dot>(
           dense, x, set, js, count, out, [](double s) { return s; },
           [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
     return;
-  kernel::calc_many(x, set, js, count, out);
+  kernel::calc_many(x, set, js, count, out, dense);
 }
 
 void kernel_dot::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
-                           int count, const int* first, double* const* outs) const {
+                           int count, const int* first, double* const* outs,
+                           dense_rows& dense) const {
   if (dense_rows_values<dense_sum::dot>(
           dense, xs, nx, set, js, count, first, outs, [](double s) { return s; },
           [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
     return;
-  kernel::calc_rows(xs, nx, set, js, count, first, outs);
+  kernel::calc_rows(xs, nx, set, js, count, first, outs, dense);
 }
 
 void kernel_lin_dot::calc_many(const svm_example& x, const example_set& set, const int* js,
-                               int count, double* out) const {
+                               int count, double* out, dense_rows& dense) const {
   const double a_ = a, b_ = b;
   if (dense_values<dense_sum::dot>(
           dense, x, set, js, count, out, [a_, b_](double s) { return s * a_ + b_; },
           [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
     return;
-  kernel::calc_many(x, set, js, count, out);
+  kernel::calc_many(x, set, js, count, out, dense);
 }
 
-void kernel_lin_dot::calc_rows(const svm_example* xs, int nx, const example_set& set,
-                               const int* js, int count, const int* first,
-                               double* const* outs) const {
+void kernel_lin_dot::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
+                               int count, const int* first, double* const* outs,
+                               dense_rows& dense) const {
   const double a_ = a, b_ = b;
   if (dense_rows_values<dense_sum::dot>(
           dense, xs, nx, set, js, count, first, outs, [a_, b_](double s) { return s * a_ + b_; },
           [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
     return;
-  kernel::calc_rows(xs, nx, set, js, count, first, outs);
+  kernel::calc_rows(xs, nx, set, js, count, first, outs, dense);
 }
 
 void kernel_lin_dot::input(std::istream& in) {

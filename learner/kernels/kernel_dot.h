@@ -6,31 +6,35 @@
 namespace marlin {
 
 // K(x, y) = x . y. Takes no parameters.
-class kernel_dot final : public kernel {
+class kernel_dot final : public cloneable_kernel<kernel_dot> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
   void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                 double* out) const override;
+                 double* out, dense_rows& dense) const override;
   void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
-                 const int* first, double* const* outs) const override;
-  void compute_row(int i, double* row) const override { row_by_calc_many(i, row); }
+                 const int* first, double* const* outs, dense_rows& dense) const override;
+  void compute_row(const bound_examples& on, int i, int n, double* row) const override {
+    row_by_calc_many(on, i, n, row);
+  }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{}; }
 };
 
 // K(x, y) = (x . y) * a + b.
-class kernel_lin_dot final : public kernel {
+class kernel_lin_dot final : public cloneable_kernel<kernel_lin_dot> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   double calc(const svm_example& x, const svm_example& y) const override;
   void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                 double* out) const override;
+                 double* out, dense_rows& dense) const override;
   void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
-                 const int* first, double* const* outs) const override;
-  void compute_row(int i, double* row) const override { row_by_calc_many(i, row); }
+                 const int* first, double* const* outs, dense_rows& dense) const override;
+  void compute_row(const bound_examples& on, int i, int n, double* row) const override {
+    row_by_calc_many(on, i, n, row);
+  }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{a, b}}; }
 

@@ -7,7 +7,7 @@ namespace marlin {
 
 // K(x, y) = sum_k lambda^k x_k y_k over the common coordinates (index k
 // from 0, so the first attribute has weight 1).
-class kernel_exponential : public kernel {
+class kernel_exponential : public cloneable_kernel<kernel_exponential> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;

@@ -44,9 +44,9 @@ void kernel_lintransform::output(std::ostream& out) const {
   }
 }
 
-void kernel_lintransform::init(int kernel_cache_mb, example_set* set) {
-  kernel::init(kernel_cache_mb, set);
-  if (sub) sub->init(0, set);
+void kernel_lintransform::set_dimension(int d) {
+  kernel::set_dimension(d);
+  if (sub) sub->set_dimension(d);
 }
 
 double kernel_lintransform::calc(const svm_example& x, const svm_example& y) const {

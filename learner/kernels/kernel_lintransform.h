@@ -4,20 +4,21 @@
 #include <memory>
 
 #include "kernels/kernel.h"
+#include "kernels/kernel_holder.h"
 
 namespace marlin {
 
 // K(x, y) = a * K_sub(x, y) + b, a >= 0.
-class kernel_lintransform : public kernel {
+class kernel_lintransform : public cloneable_kernel<kernel_lintransform> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
   ~kernel_lintransform() override;
-  void init(int kernel_cache_mb, example_set* set) override;
+  void set_dimension(int d) override;
   double calc(const svm_example& x, const svm_example& y) const override;
   bool rows_in_parallel() const override { return !sub || sub->rows_in_parallel(); }
 
-  std::unique_ptr<kernel> sub;
+  kernel_holder sub;
   double a = 1.0;
   double b = 0.0;
 };

@@ -6,7 +6,7 @@
 namespace marlin {
 
 // K(x, y) = tanh((x . y) * a + b).
-class kernel_neural : public kernel {
+class kernel_neural : public cloneable_kernel<kernel_neural> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;

@@ -7,7 +7,7 @@ namespace marlin {
 
 // K(x, y) = (x . y + 1)^degree, multiplied out factor by factor; 1 for a
 // degree of 0 or less.
-class kernel_polynomial final : public kernel {
+class kernel_polynomial final : public cloneable_kernel<kernel_polynomial> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;

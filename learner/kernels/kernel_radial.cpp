@@ -39,7 +39,7 @@ double kernel_radial::calc(const svm_example& x, const svm_example& y) const {
 }
 
 void kernel_radial::calc_many(const svm_example& x, const example_set& set, const int* js,
-                              int count, double* out) const {
+                              int count, double* out, dense_rows& dense) const {
   const double g = gamma;
   if (dense_values<dense_sum::distance2>(
           dense, x, set, js, count, out, [g](double s) { return std::exp(s * (-g)); },
@@ -49,14 +49,14 @@ void kernel_radial::calc_many(const svm_example& x, const example_set& set, cons
 }
 
 void kernel_radial::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
-                              int count, const int* first, double* const* outs) const {
+                              int count, const int* first, double* const* outs,
+                              dense_rows& dense) const {
   const double g = gamma;
   if (dense_rows_values<dense_sum::distance2>(
-          dense, xs, nx, set, js, count, first, outs,
-          [g](double s) { return std::exp(s * (-g)); },
+          dense, xs, nx, set, js, count, first, outs, [g](double s) { return std::exp(s * (-g)); },
           [&](const svm_example& a, const svm_example& b) { return calc(a, b); }))
     return;
-  kernel::calc_rows(xs, nx, set, js, count, first, outs);
+  kernel::calc_rows(xs, nx, set, js, count, first, outs, dense);
 }
 
 }  // namespace marlin

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <iostream>
 #include <string>
-#include <utility>
 
+#include "kernels/bound_examples.h"
 #include "kernels/nested_kernel.h"
 #include "kernels/parameter_lines.h"
 
@@ -42,21 +42,20 @@ void kernel_regularized::output(std::ostream& out) const {
   }
 }
 
-void kernel_regularized::init(int kernel_cache_mb, example_set* set) {
-  kernel::init(kernel_cache_mb, set);
-  norms.assign(static_cast<std::size_t>(row_length()), 0.0);
-  if (!inner) return;
-  inner->init(0, set);
-  for (int i = 0; i < row_length(); ++i) {
-    const svm_example x = set->get_example(i);
+void kernel_regularized::set_dimension(int d) {
+  kernel::set_dimension(d);
+  if (inner) inner->set_dimension(d);
+}
+
+std::vector<double> kernel_regularized::per_example(const example_set& set) const {
+  std::vector<double> norms(static_cast<std::size_t>(set.size()), 0.0);
+  if (!inner) return norms;
+  for (int i = 0; i < set.size(); ++i) {
+    const svm_example x = set.get_example(i);
     const double v = inner->calc(x, x);
     norms[i] = v > 0 ? std::sqrt(v) : 0;
   }
-}
-
-void kernel_regularized::examples_swapped(int i, int j) {
-  const int n = static_cast<int>(norms.size());
-  if (i >= 0 && j >= 0 && i < n && j < n) std::swap(norms[i], norms[j]);
+  return norms;
 }
 
 double kernel_regularized::calc(const svm_example& x, const svm_example& y) const {
@@ -68,18 +67,19 @@ double kernel_regularized::calc(const svm_example& x, const svm_example& y) cons
   return p > 0 ? inner->calc(x, y) / std::sqrt(p) : 0;
 }
 
-void kernel_regularized::compute_row(int i, double* row) const {
-  const int n = row_length();
+void kernel_regularized::compute_row(const bound_examples& on, int i, int n, double* row) const {
+  const std::vector<double>& norms = on.per_example();
   if (!inner || !(norms[i] > 0)) {
     for (int j = 0; j < n; ++j) row[j] = 0;
     return;
   }
-  const svm_example x = examples->get_example(i);
+  const example_set& examples = *on.set();
+  const svm_example x = examples.get_example(i);
   for (int j = 0; j < n; ++j) {
     if (j == i) {
       row[j] = 1.0;
     } else if (norms[j] > 0) {
-      row[j] = inner->calc(x, examples->get_example(j)) / (norms[i] * norms[j]);
+      row[j] = inner->calc(x, examples.get_example(j)) / (norms[i] * norms[j]);
     } else {
       row[j] = 0;
     }

@@ -9,7 +9,7 @@ namespace marlin {
 
 // A kernel with ten free parameters for experiments: K(x, y) = x . y. The
 // parameters are read and written but take no part in the value.
-class kernel_user : public kernel {
+class kernel_user : public cloneable_kernel<kernel_user> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;
@@ -22,7 +22,7 @@ class kernel_user : public kernel {
 
 // A kernel with two parameter arrays for experiments: K(x, y) = |x - y|^2.
 // The arrays are read and written but take no part in the value.
-class kernel_user2 : public kernel {
+class kernel_user2 : public cloneable_kernel<kernel_user2> {
  public:
   kernel_user2();
   void input(std::istream& in) override;

@@ -6,7 +6,7 @@
 namespace marlin {
 
 // K(x, y) = 0. Its definition lines are skipped silently.
-class kernel_zero : public kernel {
+class kernel_zero : public cloneable_kernel<kernel_zero> {
  public:
   void input(std::istream& in) override;
   void output(std::ostream& out) const override;

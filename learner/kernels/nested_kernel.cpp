@@ -12,7 +12,7 @@ namespace {
 // Each level of nesting is a level of recursion while reading and while
 // evaluating; a bound keeps hostile input from exhausting the stack.
 constexpr int max_nesting = 200;
-// Per thread: steps trained side by side copy their kernels.
+// Per thread: each reader counts its own levels.
 thread_local int nesting = 0;
 
 struct nesting_guard {

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "common/console.h"
-#include "kernels/kernel.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/svm.h"
@@ -11,7 +11,7 @@
 
 namespace marlin {
 
-binary_machine::binary_machine(kernel& k, int cache_mb, parameter_set& parameters,
+binary_machine::binary_machine(bound_kernel& k, int cache_mb, parameter_set& parameters,
                                machine_factory make)
     : kernel_(&k),
       cache_mb_(cache_mb),
@@ -19,7 +19,7 @@ binary_machine::binary_machine(kernel& k, int cache_mb, parameter_set& parameter
       make_(std::move(make)),
       machine_(make_()) {}
 
-binary_machine::binary_machine(std::unique_ptr<kernel> own, int cache_mb,
+binary_machine::binary_machine(std::unique_ptr<bound_kernel> own, int cache_mb,
                                parameter_set& parameters, machine_factory make)
     : binary_machine(*own, cache_mb, parameters, std::move(make)) {
   own_kernel_ = std::move(own);
@@ -34,10 +34,8 @@ void binary_machine::bind(example_set& training) {
   // from the rows (10-fold CV of 5k on 5 workers: 426M values computed
   // with it, 363M without).
   if (own_kernel_) {
-    if (std::unique_ptr<kernel> fresh = worker_kernel(*own_kernel_)) {
-      own_kernel_ = std::move(fresh);
-      kernel_ = own_kernel_.get();
-    }
+    own_kernel_ = worker_kernel(own_kernel_->formula());
+    kernel_ = own_kernel_.get();
   }
   kernel_->init(cache_mb_, &training);
   machine_->init(kernel_, parameters_);
@@ -87,10 +85,8 @@ thread_pool* binary_machine::steps_pool() const { return kernel_->cache().pool()
 
 std::unique_ptr<trained_machine> binary_machine::make_worker(parameter_set& parameters,
                                                              int cache_mb) {
-  std::unique_ptr<kernel> k = worker_kernel(*kernel_);
-  if (!k) return nullptr;
   std::unique_ptr<binary_machine> worker(
-      new binary_machine(std::move(k), cache_mb, parameters, make_));
+      new binary_machine(worker_kernel(kernel_->formula()), cache_mb, parameters, make_));
   if (!worker->machine_) return nullptr;
   worker->set_verbosity(verbosity_);
   return worker;

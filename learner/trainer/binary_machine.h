@@ -7,7 +7,7 @@
 
 namespace marlin {
 
-class kernel;
+class bound_kernel;
 
 // A classifier or regression machine (svm) as a trained_machine: bound to
 // its kernel with a budget of cache_mb megabytes, training with the
@@ -16,7 +16,7 @@ class kernel;
 // balance_cost), so that every later training starts from them.
 class binary_machine : public trained_machine {
  public:
-  binary_machine(kernel& k, int cache_mb, parameter_set& parameters, machine_factory make);
+  binary_machine(bound_kernel& k, int cache_mb, parameter_set& parameters, machine_factory make);
   ~binary_machine() override;
 
   void bind(example_set& training) override;
@@ -33,13 +33,13 @@ class binary_machine : public trained_machine {
   svm& machine() { return *machine_; }
 
  private:
-  // A worker's machine: on a kernel of its own, copied afresh for every
+  // A worker's machine: on a kernel of its own, bound afresh for every
   // binding.
-  binary_machine(std::unique_ptr<kernel> own, int cache_mb, parameter_set& parameters,
+  binary_machine(std::unique_ptr<bound_kernel> own, int cache_mb, parameter_set& parameters,
                  machine_factory make);
 
-  std::unique_ptr<kernel> own_kernel_;
-  kernel* kernel_;
+  std::unique_ptr<bound_kernel> own_kernel_;
+  bound_kernel* kernel_;
   int cache_mb_;
   parameter_set& parameters_;
   machine_factory make_;

@@ -4,7 +4,7 @@
 namespace marlin {
 
 class example_set;
-class kernel;
+class bound_kernel;
 class kernel_cache;
 struct parameter_set;
 
@@ -22,7 +22,7 @@ struct cost_settings {
 // trains over it and the model predicts from it.
 struct machine_binding {
   example_set* examples = nullptr;            // the training set of the run
-  marlin::kernel* kernel = nullptr;           // the kernel
+  bound_kernel* kernel = nullptr;             // the bound kernel
   kernel_cache* kernel_values = nullptr;      // the kernel's store, where every value comes from
   const parameter_set* parameters = nullptr;  // the run's settings
   cost_settings costs;                        // the costs in effect

@@ -5,7 +5,7 @@
 
 #include "common/clock.h"
 #include "common/console.h"
-#include "kernels/kernel.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/model_statistics.h"
@@ -31,7 +31,7 @@ svm::~svm() = default;
 
 void svm::print_special_statistics() {}
 
-void svm::init(marlin::kernel* k, const parameter_set& p) {
+void svm::init(bound_kernel* k, const parameter_set& p) {
   kernel = k;
   kernel_values = k ? &k->cache() : nullptr;
   parameters = &p;

@@ -33,7 +33,7 @@ class svm : public decomposition_solver {
   // Binds kernel (already init'ed on the training set) and parameters,
   // which the machine only reads and which must outlive it; must precede
   // every train. The console detail is the parameters' verbosity.
-  virtual void init(marlin::kernel* k, const parameter_set& p);
+  virtual void init(bound_kernel* k, const parameter_set& p);
   // Writes the multipliers into the set and sets its bias b.
   virtual void compute_bias();
   // Computes and prints the statistics of the trained set.

@@ -13,7 +13,7 @@
 
 namespace marlin {
 
-void svm_distribution::init(marlin::kernel* k, const parameter_set& p) {
+void svm_distribution::init(bound_kernel* k, const parameter_set& p) {
   svm::init(k, p);
   set_cost_factor(1);
   nu = p.nu;

@@ -23,7 +23,7 @@ class svm_distribution : public machine_scans<svm_distribution, svm> {
   // "margin = " rho and the share of free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(marlin::kernel* k, const parameter_set& p) override;
+  void init(bound_kernel* k, const parameter_set& p) override;
   // The statistics with the training bias, then b = -rho.
   svm_result print_statistics() override;
 

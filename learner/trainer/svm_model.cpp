@@ -5,7 +5,7 @@
 #include "common/console.h"
 #include "common/result_file.h"
 #include "common/thread_pool.h"
-#include "kernels/kernel.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/error_tally.h"
@@ -27,7 +27,7 @@ constexpr long long min_parallel_values = 1 << 15;
 // symmetric values, calc(example i, x) for the others), without the memo,
 // which only ever holds the same doubles. False when one thread would do.
 template <class Weight>
-bool parallel_sums(kernel& k, const example_set& train, const std::vector<int>& terms,
+bool parallel_sums(bound_kernel& k, const example_set& train, const std::vector<int>& terms,
                    Weight weight, const example_set& xs, std::vector<double>& sums) {
   thread_pool* pool = k.cache().pool();
   const int n = xs.size();

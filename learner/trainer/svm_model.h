@@ -59,7 +59,7 @@ class svm_model {
  private:
   // The binding's fields, followed as the machine binds anew.
   example_set* const& examples;
-  marlin::kernel* const& kernel;
+  bound_kernel* const& kernel;
   kernel_cache* const& kernel_values;
   const parameter_set* const& parameters;
   const cost_settings& costs;

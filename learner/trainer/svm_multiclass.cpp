@@ -11,7 +11,7 @@
 #include "common/random.h"
 #include "common/thread_pool.h"
 #include "examples/parse_number.h"
-#include "kernels/kernel.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
 #include "trainer/worker_kernel.h"
@@ -64,7 +64,7 @@ struct svm_multiclass::pair_machine {
   int fixed_vote = 0;
 };
 
-svm_multiclass::svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
+svm_multiclass::svm_multiclass(bound_kernel& k, const parameter_set& p, std::vector<double> classes,
                                machine_factory make)
     : the_kernel(k), parameters(p), labels(std::move(classes)), make_machine(std::move(make)) {}
 
@@ -137,7 +137,7 @@ std::vector<std::pair<int, int>> class_pairs(int classes) {
 
 }  // namespace
 
-void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k,
+void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, bound_kernel& k,
                                 int cache_mb, const example_set& training, int verbosity) const {
   const double first = labels[pair.first], second = labels[pair.second];
   const pair_members m = members_of(training, first, second);
@@ -168,7 +168,7 @@ void svm_multiclass::train_pair(pair_machine& pair, pair_report& report, marlin:
 }
 
 void svm_multiclass::train_pair_machine(pair_machine& pair, pair_report& report,
-                                        marlin::kernel& k, int cache_mb, int verbosity) const {
+                                        bound_kernel& k, int cache_mb, int verbosity) const {
   k.init(cache_mb, pair.set.get());
   pair.machine = make_machine();
   pair.machine->write_no_weight_file();
@@ -188,11 +188,10 @@ constexpr int min_pair_cache_mb = 8;
 
 }  // namespace
 
-std::vector<std::unique_ptr<marlin::kernel>> svm_multiclass::slot_kernels(int slots) const {
-  std::vector<std::unique_ptr<marlin::kernel>> kernels;
+std::vector<std::unique_ptr<bound_kernel>> svm_multiclass::slot_kernels(int slots) const {
+  std::vector<std::unique_ptr<bound_kernel>> kernels;
   for (int s = 0; s < slots; ++s) {
-    kernels.push_back(worker_kernel(the_kernel));
-    if (!kernels.back()) return {};
+    kernels.push_back(worker_kernel(the_kernel.formula()));
     // A slot's pairs share examples: its memo keeps their values.
     kernels.back()->cache().expect_rebinding();
   }
@@ -208,8 +207,7 @@ bool svm_multiclass::train_pairs_side_by_side(const example_set& training, int v
   if (slots < 2) return false;
   // Together the slots' caches stay within the run's budget.
   const int share = parameters.kernel_cache / slots;
-  const std::vector<std::unique_ptr<marlin::kernel>> kernels = slot_kernels(slots);
-  if (kernels.empty()) return false;
+  const std::vector<std::unique_ptr<bound_kernel>> kernels = slot_kernels(slots);
 
   std::vector<std::unique_ptr<pair_machine>> trained(static_cast<std::size_t>(count));
   std::vector<pair_report> reports(static_cast<std::size_t>(count));

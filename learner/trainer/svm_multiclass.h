@@ -13,7 +13,7 @@
 
 namespace marlin {
 
-class kernel;
+class bound_kernel;
 struct parameter_set;
 
 // The class labels of a set in the order they first appear; labels are
@@ -55,7 +55,7 @@ class svm_multiclass : public trained_machine {
  public:
   using machine_factory = marlin::machine_factory;
 
-  svm_multiclass(marlin::kernel& k, const parameter_set& p, std::vector<double> classes,
+  svm_multiclass(bound_kernel& k, const parameter_set& p, std::vector<double> classes,
                  machine_factory make);
   svm_multiclass(const svm_multiclass&) = delete;
   svm_multiclass& operator=(const svm_multiclass&) = delete;
@@ -95,10 +95,10 @@ class svm_multiclass : public trained_machine {
 
   // Trains one pair on `k` with a budget of cache_mb megabytes; reads the
   // training set only.
-  void train_pair(pair_machine& pair, pair_report& report, marlin::kernel& k, int cache_mb,
+  void train_pair(pair_machine& pair, pair_report& report, bound_kernel& k, int cache_mb,
                   const example_set& training, int verbosity) const;
   // The machine of a pair whose set holds both its classes.
-  void train_pair_machine(pair_machine& pair, pair_report& report, marlin::kernel& k,
+  void train_pair_machine(pair_machine& pair, pair_report& report, bound_kernel& k,
                           int cache_mb, int verbosity) const;
   // Every pair in pair order, side by side where they can be.
   void train_pairs(const example_set& training, int verbosity);
@@ -107,8 +107,8 @@ class svm_multiclass : public trained_machine {
   // the random sequence end as in sequence. False, having done nothing,
   // where they are to train one after the other.
   bool train_pairs_side_by_side(const example_set& training, int verbosity);
-  // One worker kernel per slot; none when the kernel cannot be copied.
-  std::vector<std::unique_ptr<marlin::kernel>> slot_kernels(int slots) const;
+  // One worker kernel per slot.
+  std::vector<std::unique_ptr<bound_kernel>> slot_kernels(int slots) const;
   // Leaves the pairs in training.classes(), where the writer finds them;
   // returns which training examples are a term of some pair.
   std::vector<char> save_pairs(example_set& training) const;
@@ -122,7 +122,7 @@ class svm_multiclass : public trained_machine {
   void print_statistics(const example_set& training, const confusion_table& table,
                         int distinct_svs) const;
 
-  marlin::kernel& the_kernel;
+  bound_kernel& the_kernel;
   const parameter_set& parameters;
   std::vector<double> labels;
   machine_factory make_machine;

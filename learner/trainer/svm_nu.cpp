@@ -11,7 +11,7 @@
 
 namespace marlin {
 
-void svm_nu::init(marlin::kernel* k, const parameter_set& p) {
+void svm_nu::init(bound_kernel* k, const parameter_set& p) {
   svm::init(k, p);
   lambda_nu = 0;
   sum_alpha_nu = 0;

@@ -41,7 +41,7 @@ class svm_nu : public svm, protected nu_state {
   void reset_shrinked() override;
   void project_to_constraint() override;
   void init_optimizer() override;
-  void init(marlin::kernel* k, const parameter_set& p) override;
+  void init(bound_kernel* k, const parameter_set& p) override;
   // The svm bias replaced by the midpoint of the two sides' mean of
   // y_i - sum_i over the free variables, or by lambda_eq when a side has
   // none (see the .cpp).

@@ -10,7 +10,7 @@
 
 namespace marlin {
 
-void svm_nu_pattern::init(marlin::kernel* k, const parameter_set& p) {
+void svm_nu_pattern::init(bound_kernel* k, const parameter_set& p) {
   svm_nu::init(k, p);
   set_cost_factor(1);
   nu_C = p.nu * costs.C;

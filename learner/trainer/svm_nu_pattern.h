@@ -17,7 +17,7 @@ class svm_nu_pattern : public machine_scans<svm_nu_pattern, svm_nu> {
   // "margin = " (or "margin+ = " / "margin- = ") from the free variables
   void print_special_statistics() override;
   void init_optimizer() override;
-  void init(marlin::kernel* k, const parameter_set& p) override;
+  void init(bound_kernel* k, const parameter_set& p) override;
 
   // The formulas (see machine_scans): the nu lambda with the class's
   // gradient and side.

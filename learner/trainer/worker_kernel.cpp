@@ -1,10 +1,11 @@
 #include "trainer/worker_kernel.h"
 
-#include "kernels/kernel.h"
-#include "kernels/kernel_copy.h"
+#include "kernels/bound_kernel.h"
 
 namespace marlin {
 
-std::unique_ptr<kernel> worker_kernel(const kernel& k) { return copy_kernel(k); }
+std::unique_ptr<bound_kernel> worker_kernel(const kernel& k) {
+  return std::make_unique<bound_kernel>(k);
+}
 
 }  // namespace marlin

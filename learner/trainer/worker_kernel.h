@@ -5,12 +5,12 @@
 
 namespace marlin {
 
+class bound_kernel;
 class kernel;
 
-// The kernel a worker trains on beside the run's own: the same values,
-// unbound, with a cache of its own and no pool. Null when the kernel
-// cannot be copied.
-std::unique_ptr<kernel> worker_kernel(const kernel& k);
+// The kernel a worker trains on beside the run's own: a copy of `k`,
+// unbound, with a cache of its own and no pool.
+std::unique_ptr<bound_kernel> worker_kernel(const kernel& k);
 
 }  // namespace marlin
 

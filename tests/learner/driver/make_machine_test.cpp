@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "learner/support/console_capture.h"
 #include "learner/support/example_sets.h"
@@ -85,7 +86,7 @@ TEST(MakeTrainedMachine, MulticlassGivesThePairMachineOverTheRunsClasses) {
     parameter_set p;
     p.is_multiclass = r.is_multiclass;
     p.is_pattern = r.is_pattern;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     console_capture console;
     const std::unique_ptr<trained_machine> m = make_trained_machine(p, k, *training);
     ASSERT_NE(m, nullptr);

@@ -8,8 +8,8 @@
 
 #include "kernel_test_support.h"
 #include "kernels/kernel_aggregation.h"
-#include "kernels/kernel_copy.h"
 #include "kernels/kernel_dot.h"
+#include "kernels/kernel_holder.h"
 #include "kernels/kernel_lintransform.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_regularized.h"
@@ -109,7 +109,7 @@ std::vector<composite_case> composite_cases() {
 TEST(CompositeKernels, ValuesMatchIndependentFormulas) {
   auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
-    auto k = read_kernel("\n" + c.body);
+    const auto k = bound_copy(*read_kernel("\n" + c.body));
     k->init(1, set.get());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       for (std::size_t j = 0; j < samples.size(); ++j) {
@@ -135,25 +135,52 @@ TEST(KernelCopy, ACopyComputesTheOriginalsValuesOnItsOwnCache) {
       "anova\ngamma 1.2345678912345\ndegree 3\n");
   const std::unique_ptr<example_set> set = make_sparse_set(samples, set_dim);
   for (const std::string& body : definitions) {
-    const std::unique_ptr<kernel> original = read_kernel(body);
-    const std::unique_ptr<kernel> copy = copy_kernel(*original);
-    ASSERT_TRUE(copy) << body;
-    EXPECT_EQ(written(*copy), written(*original)) << body;
-    original->init(1, set.get());
-    copy->init(1, set.get());
-    EXPECT_NE(&copy->cache(), &original->cache());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      for (std::size_t j = 0; j < samples.size(); ++j) {
-        const owned_example x(samples[i]), y(samples[j]);
-        EXPECT_TRUE(same_bits(copy->calc(x.ex, y.ex), original->calc(x.ex, y.ex)))
+    const kernel_holder read = read_kernel(body);
+    const kernel_holder copy = read;
+    ASSERT_NE(copy.get(), read.get()) << body;
+    EXPECT_EQ(typeid(*copy), typeid(*read)) << body;
+    EXPECT_EQ(written(*copy), written(*read)) << body;
+    bound_kernel original(*read), other(*copy);
+    original.init(1, set.get());
+    other.init(1, set.get());
+    for (int i = 0; i < set->size(); ++i) {
+      const double* mine = other.cache().get_row(i);
+      const double* theirs = original.cache().get_row(i);
+      EXPECT_NE(mine, theirs);
+      for (int j = 0; j < set->size(); ++j) {
+        EXPECT_TRUE(same_bits(mine[j], theirs[j])) << body << " at " << i << "," << j;
+        EXPECT_TRUE(same_bits(other.calculate_K(i, j), original.calculate_K(i, j)))
             << body << " at " << i << "," << j;
       }
     }
   }
 }
 
+// A composite's copy owns copies of its parts: changing them leaves the
+// original as it was. Kernels whose text would not read back (a part left
+// out) are copied as well.
+TEST(KernelCopy, ACompositeCopyHasPartsOfItsOwn) {
+  const kernel_holder read = read_kernel(
+      "type lintransform\na 2\n@kernel\ntype aggregation\nnumber_parts 1\nrange 1 3\n"
+      "@kernel\ntype radial\ngamma 0.5\n");
+  kernel_holder copy = read;
+  auto& sub = dynamic_cast<kernel_aggregation&>(*dynamic_cast<kernel_lintransform&>(*copy).sub);
+  dynamic_cast<kernel_radial&>(*sub.parts[0]).gamma = 4;
+  const auto& original_sub =
+      dynamic_cast<kernel_aggregation&>(*dynamic_cast<kernel_lintransform&>(*read).sub);
+  EXPECT_EQ(dynamic_cast<kernel_radial&>(*original_sub.parts[0]).gamma, 0.5);
+  EXPECT_NE(&*sub.parts[0], &*original_sub.parts[0]);
+
+  kernel_lintransform without_sub;
+  without_sub.b = 0.25;
+  const kernel_holder lone = without_sub.clone();
+  owned_example x(samples[0]);
+  EXPECT_EQ(lone->calc(x.ex, x.ex), 0.25);
+  EXPECT_EQ(written(*lone), written(without_sub));
+}
+
 TEST(CompositeKernels, ValuesBeforeInitGrowTheWorkBuffers) {
-  auto k = read_kernel("\ntype aggregation\n" + two_dot_parts);
+  const auto k = bound_copy(*read_kernel("\ntype aggregation\n" + two_dot_parts));
   owned_example x(samples[0]);
   owned_example y(samples[3]);
   const dense dx = to_dense(samples[0], set_dim);
@@ -164,7 +191,7 @@ TEST(CompositeKernels, ValuesBeforeInitGrowTheWorkBuffers) {
 TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
   auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : composite_cases()) {
-    auto k = read_kernel("\n" + c.body);
+    const auto k = bound_copy(*read_kernel("\n" + c.body));
     k->init(1, set.get());
     for (int i = 0; i < set->size(); ++i) {
       const double* row = k->cache().get_row(i);
@@ -175,32 +202,32 @@ TEST(CompositeKernels, RowsOfCompositesEqualTheirValues) {
   }
 }
 
-TEST(CompositeKernels, InitGivesPartsOneRowAndTheirRangeWidth) {
+TEST(CompositeKernels, BindingGivesPartsTheirRangeWidth) {
   auto set = make_sparse_set(samples, set_dim);
-  auto k = read_kernel(
+  const auto read = read_kernel(
       "\ntype aggregation\nnumber_parts 2\nrange 2 4\nrange 3 9\n@kernel\ntype dot\n@kernel\ntype "
       "dot\n");
-  k->init(4, set.get());
-  auto& agg = dynamic_cast<kernel_aggregation&>(*k);
+  bound_kernel k(*read);
+  k.init(4, set.get());
+  const auto& agg = dynamic_cast<const kernel_aggregation&>(k.formula());
   ASSERT_EQ(agg.parts.size(), 2u);
   EXPECT_EQ(agg.parts[0]->get_dim(), 3);
   EXPECT_EQ(agg.parts[1]->get_dim(), 7);
-  for (const auto& part : agg.parts) {
-    EXPECT_EQ(part->cache().slots().get_rows_count(), 1);
-    EXPECT_EQ(part->get_examples(), set.get());
-  }
-  EXPECT_EQ(k->cache().slots().get_rows_count(), set->size());
+  EXPECT_EQ(k.get_dim(), set_dim);
+  EXPECT_EQ(k.get_examples(), set.get());
+  EXPECT_EQ(k.cache().slots().get_rows_count(), set->size());
+  // Binding changes the bound kernel's own copy only.
+  EXPECT_EQ(dynamic_cast<const kernel_aggregation&>(*read).parts[0]->get_dim(), 0);
 
-  auto lin = read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
+  const auto lin =
+      bound_copy(*read_kernel("\ntype lintransform\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
   lin->init(2, set.get());
-  auto& sub = *dynamic_cast<kernel_lintransform&>(*lin).sub;
-  EXPECT_EQ(sub.cache().slots().get_rows_count(), 1);
-  EXPECT_EQ(sub.get_dim(), set_dim);
+  EXPECT_EQ(dynamic_cast<const kernel_lintransform&>(lin->formula()).sub->get_dim(), set_dim);
 
-  auto reg = read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n");
+  const auto reg =
+      bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype anova\ngamma 1\ndegree 1\n"));
   reg->init(2, set.get());
-  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->get_dim(), set_dim);
-  EXPECT_EQ(dynamic_cast<kernel_regularized&>(*reg).inner->cache().slots().get_rows_count(), 1);
+  EXPECT_EQ(dynamic_cast<const kernel_regularized&>(reg->formula()).inner->get_dim(), set_dim);
 }
 
 TEST(CompositeKernels, EmptyNestedSectionIsAPlainDotPart) {
@@ -225,20 +252,22 @@ TEST(CompositeKernels, ReadingStopsAtTheSectionAfterTheLastPart) {
 
 TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
   auto set = make_sparse_set(samples, set_dim);
-  auto k = read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n");
+  const auto k =
+      bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype polynomial\ndegree 3\n"));
   k->init(1, set.get());
-  auto& reg = dynamic_cast<kernel_regularized&>(*k);
+  const std::vector<double>& norms = k->binding().per_example();
+  ASSERT_EQ(norms.size(), samples.size());
   for (int i = 0; i < set->size(); ++i) {
     const svm_example x = set->get_example(i);
     EXPECT_EQ(
-        reg.norms[i],
+        norms[i],
         std::sqrt(std::pow(
             dense_dot(to_dense(samples[i], set_dim), to_dense(samples[i], set_dim), 0, 9) + 1, 3)));
     EXPECT_EQ(k->cache().get_row(i)[i], 1.0);
     expect_close(k->calc(x, x), 1.0, "self value");
   }
   // A dot inner kernel: the example without attributes has norm 0.
-  auto cosine = read_kernel("\ntype regularized\n@kernel\ntype dot\n");
+  const auto cosine = bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype dot\n"));
   cosine->init(1, set.get());
   const double* zero_row = cosine->cache().get_row(2);
   for (int j = 0; j < set->size(); ++j) EXPECT_EQ(zero_row[j], 0.0);
@@ -248,27 +277,26 @@ TEST(RegularizedKernel, DiagonalIsExactlyOneAndZeroNormsGiveZeroRows) {
 
 TEST(RegularizedKernel, SwapKeepsNormsAndRowsInStep) {
   auto set = make_sparse_set(samples, set_dim);
-  auto k = read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n");
-  auto& reg = dynamic_cast<kernel_regularized&>(*k);
+  const auto k = bound_copy(*read_kernel("\ntype regularized\n@kernel\ntype radial\ngamma 0.2\n"));
   // Radial values are 1 on the diagonal: work with a scaled inner kernel.
-  auto scaled = read_kernel(
-      "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n");
-  for (kernel* kp : {k.get(), scaled.get()}) {
+  const auto scaled = bound_copy(*read_kernel(
+      "\ntype reg\n@kernel\ntype lintransform\na 3\n@kernel\ntype polynomial\ndegree 2\n"));
+  for (bound_kernel* kp : {k.get(), scaled.get()}) {
     kp->init(1, set.get());
     for (int i = 0; i < set->size(); ++i) kp->cache().get_row(i);
   }
-  const std::vector<double> before = reg.norms;
+  const std::vector<double> before = k->binding().per_example();
   set->swap(0, 3);
   k->swap(0, 3);
   scaled->swap(0, 3);
-  EXPECT_EQ(reg.norms[0], before[3]);
-  EXPECT_EQ(reg.norms[3], before[0]);
-  auto& scaled_reg = dynamic_cast<kernel_regularized&>(*scaled);
+  EXPECT_EQ(k->binding().per_example()[0], before[3]);
+  EXPECT_EQ(k->binding().per_example()[3], before[0]);
+  const auto& scaled_reg = dynamic_cast<const kernel_regularized&>(scaled->formula());
   for (int i = 0; i < set->size(); ++i) {
     const svm_example x = set->get_example(i);
     const double v = scaled_reg.inner->calc(x, x);
-    EXPECT_EQ(scaled_reg.norms[i], v > 0 ? std::sqrt(v) : 0.0);
-    for (kernel* kp : {k.get(), scaled.get()}) {
+    EXPECT_EQ(scaled->binding().per_example()[i], v > 0 ? std::sqrt(v) : 0.0);
+    for (bound_kernel* kp : {k.get(), scaled.get()}) {
       const double* row = kp->cache().get_row(i);
       for (int j = 0; j < set->size(); ++j)
         expect_close(row[j], kp->calculate_K(i, j), "after swap");
@@ -328,7 +356,7 @@ TEST(CompositeKernels, DeepNestingIsRefused) {
   std::string moderate;
   for (int level = 0; level < 50; ++level) moderate += "type lintransform\nb 1\n@kernel\n";
   moderate += "type dot\n";
-  auto k = read_kernel("\n" + moderate);
+  const auto k = bound_copy(*read_kernel("\n" + moderate));
   owned_example x({{0, 2.0}});
   EXPECT_EQ(k->calc(x.ex, x.ex), 54.0);
 }
@@ -357,7 +385,7 @@ TEST(CompositeKernels, WritersProduceTheirLinesAndReadBack) {
        "type regularized\n@kernel\n# inner kernel of regularized kernel\ntype dot\n"},
   };
   for (const auto& c : cases) {
-    auto k = read_kernel("\n" + c.body);
+    const auto k = read_kernel("\n" + c.body);
     EXPECT_EQ(written(*k), c.text) << c.body;
     auto again = read_kernel("\n" + written(*k));
     EXPECT_EQ(written(*again), c.text) << "read back: " << c.body;
@@ -404,7 +432,7 @@ TEST(CompositeKernels, BlanksAreConsumedLikeEmptyLines) {
   owned_example x({{0, 5.0}, {1, 2.0}, {2, 3.0}});
   EXPECT_EQ(agg->calc(x.ex, x.ex), 2 * (4.0 + 9.0));
   EXPECT_EQ(lin->calc(x.ex, x.ex), 3 * 38.0);
-  EXPECT_NE(dynamic_cast<kernel_regularized&>(*reg).inner, nullptr);
+  EXPECT_NE(dynamic_cast<kernel_regularized&>(*reg).inner.get(), nullptr);
 }
 
 }  // namespace

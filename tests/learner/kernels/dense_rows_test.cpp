@@ -67,7 +67,7 @@ TEST_P(DenseRows, EveryValueIsCalcToTheBit) {
   for (const dense_case& c : cases) {
     SCOPED_TRACE(std::string(GetParam()) + ", " + c.name);
     auto set = make_sparse_set(random_rows(n, c.density, c.special, 7), dim);
-    std::unique_ptr<kernel> k = read_kernel(GetParam());
+    const auto k = bound_copy(*read_kernel(GetParam()));
     k->init(1, set.get());
     std::vector<int> all(n);
     std::iota(all.begin(), all.end(), 0);

@@ -117,7 +117,7 @@ void expect_close(double actual, double expected, const std::string& what) {
 TEST(ElementaryKernels, ValuesMatchDenseFormulasAfterInit) {
   auto set = make_sparse_set(samples, set_dim);
   for (const auto& c : formula_cases()) {
-    auto k = read_kernel("\n" + c.body);
+    auto k = bound_copy(*read_kernel("\n" + c.body));
     k->init(1, set.get());
     EXPECT_EQ(k->get_dim(), set_dim);
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -148,11 +148,11 @@ TEST(ElementaryKernels, ExactValuesWorkedByHand) {
   EXPECT_EQ(radial->calc(x.ex, x.ex), 1.0);
 
   auto fourier = read_kernel("\ntype fourier\nN 3\n");
-  fourier->init(0, set.get());
+  fourier->set_dimension(set->dim());
   EXPECT_EQ(fourier->calc(same_a.ex, same_b.ex), std::pow(3.0, set_dim));
 
   auto anova = read_kernel("\ntype anova\ngamma 5\ndegree 3\n");
-  anova->init(0, set.get());
+  anova->set_dimension(set->dim());
   EXPECT_EQ(anova->calc(empty.ex, empty.ex), 729.0);  // 9^3
 
   // x.x = 2.25 + 0.25 + 4 + 0.0625 = 6.5625

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,24 +16,38 @@ using namespace kernel_testing;
 
 // Reaches the private slot state to stage budgets and corrupt entries.
 struct row_cache_probe {
-  static row_cache& rows_of(kernel& k) { return k.cache().rows; }
-  static void set_budget(kernel& k, std::int64_t bytes) { rows_of(k).set_budget(bytes); }
-  static void set_index(kernel& k, int slot, int value) { rows_of(k).index[slot] = value; }
-  static void set_last_used(kernel& k, int slot, int value) { rows_of(k).last_used[slot] = value; }
-  static void set_counter(kernel& k, int value) { rows_of(k).counter = value; }
-  static void set_filled(kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
-  static void drop_buffer(kernel& k, int slot) { rows_of(k).rows[slot] = nullptr; }
+  static row_cache& rows_of(bound_kernel& k) { return k.cache().rows; }
+  static void set_budget(bound_kernel& k, std::int64_t bytes) { rows_of(k).set_budget(bytes); }
+  static void set_index(bound_kernel& k, int slot, int value) { rows_of(k).index[slot] = value; }
+  static void set_last_used(bound_kernel& k, int slot, int value) {
+    rows_of(k).last_used[slot] = value;
+  }
+  static void set_counter(bound_kernel& k, int value) { rows_of(k).counter = value; }
+  static void set_filled(bound_kernel& k, int slot, int value) { rows_of(k).filled[slot] = value; }
+  static void drop_buffer(bound_kernel& k, int slot) { rows_of(k).rows[slot] = nullptr; }
 };
 
 namespace {
 
-// The base kernel (dot product) counting how often a row is computed.
-struct counting_kernel : kernel {
-  mutable int rows_computed = 0;
-  void compute_row(int i, double* row) const override {
-    ++rows_computed;
-    kernel::compute_row(i, row);
+// The base kernel (dot product) counting how often a row is computed; its
+// copies share the count.
+struct counting_kernel : cloneable_kernel<counting_kernel> {
+  std::shared_ptr<int> rows = std::make_shared<int>(0);
+  void compute_row(const bound_examples& on, int i, int n, double* row) const override {
+    ++*rows;
+    kernel::compute_row(on, i, n, row);
   }
+};
+
+// A bound kernel over a counting kernel, with the count of its copy.
+class counted_kernel : public bound_kernel {
+ public:
+  counted_kernel() : counted_kernel(counting_kernel()) {}
+  int rows_computed() const { return *rows; }
+
+ private:
+  explicit counted_kernel(const counting_kernel& k) : bound_kernel(k), rows(k.rows) {}
+  std::shared_ptr<int> rows;
 };
 
 // Example i has a row of kernel values that no other example shares.
@@ -46,7 +61,7 @@ std::unique_ptr<example_set> numbered_set(int n) {
 // Slots that 1 MB affords for this many examples: 2^20 / (8n + 12).
 const int four_slot_examples = 32766;
 
-std::vector<int> slot_indices(const kernel& k) {
+std::vector<int> slot_indices(const bound_kernel& k) {
   std::vector<int> out;
   for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) out.push_back(k.cache().slots().slot_index(s));
   return out;
@@ -54,7 +69,8 @@ std::vector<int> slot_indices(const kernel& k) {
 
 // Every valid slot holds the true kernel values of its example in its
 // filled columns.
-void expect_valid_rows_correct(const kernel& k, const example_set& set, const std::string& where) {
+void expect_valid_rows_correct(const bound_kernel& k, const example_set& set,
+                               const std::string& where) {
   for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
     if (k.cache().slots().slot_last_used(s) == 0) continue;
     const int i = k.cache().slots().slot_index(s);
@@ -68,7 +84,7 @@ void expect_valid_rows_correct(const kernel& k, const example_set& set, const st
   }
 }
 
-bool quiet_check(kernel& k) {
+bool quiet_check(bound_kernel& k) {
   console_capture capture;
   return k.cache().check_cache();
 }
@@ -84,7 +100,7 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
   };
   for (const auto& c : cases) {
     auto set = make_sparse_set(std::vector<sparse>(c.n), 1);
-    kernel k;
+    bound_kernel k{kernel()};
     k.init(c.megabytes, set.get());
     const std::int64_t one_row = 8 * static_cast<std::int64_t>(c.n) + 12;
     std::int64_t budget = static_cast<std::int64_t>(c.megabytes) * 1048576;
@@ -108,7 +124,7 @@ TEST(KernelCache, SlotCountFollowsTheCostModel) {
 
 TEST(KernelCache, LargeBudgetsKeepTheirByteCount) {
   auto set = numbered_set(3);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(4096, set.get());
   EXPECT_EQ(k.cache().slots().get_budget(), std::int64_t{4096} << 20);
   EXPECT_EQ(k.cache().slots().get_rows_count(), 3);
@@ -116,7 +132,7 @@ TEST(KernelCache, LargeBudgetsKeepTheirByteCount) {
 
 TEST(KernelCache, ZeroMegabytesHoldsOneRowThatIsRecomputedOnEveryChange) {
   auto set = numbered_set(6);
-  counting_kernel k;
+  counted_kernel k;
   k.init(0, set.get());
   ASSERT_EQ(k.cache().slots().get_rows_count(), 1);
   const double* first = k.cache().get_row(2);
@@ -124,7 +140,7 @@ TEST(KernelCache, ZeroMegabytesHoldsOneRowThatIsRecomputedOnEveryChange) {
     EXPECT_EQ(k.cache().get_row(4), first);
     EXPECT_EQ(k.cache().get_row(2), first);
   }
-  EXPECT_EQ(k.rows_computed, 7);
+  EXPECT_EQ(k.rows_computed(), 7);
   EXPECT_TRUE(k.cache().is_cached(2));
   EXPECT_FALSE(k.cache().is_cached(4));
   expect_valid_rows_correct(k, *set, "one slot");
@@ -133,7 +149,7 @@ TEST(KernelCache, ZeroMegabytesHoldsOneRowThatIsRecomputedOnEveryChange) {
 TEST(KernelCache, WholeMatrixIsNeverEvicted) {
   const int n = 25;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   ASSERT_EQ(k.cache().slots().get_rows_count(), n);
   std::mt19937 pick(7);
@@ -147,7 +163,7 @@ TEST(KernelCache, WholeMatrixIsNeverEvicted) {
     seen[i] = row;
     for (int j = 0; j < n; ++j) ASSERT_EQ(row[j], k.calculate_K(i, j));
   }
-  EXPECT_EQ(k.rows_computed, n);
+  EXPECT_EQ(k.rows_computed(), n);
   EXPECT_EQ(slot_indices(k), [&] {
     std::vector<int> all(n);
     for (int i = 0; i < n; ++i) all[i] = i;
@@ -157,12 +173,12 @@ TEST(KernelCache, WholeMatrixIsNeverEvicted) {
 
 TEST(KernelCache, RepeatedRequestIsAHitThatOnlyStampsTheSlot) {
   auto set = numbered_set(5);
-  counting_kernel k;
+  counted_kernel k;
   k.init(0, set.get());
   const double* a = k.cache().get_row(3);
   const double* b = k.cache().get_row(3);
   EXPECT_EQ(a, b);
-  EXPECT_EQ(k.rows_computed, 1);
+  EXPECT_EQ(k.rows_computed(), 1);
   EXPECT_EQ(k.cache().slots().get_counter(), 2);
   EXPECT_EQ(k.cache().slots().slot_last_used(0), 2);
 }
@@ -172,7 +188,7 @@ TEST(KernelCache, RepeatedRequestIsAHitThatOnlyStampsTheSlot) {
 TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   const int n = four_slot_examples;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   ASSERT_EQ(k.cache().slots().get_rows_count(), 4);
 
@@ -194,13 +210,13 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   };
   std::vector<const double*> returned;
   for (std::size_t s = 0; s < steps.size(); ++s) {
-    const int before = k.rows_computed;
+    const int before = k.rows_computed();
     const double* row = k.cache().get_row(steps[s].request);
     returned.push_back(row);
     EXPECT_EQ(slot_indices(k), steps[s].indices) << "step " << s;
     for (int slot = 0; slot < 4; ++slot)
       EXPECT_EQ(k.cache().slots().slot_last_used(slot), steps[s].stamps[slot]) << "step " << s;
-    EXPECT_EQ(k.rows_computed - before, steps[s].hit ? 0 : 1) << "step " << s;
+    EXPECT_EQ(k.rows_computed() - before, steps[s].hit ? 0 : 1) << "step " << s;
     if (steps[s].reuses_buffer_of_step >= 0) {
       EXPECT_EQ(row, returned[steps[s].reuses_buffer_of_step]) << "step " << s;
     }
@@ -230,9 +246,9 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
   EXPECT_EQ(k.cache().slots().slot_row(3), returned[5]);  // the buffer that held row 1
 
   // The invalidated row of 16 is recomputed into its own slot.
-  const int before = k.rows_computed;
+  const int before = k.rows_computed();
   EXPECT_EQ(k.cache().get_row(16), returned[7]);
-  EXPECT_EQ(k.rows_computed, before + 1);
+  EXPECT_EQ(k.rows_computed(), before + 1);
   EXPECT_EQ(slot_indices(k), (std::vector<int>{15, 16, 30, 50}));
   expect_valid_rows_correct(k, *set, "after the invalidations");
   EXPECT_TRUE(quiet_check(k));
@@ -241,19 +257,19 @@ TEST(KernelCache, MissesEvictTheLeastRecentlyUsedAndKeepSlotsSorted) {
 TEST(KernelCache, SwapOfTwoCachedRowsExchangesThemAndTheirColumns) {
   const int n = 12;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   const std::vector<double> row3(k.cache().get_row(3), k.cache().get_row(3) + n);
   const std::vector<double> row8(k.cache().get_row(8), k.cache().get_row(8) + n);
   k.cache().get_row(5);
-  const int computed = k.rows_computed;
+  const int computed = k.rows_computed();
   set->swap(3, 8);
   k.swap(3, 8);
   std::vector<double> expected = row8;
   std::swap(expected[3], expected[8]);
   const double* now3 = k.cache().get_row(3);
   EXPECT_EQ(std::vector<double>(now3, now3 + n), expected);
-  EXPECT_EQ(k.rows_computed, computed);
+  EXPECT_EQ(k.rows_computed(), computed);
   expected = row3;
   std::swap(expected[3], expected[8]);
   const double* now8 = k.cache().get_row(8);
@@ -264,14 +280,14 @@ TEST(KernelCache, SwapOfTwoCachedRowsExchangesThemAndTheirColumns) {
 TEST(KernelCache, ShrinkingKeepsEveryRowWholeAndGrowingBackFindsThem) {
   const int n = 10;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   for (int i = 0; i < n; ++i) k.cache().get_row(i);
   k.cache().set_examples_size(6);
   EXPECT_EQ(k.cache().slots().get_rows_count(), n);
   EXPECT_EQ(k.cache().slots().get_examples_size(), 6);
   EXPECT_EQ(k.cache().slots().get_full_size(), n);
-  const int computed = k.rows_computed;
+  const int computed = k.rows_computed();
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(k.cache().is_cached(i));
     const double* row = k.cache().get_row(i);
@@ -286,7 +302,7 @@ TEST(KernelCache, ShrinkingKeepsEveryRowWholeAndGrowingBackFindsThem) {
     const double* row = k.cache().get_row(i);
     for (int j = 0; j < n; ++j) EXPECT_EQ(row[j], k.calculate_K(i, j));
   }
-  EXPECT_EQ(k.rows_computed, computed);
+  EXPECT_EQ(k.rows_computed(), computed);
   EXPECT_TRUE(quiet_check(k));
 }
 
@@ -295,9 +311,9 @@ TEST(KernelCache, ARowComputedWhileShrunkIsFilledUpWhenAskedForAtFullSize) {
   auto set = numbered_set(n);
   // The dot kernel: values stand in for one another, so the row is filled
   // up column by column rather than computed again.
-  kernel_dot dot;
+  bound_kernel dot{kernel_dot()};
   dot.init(1, set.get());
-  kernel* k = &dot;
+  bound_kernel* k = &dot;
   k->cache().set_examples_size(4);
   const double* row = k->cache().get_row(2);
   EXPECT_EQ(k->cache().slots().slot_filled(k->cache().slots().lookup(2)), 4);
@@ -320,7 +336,7 @@ TEST(KernelCache, ARowComputedWhileShrunkIsFilledUpWhenAskedForAtFullSize) {
 TEST(KernelCache, ASwapAcrossTheEndOfAShortRowCutsIt) {
   const int n = 10;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   k.cache().set_examples_size(5);
   k.cache().get_row(1);
@@ -341,7 +357,7 @@ TEST(KernelCache, ASwapAcrossTheEndOfAShortRowCutsIt) {
 TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
   const int n = four_slot_examples;
   auto set = numbered_set(n);
-  counting_kernel k;
+  counted_kernel k;
   k.init(1, set.get());
   for (int i : {100, 4, 30000, 9}) k.cache().get_row(i);
   const std::vector<int> before = slot_indices(k);
@@ -352,15 +368,15 @@ TEST(KernelCache, ShrinkingAPartialCacheChangesNothing) {
   // Back to the full count: the rows stay and are still correct.
   k.cache().set_examples_size(n);
   EXPECT_EQ(slot_indices(k), before);
-  const int computed = k.rows_computed;
+  const int computed = k.rows_computed();
   k.cache().get_row(30000);
-  EXPECT_EQ(k.rows_computed, computed);
+  EXPECT_EQ(k.rows_computed(), computed);
   expect_valid_rows_correct(k, *set, "after shrink and grow");
 }
 
 TEST(KernelCache, ClearDropsEverything) {
   auto set = numbered_set(4);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(1, set.get());
   k.cache().get_row(1);
   k.cache().clear();
@@ -372,7 +388,7 @@ TEST(KernelCache, ClearDropsEverything) {
 
 TEST(KernelCache, EmptySetGivesNoSlots) {
   auto set = make_sparse_set({}, 3);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(8, set.get());
   EXPECT_EQ(k.cache().slots().get_rows_count(), 0);
   EXPECT_EQ(k.get_dim(), 3);
@@ -385,7 +401,7 @@ TEST(KernelCache, EmptySetGivesNoSlots) {
 
 TEST(KernelCache, CheckCacheReportsEachFault) {
   auto set = numbered_set(3);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(1, set.get());
   // A fresh cache has every buffer; a missing one is reported.
   {
@@ -427,7 +443,7 @@ TEST(KernelCache, CheckCacheReportsEachFault) {
 
 TEST(KernelCache, RowsOfInactiveExamplesPassTheCheckAndBadFillCountsDoNot) {
   auto set = numbered_set(6);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(1, set.get());
   k.cache().get_row(4);
   k.cache().get_row(5);
@@ -456,7 +472,7 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
   const int n = 12;
   for (int slots = 1; slots <= n; ++slots) {
     auto set = numbered_set(n);
-    kernel k;
+    bound_kernel k{kernel()};
     k.init(0, set.get());
     row_cache_probe::set_budget(k, static_cast<std::int64_t>(slots) * (8 * n + 12));
     k.cache().clear();
@@ -509,7 +525,7 @@ TEST(KernelCache, RandomOperationSequencesStayConsistent) {
 TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
   const int n = 6;
   auto set = numbered_set(n);
-  kernel k;
+  bound_kernel k{kernel()};
   k.init(0, set.get());
   row_cache_probe::set_budget(k, 3 * (8 * n + 12));
   k.cache().clear();

@@ -13,6 +13,7 @@
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
 #include "learner/support/console_capture.h"
@@ -20,6 +21,11 @@
 #include "learner/support/input_files.h"
 
 namespace marlin {
+
+// An unbound bound kernel over a copy of k.
+inline std::unique_ptr<bound_kernel> bound_copy(const kernel& k) {
+  return std::make_unique<bound_kernel>(k);
+}
 
 namespace kernel_testing {
 

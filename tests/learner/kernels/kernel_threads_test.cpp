@@ -45,7 +45,7 @@ TEST_P(KernelThreads, EveryThreadCountGivesCalcValues) {
   for (const int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     thread_pool pool(threads);
-    std::unique_ptr<kernel> k = read_kernel(GetParam());
+    const auto k = bound_copy(*read_kernel(GetParam()));
     k->cache().set_pool(&pool);
     k->init(8, set.get());
     const auto expect_row = [&](const svm_example& x, const double* row, int from, int to,

@@ -50,7 +50,7 @@ TEST(KernelValues, EveryStoreServesTheValuesOfCalc) {
   for (const values_case& c : cases) {
     SCOPED_TRACE(c.kernel + " " + std::to_string(c.megabytes) + " MB");
     auto set = make_sparse_set(varied_rows(n), 3);
-    std::unique_ptr<kernel> k = read_kernel(c.kernel);
+    const auto k = bound_copy(*read_kernel(c.kernel));
     k->init(c.megabytes, set.get());
     kernel_cache& values = k->cache();
     const auto expect_row = [&](int i, const double* row, int from, int to, const char* what) {
@@ -141,7 +141,7 @@ TEST(KernelValues, EveryStoreServesTheValuesOfCalc) {
 TEST(KernelValues, AnotherSetIsComputedNotLookedUp) {
   auto bound = make_sparse_set(varied_rows(20), 3);
   auto other = make_sparse_set(varied_rows(25), 3);
-  std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.5\n");
+  const auto k = bound_copy(*read_kernel("type radial\ngamma 0.5\n"));
   k->init(1, bound.get());
   for (int i = 0; i < 20; ++i) k->cache().get_row(i);
   std::vector<double> out(25);

@@ -108,7 +108,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
     for (const std::string& text : kernels) {
       SCOPED_TRACE(text + " dim " + std::to_string(dim));
       auto set = make_sparse_set(rows, dim);
-      std::unique_ptr<kernel> k = read_kernel(text);
+      const auto k = bound_copy(*read_kernel(text));
       k->init(1, set.get());
       const int n = set->size();
       for (const int i : {3, 0, 8, 5, 1, 7, 2, 6, 4}) {
@@ -128,7 +128,7 @@ TEST(RowReuse, CachedRowsGiveTheValuesOfCalc) {
 }
 
 // Every entry of every row, and calculate_K, against calc.
-void expect_rows_are_calc(kernel& k, example_set& set) {
+void expect_rows_are_calc(bound_kernel& k, example_set& set) {
   const int n = set.size();
   for (int i = n - 1; i >= 0; --i) {
     const double* row = k.cache().get_row(i);
@@ -163,7 +163,7 @@ TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
   for (const std::string& text :
        {std::string("type radial\ngamma 0.37\n"), std::string("type polynomial\ndegree 2\n")}) {
     SCOPED_TRACE(text);
-    std::unique_ptr<kernel> k = read_kernel(text);
+    const auto k = bound_copy(*read_kernel(text));
     auto a = make_sparse_set(first, 3);
     k->init(1, a.get());
     expect_rows_are_calc(*k, *a);
@@ -180,8 +180,9 @@ TEST(KernelMemo, ServesOnlyIdenticalVectorsAcrossSets) {
 
 TEST(KernelMemo, FollowsAChangeOfTheParameters) {
   const std::vector<sparse> rows = {{{0, 0.5}, {1, -1.0}}, {{0, 1.5}, {1, 0.25}}, {{1, 2.0}}};
-  std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.5\n");
-  auto& radial = dynamic_cast<kernel_radial&>(*k);
+  const auto k = bound_copy(*read_kernel("type radial\ngamma 0.5\n"));
+  // The bound kernel's own copy, changed under it: the store must notice.
+  auto& radial = const_cast<kernel_radial&>(dynamic_cast<const kernel_radial&>(k->formula()));
   auto set = make_sparse_set(rows, 2);
   k->init(0, set.get());  // one row: every other row is computed again
   expect_rows_are_calc(*k, *set);

@@ -39,7 +39,7 @@ TEST(RowSwaps, ExchangesInBlocksKeepEveryRowRight) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const auto set = make_sparse_set(rows, dim);
     thread_pool pool(threads);
-    std::unique_ptr<kernel> k = read_kernel("type radial\ngamma 0.37\n");
+    const auto k = bound_copy(*read_kernel("type radial\ngamma 0.37\n"));
     k->cache().set_pool(&pool);
     k->init(64, set.get());
     for (int i = 0; i < 48; ++i) ASSERT_NE(k->cache().get_row(i * 61), nullptr);

@@ -9,6 +9,7 @@
 
 #include "common/random.h"
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "learner/support/console_capture.h"
 #include "learner/support/example_sets.h"
@@ -30,7 +31,7 @@ TEST(BinaryMachine, AWorkerTrainsAsTheRunsMachineWithParametersOfItsOwn) {
   p.scale_y = 0;
   p.C = 0;
   p.verbosity = 0;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   binary_machine machine(k, 40, p, [] { return std::make_unique<svm_pattern>(); });
   parameter_set worker_p = p;
   const std::unique_ptr<trained_machine> worker = machine.make_worker(worker_p, 8);
@@ -65,7 +66,7 @@ TEST(BinaryMachine, ClassifiesExactlyUnderPatternTargets) {
   for (const int is_pattern : {0, 1}) {
     parameter_set p;
     p.is_pattern = is_pattern;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     const binary_machine machine(k, 8, p, [] { return std::make_unique<svm_pattern>(); });
     EXPECT_EQ(machine.classifies(), is_pattern == 1);
   }

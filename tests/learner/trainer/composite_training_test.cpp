@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_aggregation.h"
 #include "kernels/kernel_container.h"
@@ -87,7 +88,7 @@ struct cache_audit {
     }
   }
 
-  void run(kernel& k, const example_set& set, int active) {
+  void run(bound_kernel& k, const example_set& set, int active) {
     ++audits;
     if (active < set.size()) saw_shrinking = true;
     for (int s = 0; s < k.cache().slots().get_rows_count(); ++s) {
@@ -150,7 +151,7 @@ struct kkt_report {
   int out_of_box = 0;
 };
 
-kkt_report kkt_conditions(const example_set& set, const kernel& k, const parameter_set& p,
+kkt_report kkt_conditions(const example_set& set, const bound_kernel& k, const parameter_set& p,
                           double epsilon_pos, double epsilon_neg) {
   kkt_report r;
   const int n = set.size();
@@ -293,9 +294,10 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   training.scale(p.scale_y);
   testing.scale_like(training.get_exp(), training.get_var(), training.dim());
 
-  std::unique_ptr<kernel> k = read_kernel(c.definition);
-  ASSERT_TRUE(dynamic_cast<kernel_regularized*>(k.get()) != nullptr ||
-              dynamic_cast<kernel_aggregation*>(k.get()) != nullptr);
+  const std::unique_ptr<kernel> read = read_kernel(c.definition);
+  ASSERT_TRUE(dynamic_cast<kernel_regularized*>(read.get()) != nullptr ||
+              dynamic_cast<kernel_aggregation*>(read.get()) != nullptr);
+  const auto k = std::make_unique<bound_kernel>(*read);
   p.kernel_cache = c.kernel_cache;
   p.verbosity = 2;
   k->init(p.kernel_cache, &training);
@@ -371,10 +373,10 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   EXPECT_GT(compared, 500);
 
   // The regularized kernel's own rows, outside the cache.
-  if (auto* reg = dynamic_cast<kernel_regularized*>(k.get())) {
+  if (auto* reg = dynamic_cast<const kernel_regularized*>(&k->formula())) {
     std::vector<double> row(static_cast<std::size_t>(n));
     for (int i = 0; i < n; i += 29) {
-      reg->compute_row(i, row.data());
+      k->compute_row(i, row.data());
       EXPECT_EQ(row[i], 1.0) << i;
       for (int j = 0; j < n; j += 7) {
         const double value = reg->calc(training.get_example(i), training.get_example(j));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "trainer_test_support.h"
 
@@ -18,7 +19,7 @@ namespace {
 template <class probe>
 struct prepared {
   std::unique_ptr<example_set> set;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   probe m;
   void start(const std::vector<dense_row>& rows) {

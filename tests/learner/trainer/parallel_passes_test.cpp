@@ -9,6 +9,7 @@
 
 #include "common/random.h"
 #include "common/thread_pool.h"
+#include "kernels/bound_kernel.h"
 #include "trainer/machine_scans_impl.h"
 #include "trainer/svm_nu_regression.h"
 #include "trainer_test_support.h"
@@ -166,10 +167,11 @@ void check_training(const char* data, void (*adjust)(parameter_set&)) {
     adjust(p);
     p.verbosity = 2;
     if (p.scale) set.scale(p.scale_y);
-    f.the_kernel->init(p.kernel_cache, &set);
+    bound_kernel k(*f.the_kernel);
+    k.init(p.kernel_cache, &set);
     marlin_random::reset();
     Machine m;
-    m.init(f.the_kernel.get(), p);
+    m.init(&k, p);
     if (run == 1) m.set_threads(&pool, 16);
     console_capture out;
     m.train(&set);

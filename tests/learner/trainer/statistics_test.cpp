@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
@@ -122,7 +123,7 @@ TEST(StatisticsOverModel, HandWorkedClassifierWithAndWithoutLeaveOneOut) {
     p.is_pattern = 1;
     p.scale_y = 0;
     p.loo_estim = c.loo;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     k.init(p.kernel_cache, set.get());
     svm_pattern m;
     m.init(&k, p);
@@ -173,7 +174,7 @@ TEST(StatisticsOverModel, LeaveOneOutShiftFollowsTheGivenSide) {
   p.scale_y = 0;
   p.loo_estim = 1;
   p.epsilon_pos = p.epsilon_neg = 0;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   k.init(p.kernel_cache, set.get());
   svm_regression m;
   m.init(&k, p);
@@ -203,7 +204,7 @@ TEST(ModelBinding, PredictionsFollowTheMachinesLatestBinding) {
   second->set_b(-1);
   parameter_set p;
   p.scale_y = 0;
-  kernel_dot k1, k2;
+  bound_kernel k1{kernel_dot()}, k2{kernel_dot()};
   k1.init(p.kernel_cache, first.get());
   k2.init(p.kernel_cache, second.get());
   svm_pattern m;
@@ -261,7 +262,7 @@ TEST(ConfusionTable, LayoutFollowsTheDigitsOfTheTotal) {
 // recomputed from the multipliers the set carries after training.
 struct trained_line {
   std::unique_ptr<example_set> set;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   svm_pattern m;
   svm_result r;
@@ -404,7 +405,7 @@ TEST(Prediction, SetPredictionsAndMinimum) {
 
 TEST(Statistics, RegressionHasNoClassificationFigures) {
   auto set = make_set({{{0}, 0.1}, {{1}, 0.9}, {{2}, 2.2}, {{3}, 2.8}, {{4}, 4.1}});
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   p.scale_y = 0;
   p.C = 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
@@ -60,7 +61,7 @@ TEST(SvmDistribution, ConvergedRunsHoldTheConstraintAndTheKktConditions) {
     kernel_radial radial;
     radial.gamma = 0.5;
     kernel_dot dot;
-    kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
+    bound_kernel k(c.radial ? static_cast<kernel&>(radial) : dot);
     parameter_set p = distribution_parameters(c.nu);
     p.convergence_epsilon = 1e-5;
     p.verbosity = 2;
@@ -119,7 +120,7 @@ TEST(SvmDistribution, ConvergedRunsHoldTheConstraintAndTheKktConditions) {
 TEST(SvmDistribution, InitForcesUnitCostAndTakesNu) {
   parameter_set p = distribution_parameters(0.3);
   p.Lneg = 2;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   svm_distribution m;
   m.init(&k, p);
   EXPECT_EQ(m.costs_in_effect().C, 1);
@@ -272,7 +273,7 @@ TEST(SvmDistribution, BiasBecomesMinusRhoAfterTheStatistics) {
   for (const bias_case& c : cases) {
     SCOPED_TRACE(c.name);
     auto set = make_set({{{1}, 1}, {{2}, 1}, {{3}, 1}, {{4}, 1}});
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     parameter_set p = distribution_parameters(1);
     k.init(p.kernel_cache, set.get());
     svm_distribution m;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/exceptions.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_radial.h"
 #include "learner/support/console_capture.h"
 #include "learner/support/example_sets.h"
@@ -101,7 +102,8 @@ TEST(SvmMulticlass, EachPairIsTheBinaryMachineOfItsTwoClasses) {
   auto training = make_set(clusters());
   kernel_radial k;
   k.gamma = 0.5;
-  svm_multiclass machine(k, p, class_order(*training), pattern_machines());
+  bound_kernel bound(k);
+  svm_multiclass machine(bound, p, class_order(*training), pattern_machines());
   console_capture quiet;
   machine.train(*training, 0);
   ASSERT_EQ(machine.reports().size(), 3u);
@@ -118,9 +120,10 @@ TEST(SvmMulticlass, EachPairIsTheBinaryMachineOfItsTwoClasses) {
     auto alone = make_set(rows);
     kernel_radial own;
     own.gamma = 0.5;
-    own.init(p.kernel_cache, alone.get());
+    bound_kernel bound_own(own);
+    bound_own.init(p.kernel_cache, alone.get());
     svm_pattern binary;
-    binary.init(&own, p);
+    binary.init(&bound_own, p);
     binary.set_verbosity(0);
     const svm_result r = binary.train(alone.get());
     const pair_report& got = machine.reports()[q];
@@ -138,7 +141,8 @@ TEST(SvmMulticlass, PredictsTheClusterOfAPointAndTestsCountErrors) {
   auto training = make_set(clusters());
   kernel_radial k;
   k.gamma = 0.5;
-  svm_multiclass machine(k, p, class_order(*training), pattern_machines());
+  bound_kernel bound(k);
+  svm_multiclass machine(bound, p, class_order(*training), pattern_machines());
   console_capture quiet;
   const svm_result trained = machine.train(*training, 0);
   EXPECT_EQ(trained.accuracy, 1);
@@ -169,8 +173,9 @@ TEST(SvmMulticlass, PredictsTheClusterOfAPointAndTestsCountErrors) {
 TEST(SvmMulticlass, AsATrainedMachineReportsTheTestWithItsConfusionTable) {
   const parameter_set p = pattern_parameters();
   auto training = make_set(clusters());
-  kernel_radial k;
-  k.gamma = 0.5;
+  kernel_radial radial;
+  radial.gamma = 0.5;
+  bound_kernel k(radial);
   svm_multiclass multiclass(k, p, class_order(*training), pattern_machines());
   trained_machine& machine = multiclass;
   console_capture console;
@@ -212,7 +217,8 @@ TEST(SvmMulticlass, AOneExampleClassTrainsAndAMissingClassVotesForTheOther) {
   kernel_radial k;
   k.gamma = 0.5;
   // A fourth class that the set does not hold: its pairs are not trained.
-  svm_multiclass machine(k, p, {-2, 0.5, 7, 100}, pattern_machines());
+  bound_kernel bound(k);
+  svm_multiclass machine(bound, p, {-2, 0.5, 7, 100}, pattern_machines());
   console_capture quiet;
   const svm_result r = machine.train(*training, 0);
   ASSERT_EQ(machine.reports().size(), 6u);
@@ -233,7 +239,8 @@ TEST(SvmMulticlass, TheSavedMachineReadBackPredictsTheSame) {
   auto training = make_set(clusters());
   kernel_radial k;
   k.gamma = 0.5;
-  svm_multiclass machine(k, p, class_order(*training), pattern_machines());
+  bound_kernel bound(k);
+  svm_multiclass machine(bound, p, class_order(*training), pattern_machines());
   console_capture quiet;
   machine.train(*training, 0);
   auto grid = make_set({});
@@ -269,7 +276,8 @@ TEST(SvmMulticlass, TheSavedMachineReadBackPredictsTheSame) {
   p.max_iterations = 0;
   kernel_radial again;
   again.gamma = 0.5;
-  svm_multiclass restored(again, p, back.classes().labels, pattern_machines());
+  bound_kernel bound_again(again);
+  svm_multiclass restored(bound_again, p, back.classes().labels, pattern_machines());
   restored.train(back, 0);
   for (const pair_report& r : restored.reports()) EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(restored.classify(*grid), direct);
@@ -299,7 +307,7 @@ TEST(SavedClasses, PairLinesThatCannotBeReadAreErrors) {
 namespace {
 
 // A radial kernel that computes every value through calc and counts them.
-struct counting_radial : kernel {
+struct counting_radial : cloneable_kernel<counting_radial> {
   double gamma = 1;
   mutable long long computed = 0;
   double calc(const svm_example& x, const svm_example& y) const override {
@@ -308,20 +316,24 @@ struct counting_radial : kernel {
   }
   bool has_symmetric_values() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{gamma, 0}}; }
-  void compute_row(int i, double* row) const override {
-    for (int j = 0; j < row_length(); ++j)
-      row[j] = calc(examples->get_example(i), examples->get_example(j));
+  void compute_row(const bound_examples& on, int i, int n, double* row) const override {
+    for (int j = 0; j < n; ++j) row[j] = calc(on.set()->get_example(i), on.set()->get_example(j));
   }
   void calc_many(const svm_example& x, const example_set& set, const int* js, int count,
-                 double* out) const override {
+                 double* out, dense_rows&) const override {
     for (int m = 0; m < count; ++m) out[js[m]] = calc(x, set.get_example(js[m]));
   }
   void calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js, int count,
-                 const int* first, double* const* outs) const override {
+                 const int* first, double* const* outs, dense_rows&) const override {
     for (int r = 0; r < nx; ++r)
       for (int m = first[r]; m < count; ++m) outs[r][js[m]] = calc(xs[r], set.get_example(js[m]));
   }
 };
+
+// The values the bound kernel's own copy of a counting_radial computed.
+long long computed_by(const bound_kernel& k) {
+  return dynamic_cast<const counting_radial&>(k.formula()).computed;
+}
 
 TEST(SvmMulticlass, PairsShareTheValuesOfTwoTrainingExamples) {
   const parameter_set p = pattern_parameters();
@@ -329,7 +341,8 @@ TEST(SvmMulticlass, PairsShareTheValuesOfTwoTrainingExamples) {
   const int n = training->size();
   counting_radial shared;
   shared.gamma = 0.5;
-  svm_multiclass machine(shared, p, class_order(*training), pattern_machines());
+  bound_kernel bound(shared);
+  svm_multiclass machine(bound, p, class_order(*training), pattern_machines());
   console_capture quiet;
   machine.train(*training, 0);
 
@@ -345,18 +358,19 @@ TEST(SvmMulticlass, PairsShareTheValuesOfTwoTrainingExamples) {
       auto set = make_set(rows);
       counting_radial own;
       own.gamma = 0.5;
-      own.init(p.kernel_cache, set.get());
+      bound_kernel bound_own(own);
+      bound_own.init(p.kernel_cache, set.get());
       svm_pattern binary;
-      binary.init(&own, p);
+      binary.init(&bound_own, p);
       binary.set_verbosity(0);
       binary.train(set.get());
-      alone += own.computed;
+      alone += computed_by(bound_own);
     }
   // Within the budget every value of two training examples is computed
   // once at most, the statistics and the votes on the training set
   // included; the pairs alone compute some of them again.
-  EXPECT_LE(shared.computed, n * (n + 1) / 2);
-  EXPECT_LT(shared.computed, alone);
+  EXPECT_LE(computed_by(bound), n * (n + 1) / 2);
+  EXPECT_LT(computed_by(bound), alone);
 }
 
 }  // namespace

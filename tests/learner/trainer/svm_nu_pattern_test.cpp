@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
@@ -34,7 +35,7 @@ parameter_set nu_pattern_parameters(double nu, double C) {
 // the certificate): with f_i = sum_i + b and y_i f_i the functional margin,
 // free variables meet y_i f_i = rho, variables at zero y_i f_i >= rho and
 // variables at their bound y_i f_i <= rho. Returns the largest violation.
-double nu_pattern_violation(example_set& set, kernel& k, double Cpos, double Cneg, double b,
+double nu_pattern_violation(example_set& set, bound_kernel& k, double Cpos, double Cneg, double b,
                             double rho) {
   const int n = set.size();
   const double z = 1e-9;
@@ -82,7 +83,7 @@ TEST(SvmNuPattern, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     kernel_radial radial;
     radial.gamma = 0.5;
     kernel_dot dot;
-    kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
+    bound_kernel k(c.radial ? static_cast<kernel&>(radial) : dot);
     parameter_set p = nu_pattern_parameters(c.nu, 10);
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;
@@ -133,7 +134,7 @@ TEST(SvmNuPattern, CIsOneAfterInitAndForLaterRuns) {
     SCOPED_TRACE(C);
     parameter_set p = nu_pattern_parameters(0.4, C);
     p.Lpos = 2;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     svm_nu_pattern m;
     m.init(&k, p);
     EXPECT_EQ(m.costs_in_effect().C, 1);
@@ -165,7 +166,7 @@ TEST(SvmNuPattern, StartPointSplitsNuBetweenTheClasses) {
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
     auto set = make_set(two_clouds(12, 4));
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     parameter_set p = nu_pattern_parameters(c.nu, 1);
     p.Lneg = c.Lneg;
     p.max_iterations = 0;
@@ -190,7 +191,7 @@ TEST(SvmNuPattern, OneClassOnlyTrainsToZeroMultipliers) {
   std::vector<dense_row> rows;
   for (int i = 0; i < 8; ++i) rows.push_back({{0.1 * i, 1.0 - 0.05 * i}, 1});
   auto set = make_set(rows);
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.verbosity = 1;
   k.init(p.kernel_cache, set.get());
@@ -234,7 +235,7 @@ TEST(SvmNuPattern, SubproblemHasNoLinearTargetTerm) {
   // Dot kernel on one attribute: K(i,j) = x_i x_j.
   const std::vector<dense_row> rows = {{{1}, 1}, {{2}, -1}, {{-1}, 1}, {{3}, -1}};
   auto set = make_set(rows);
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p = nu_pattern_parameters(0.5, 1);
   p.working_set_size = 4;
   k.init(p.kernel_cache, set.get());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
@@ -38,7 +39,7 @@ parameter_set nu_parameters(double nu, double C) {
 // steps that run inside training.
 struct bound_machine {
   std::unique_ptr<example_set> set;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   nu_regression_probe m;
   bound_machine(const std::vector<dense_row>& rows, const parameter_set& params) : p(params) {
@@ -57,8 +58,9 @@ struct bound_machine {
 // violation.
 // Under quadratic loss the gradient of a side also carries alpha_i times its
 // diagonal term (diagonal_pos for alpha < 0, diagonal_neg for alpha > 0).
-double nu_regression_violation(example_set& set, kernel& k, double Cpos, double Cneg, double b,
-                               double e, double diagonal_pos = 0, double diagonal_neg = 0) {
+double nu_regression_violation(example_set& set, bound_kernel& k, double Cpos, double Cneg,
+                               double b, double e, double diagonal_pos = 0,
+                               double diagonal_neg = 0) {
   const int n = set.size();
   const double z = 1e-9;
   double worst = 0;
@@ -109,7 +111,7 @@ TEST(SvmNuRegression, ConvergedRunsHoldBothConstraintsAndTheKktConditions) {
     kernel_radial radial;
     radial.gamma = 0.5;
     kernel_dot dot;
-    kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
+    bound_kernel k(c.radial ? static_cast<kernel&>(radial) : dot);
     parameter_set p = nu_parameters(c.nu, c.C);
     p.Lpos = c.Lpos;
     p.Lneg = c.Lneg;
@@ -168,7 +170,7 @@ TEST(SvmNuRegression, InitSetsTheNuTargetAndMendsAMissingCost) {
     p.Lpos = 2;
     p.Lneg = 3;
     p.epsilon_pos = p.epsilon_neg = 0.5;
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     nu_regression_probe m;
     m.init(&k, p);
     EXPECT_EQ(m.costs_in_effect().C, c.expected_C);
@@ -391,7 +393,7 @@ TEST(SvmNuRegression, StartPointIsFeasible) {
       for (int i = 0; i < c.n; ++i) set->set_alpha(i, c.given[i]);
       set->set_has_alphas();
     }
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     parameter_set p = nu_parameters(c.nu, c.C);
     p.Lpos = c.Lpos;
     p.max_iterations = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "kernels/kernel_radial.h"
 #include "trainer_test_support.h"
@@ -20,7 +21,7 @@ namespace {
 // kernel values, the bias estimate lambda_eq, and the multipliers the set
 // carries. Returns the largest violation.
 template <class probe>
-double kkt_violation(probe& m, example_set& set, kernel& k, bool classifier) {
+double kkt_violation(probe& m, example_set& set, bound_kernel& k, bool classifier) {
   const int n = set.size();
   double worst = 0;
   for (int i = 0; i < n; ++i) {
@@ -76,7 +77,7 @@ struct training_case {
 };
 
 template <class probe>
-void train_and_check(const training_case& c, example_set& set, kernel& k) {
+void train_and_check(const training_case& c, example_set& set, bound_kernel& k) {
   parameter_set p;
   p.is_pattern = c.classifier;
   p.scale_y = 0;
@@ -133,7 +134,7 @@ TEST(Training, ConvergedRunsSatisfyTheConstraintAndTheKktConditions) {
     kernel_radial radial;
     radial.gamma = 0.5;
     kernel_dot dot;
-    kernel& k = c.radial ? static_cast<kernel&>(radial) : dot;
+    bound_kernel k(c.radial ? static_cast<kernel&>(radial) : dot);
     if (c.classifier)
       train_and_check<svm_pattern>(c, *set, k);
     else
@@ -146,14 +147,16 @@ TEST(Training, ConvergedRunsSatisfyTheConstraintAndTheKktConditions) {
 TEST(Training, LabelsTrainedAsRegression) {
   const training_case c{"labels as regression", false, true, 1, 1, 0, 0, 0.1, 1e-4};
   auto set = make_set(two_clouds(40, 3));
-  kernel_radial k;
-  k.gamma = 0.5;
+  kernel_radial radial;
+  radial.gamma = 0.5;
+  bound_kernel k(radial);
   train_and_check<svm_regression>(c, *set, k);
 }
 
 struct run {
   std::unique_ptr<example_set> set;
   kernel_radial k;
+  std::unique_ptr<bound_kernel> bound;
   parameter_set p;
   svm_pattern m;
   run(int n, int verbosity) {
@@ -165,8 +168,9 @@ struct run {
     p.verbosity = verbosity;
   }
   std::string train() {
-    k.init(p.kernel_cache, set.get());
-    m.init(&k, p);
+    bound = std::make_unique<bound_kernel>(k);
+    bound->init(p.kernel_cache, set.get());
+    m.init(bound.get(), p);
     console_capture out;
     m.train(set.get());
     return out.text();
@@ -252,18 +256,19 @@ TEST(Training, ShippedDataSetsTrainToConvergence) {
     parameter_set& p = f.parameters;
     p.verbosity = 2;
     if (p.scale) set.scale(p.scale_y);
-    f.the_kernel->init(p.kernel_cache, &set);
+    bound_kernel k(*f.the_kernel);
+    k.init(p.kernel_cache, &set);
     console_capture out;
     if (p.is_pattern) {
       svm_pattern m;
-      m.init(f.the_kernel.get(), p);
+      m.init(&k, p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, true), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, k, true), p.convergence_epsilon + 1e-9);
     } else {
       svm_regression m;
-      m.init(f.the_kernel.get(), p);
+      m.init(&k, p);
       m.train(&set);
-      EXPECT_LE(kkt_violation(m, set, *f.the_kernel, false), p.convergence_epsilon + 1e-9);
+      EXPECT_LE(kkt_violation(m, set, k, false), p.convergence_epsilon + 1e-9);
     }
     EXPECT_TRUE(out.has_line("*** Convergence"));
     EXPECT_LE(std::fabs(alpha_sum(set)), p.convergence_epsilon);
@@ -287,7 +292,7 @@ TEST(Training, CFromDegenerateDataFallsBackToOne) {
   for (const degenerate_case& c : cases) {
     SCOPED_TRACE(c.name);
     auto set = make_set(c.rows);
-    kernel_dot k;
+    bound_kernel k{kernel_dot()};
     parameter_set p;
     p.is_pattern = 1;
     p.scale_y = 0;

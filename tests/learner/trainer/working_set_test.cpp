@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/random.h"
+#include "kernels/bound_kernel.h"
 #include "kernels/kernel_dot.h"
 #include "trainer/machine_scans_impl.h"
 #include "trainer_test_support.h"
@@ -198,7 +199,7 @@ TEST(WorkingSetSelection, RescueAddsAVariableThatCanMoveTheMissingWay) {
 // Examples carry x = position + 1, so their identity shows after swaps.
 struct shrink_fixture {
   std::unique_ptr<example_set> set;
-  kernel_dot k;
+  bound_kernel k{kernel_dot()};
   parameter_set p;
   svm_pattern m;
   std::vector<double> sums;
