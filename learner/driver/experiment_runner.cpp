@@ -86,7 +86,6 @@ int run_experiment(input_state& state, bool report) {
   bound_kernel k(*state.the_kernel, state.pool);
   // Made before scaling: a multi-class machine takes the classes as read.
   std::unique_ptr<trained_machine> machine = make_trained_machine(p, k, training_set);
-  if (!machine) return 1;
   if (p.scale == 1) training_set.scale(p.scale_y);
 
   experiment_runner runner(state, *machine);

@@ -1,5 +1,6 @@
 #include "driver/make_machine.h"
 
+#include "driver/result_files.h"
 #include "driver/run_classes.h"
 #include "parameters/parameter_set.h"
 #include "trainer/binary_machine.h"
@@ -24,10 +25,17 @@ std::unique_ptr<svm> make_machine(const parameter_set& p) {
 
 std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, bound_kernel& k,
                                                       const example_set& training_set) {
-  const machine_factory machines = [&p] { return make_machine(p); };
-  if (!make_machine(p)) return nullptr;
-  if (p.is_multiclass)
-    return std::make_unique<svm_multiclass>(k, p, run_classes(training_set), machines);
+  if (p.is_multiclass) {
+    // The pairs' weights are no result of the run: they write none.
+    const machine_factory pairs = [&p] { return make_machine(p); };
+    return std::make_unique<svm_multiclass>(k, p, run_classes(training_set), pairs);
+  }
+  // Every training of the run writes its weights, as "wtest.dat".
+  const machine_factory machines = [&p] {
+    std::unique_ptr<svm> machine = make_machine(p);
+    machine->write_weights_with(write_weight_file);
+    return machine;
+  };
   return std::make_unique<binary_machine>(k, p.kernel_cache, p, machines);
 }
 

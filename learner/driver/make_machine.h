@@ -17,8 +17,9 @@ std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 
 // The machine a run trains: under "multiclass" one over the classes of the
 // training set as it stands (run_classes), else the binary machine of
-// make_machine with the budget "kernel_cache". Both train on `k` with the
-// parameters, which must outlive the machine; null when none can be made.
+// make_machine with the budget "kernel_cache", which writes "wtest.dat"
+// after every training. Both train on `k` with the parameters, which must
+// outlive the machine.
 std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters, bound_kernel& k,
                                                       const example_set& training_set);
 

@@ -31,6 +31,13 @@ bool write_predictions(const std::string& name, example_set& predicted);
 // and returns false when it cannot be written.
 bool write_accuracy(double accuracy);
 
+// Writes "wtest.dat" in the working directory: w_d = sum_i alpha_i x_id of
+// the trained set for every attribute d, mapped back to the units of the
+// input when the set is scaled, as 32-bit floats. The file is replaced
+// whole or not at all; prints a warning and returns false when it cannot be
+// written.
+bool write_weight_file(const example_set& trained);
+
 // The end of a complete run: the error line when `unwritten` result files
 // could not be written (status 2), else the closing line at verbosity
 // above 1 (status 0). Returns the exit status.

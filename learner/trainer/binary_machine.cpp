@@ -52,7 +52,7 @@ svm_result binary_machine::train(example_set& training) {
   return result;
 }
 
-svm_result binary_machine::test(example_set& testing) { return machine_->test(&testing, 0); }
+svm_result binary_machine::test(example_set& testing) { return machine_->test(&testing); }
 
 // The figures under the labels of the training statistics. A rate whose
 // denominator is zero is printed as the console prints 0/0.

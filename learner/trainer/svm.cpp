@@ -11,7 +11,6 @@
 #include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
 #include "trainer/variable_blocks.h"
-#include "trainer/weight_file.h"
 
 namespace marlin {
 
@@ -120,7 +119,7 @@ svm_result svm::train(example_set* training_examples) {
   last_run = {iterations, target_function()};
   if (traces(1)) console() << "Target function: " << last_run.target << std::endl;
   const svm_result result = print_statistics();
-  if (writes_weight_file && !write_weight_file(*examples)) ++unwritten_weight_files;
+  if (writes_weights && !writes_weights(*examples)) ++unwritten_weight_files;
   if (traces(1)) print_time_table(times);
   exit_optimizer();
   examples->set_has_alphas();

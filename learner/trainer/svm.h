@@ -1,6 +1,8 @@
 #ifndef MARLIN_TRAINER_SVM_H
 #define MARLIN_TRAINER_SVM_H
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "examples/example_set.h"
@@ -11,6 +13,10 @@
 namespace marlin {
 
 struct parameter_set;
+
+// Writes what a training leaves in its set as the run's weights file;
+// false when it could not.
+using weight_writer = std::function<bool(const example_set&)>;
 
 // What the last training reports besides its statistics.
 struct training_outcome {
@@ -43,7 +49,7 @@ class svm : public decomposition_solver {
   // variables become the set's multipliers and targets, all of them active.
   void bind_set(example_set* training_examples);
   // Trains on the set; on return the set carries the multipliers and b.
-  // Prints the statistics and writes the weight file "wtest.dat".
+  // Prints the statistics and hands the trained set to the weight writer.
   svm_result train(example_set* training_examples);
 
   // The trained machine (svm_model.h) and its operations.
@@ -55,9 +61,7 @@ class svm : public decomposition_solver {
   // The model's predictions, traced at the machine's verbosity.
   void predict(example_set* to_predict);
   double loss(double prediction, double target) const { return trained.loss(prediction, target); }
-  svm_result test(example_set* test_examples, int write_accuracy_file) {
-    return trained.test(test_examples, write_accuracy_file);
-  }
+  svm_result test(example_set* test_examples) { return trained.test(test_examples); }
   // Mean K(i,i) over the active examples.
   double avg_norm2();
 
@@ -65,12 +69,13 @@ class svm : public decomposition_solver {
   const cost_settings& costs_in_effect() const { return costs; }
   // Iterations and dual objective of the last run (zero before one).
   const training_outcome& outcome_of_run() const { return last_run; }
-  // How many "wtest.dat" and "accuracy.dat" files this machine could not
-  // write since it was made (each also warned about on the console).
-  int unwritten_files() const { return unwritten_weight_files + trained.unwritten_files(); }
-  // A machine that is one part of a larger one writes no "wtest.dat": its
-  // weights are not the result of the run.
-  void write_no_weight_file() { writes_weight_file = false; }
+  // How many weight files this machine could not write since it was made
+  // (each also warned about on the console).
+  int unwritten_files() const { return unwritten_weight_files; }
+  // What writes the weights of each training, right after its statistics;
+  // false when it could not. None by default: a machine that is one part of
+  // a larger one writes none, its weights not being the result of the run.
+  void write_weights_with(weight_writer w) { writes_weights = std::move(w); }
 
  protected:
   // The side of every training variable (alpha_sign) when the statistics
@@ -90,7 +95,7 @@ class svm : public decomposition_solver {
  private:
   svm_model trained;
   int unwritten_weight_files = 0;
-  bool writes_weight_file = true;
+  weight_writer writes_weights;
 };
 
 }  // namespace marlin

@@ -1,9 +1,6 @@
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
-#include "common/console.h"
-#include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
@@ -142,7 +139,7 @@ double svm_model::loss(double prediction, double target) const {
   return 0;
 }
 
-svm_result svm_model::test(example_set* test_examples, int write_accuracy_file) {
+svm_result svm_model::test(example_set* test_examples) {
   error_tally tally;
   const int n = test_examples->size();
   take_terms(*examples, terms_total, predict_terms);
@@ -159,16 +156,6 @@ svm_result svm_model::test(example_set* test_examples, int write_accuracy_file) 
   tally.fill(r, n, parameters->is_pattern != 0);
   r.number_svs = 0;
   r.number_bsv = 0;
-  if (write_accuracy_file && parameters->is_pattern) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f\n", r.accuracy);
-    result_file file("accuracy.dat");
-    file.stream() << text;
-    if (!file.commit()) {
-      console() << "WARNING: could not write file accuracy.dat" << std::endl;
-      ++unwritten_files_;
-    }
-  }
   return r;
 }
 

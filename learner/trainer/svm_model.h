@@ -44,12 +44,8 @@ class svm_model {
   std::vector<double> predict_training_set(const variable_blocks& blocks) const;
   // Loss of prediction p against target t under the loss parameters.
   double loss(double prediction, double target) const;
-  // Evaluates a set with targets; writes "accuracy.dat" for classifiers
-  // when write_accuracy_file is set. Prints nothing.
-  svm_result test(example_set* test_examples, int write_accuracy_file);
-  // How many "accuracy.dat" files test could not write since the model was
-  // made (each also warned about on the console).
-  int unwritten_files() const { return unwritten_files_; }
+  // Evaluates a set with targets. Prints and writes nothing.
+  svm_result test(example_set* test_examples);
 
   // The training set, the kernel's store and the run's settings.
   const example_set& training_set() const { return *examples; }
@@ -66,7 +62,6 @@ class svm_model {
   const int& terms_total;
   std::vector<int> predict_terms;      // scratch of predict: the multipliers taken
   std::vector<double> predict_values;  // scratch of predict: their kernel values
-  int unwritten_files_ = 0;
 };
 
 }  // namespace marlin

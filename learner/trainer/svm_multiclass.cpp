@@ -171,7 +171,6 @@ void svm_multiclass::train_pair_machine(pair_machine& pair, pair_report& report,
                                         bound_kernel& k, int cache_mb, int verbosity) const {
   k.init(cache_mb, pair.set.get());
   pair.machine = make_machine();
-  pair.machine->write_no_weight_file();
   pair.machine->init(&k, parameters);
   pair.machine->set_verbosity(verbosity);
   const svm_result r = pair.machine->train(pair.set.get());

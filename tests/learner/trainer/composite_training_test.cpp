@@ -390,7 +390,7 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
   }
 
   // Generalisation on the test file.
-  const svm_result result = machine->test(&testing, 0);
+  const svm_result result = machine->test(&testing);
   if (p.is_pattern) {
     int right = 0;
     for (int i = 0; i < testing.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "trainer/model_statistics.h"
 #include "trainer/statistics_printer.h"
 #include "trainer/variable_blocks.h"
-#include "trainer/weight_file.h"
+#include "driver/result_files.h"
 #include "trainer_test_support.h"
 
 namespace marlin {
@@ -277,6 +277,7 @@ struct trained_line {
     p.convergence_epsilon = 1e-6;
     k.init(p.kernel_cache, set.get());
     m.init(&k, p);
+    m.write_weights_with(write_weight_file);
     console_capture out;
     r = m.train(set.get());
     text = out.text();
@@ -346,7 +347,7 @@ TEST(Statistics, QuietRunPrintsOnlyWhatEveryLevelPrints) {
   EXPECT_EQ(t.text, "");
 }
 
-TEST(TestSet, ClassifierFiguresAndAccuracyFile) {
+TEST(TestSet, ClassifierFigures) {
   trained_line t(0);
   auto probe = make_set({{{3, 0}, 1}, {{-2, 0}, 1}, {{0, -3}, -1}, {{0, 3}, -1}});
   int tp = 0, tn = 0, pos = 0, neg = 0;
@@ -366,24 +367,13 @@ TEST(TestSet, ClassifierFiguresAndAccuracyFile) {
       tn += f <= 0;
     }
   }
-  std::remove("accuracy.dat");
-  const svm_result r = t.m.test(probe.get(), 1);
+  const svm_result r = t.m.test(probe.get());
   EXPECT_DOUBLE_EQ(r.accuracy, static_cast<double>(tp + tn) / (pos + neg));
   EXPECT_DOUBLE_EQ(r.precision, static_cast<double>(tp) / (tp + neg - tn));
   EXPECT_DOUBLE_EQ(r.recall, static_cast<double>(tp) / pos);
   EXPECT_NEAR(r.MAE, abs_err / 4, 1e-12);
   EXPECT_EQ(r.number_svs, 0);
   EXPECT_EQ(r.number_bsv, 0);
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "%f\n", r.accuracy);
-  std::ifstream in("accuracy.dat");
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, expected);
-
-  // Without the flag the file is left alone.
-  std::remove("accuracy.dat");
-  t.m.test(probe.get(), 0);
-  EXPECT_FALSE(std::ifstream("accuracy.dat").good());
 }
 
 TEST(Prediction, SetPredictionsAndMinimum) {
@@ -420,6 +410,40 @@ TEST(Statistics, RegressionHasNoClassificationFigures) {
   EXPECT_EQ(out.text().find("performance"), std::string::npos);
   EXPECT_EQ(out.text().find("Predicted values:"), std::string::npos);
   EXPECT_EQ(r.pred_loss, r.loss);
+}
+
+// The weight writer sees every training's set right after the statistics,
+// before the time table; a machine without one writes nothing and counts
+// a writer's failure as an unwritten file.
+TEST(WeightWriter, CalledAfterTheStatisticsOfEveryTraining) {
+  auto set = make_set({{{2, 0}, 1}, {{1, 1}, 1}, {{-1, 0}, -1}, {{0, -2}, -1}});
+  parameter_set p;
+  p.is_pattern = 1;
+  p.scale_y = 0;
+  p.C = 1;
+  p.verbosity = 2;
+  bound_kernel k{kernel_dot()};
+  k.init(p.kernel_cache, set.get());
+  svm_pattern m;
+  m.init(&k, p);
+  console_capture out;
+  m.train(set.get());
+  EXPECT_EQ(m.unwritten_files(), 0);
+  std::vector<std::string> seen;
+  m.write_weights_with([&](const example_set& trained) {
+    EXPECT_EQ(&trained, set.get());
+    seen.push_back(out.text());
+    return false;
+  });
+  m.train(set.get());
+  m.train(set.get());
+  ASSERT_EQ(seen.size(), 2u);
+  for (const std::string& before : seen) {
+    EXPECT_NE(before.rfind("Predicted values:"), std::string::npos);
+  }
+  EXPECT_EQ(seen[0].find("Time for learning:", seen[0].rfind("Predicted values:")), std::string::npos);
+  EXPECT_NE(seen[1].find("Time for learning:"), std::string::npos);
+  EXPECT_EQ(m.unwritten_files(), 2);
 }
 
 // The weights of a scaled set go back to the units of the input: each
