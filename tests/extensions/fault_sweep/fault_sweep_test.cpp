@@ -302,9 +302,10 @@ TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
           // A failed data access may be survivable (an optional count from a
           // host function); a failed creation or allocation never is.
           if (kind == fault_kind::creation ||
-              (kind == fault_kind::allocation && !c.survives_allocation))
+              (kind == fault_kind::allocation && !c.survives_allocation)) {
             EXPECT_FALSE(injected) << "k=" << k << " (" << static_cast<int>(kind) << by_error
                                    << "): a failed host call went unnoticed";
+          }
           if (!injected) break;
           continue;
         }
@@ -324,7 +325,9 @@ TEST_P(FaultSweep, EveryFailureEndsWithItsOwnMessageAndNoLeak) {
       }
       EXPECT_EQ(marlin::host::live_arrays(), arrays_before);
       EXPECT_EQ(marlin::host::live_blocks(), 0u);
-      if (kind == fault_kind::creation) EXPECT_GT(failures, 0u) << "no creation to fail";
+      if (kind == fault_kind::creation) {
+        EXPECT_GT(failures, 0u) << "no creation to fail";
+      }
     }
 }
 
