@@ -102,6 +102,15 @@ assert r[0] == x.min() and r[1] == x.max() and abs(r[2] - x.mean()) < 1e-12
 assert r[3] == np.argmin(x) + 1 and r[4] == np.argmax(x) + 1
 report(f"range_statistics {count:.0e} doubles", t_ours, t_np, "numpy min+max+mean")
 
+# With the variance (mode 1, Welford's running mean) against numpy's min,
+# max, mean and var on the same data.
+t_ours = ours("range", path, count, reps, out_path, 1)[0]
+r = np.fromfile(out_path)
+t_np = best_cpu(lambda: (x.min(), x.max(), x.mean(), x.var()))
+assert r[0] == x.min() and r[1] == x.max() and abs(r[2] - x.mean()) < 1e-12
+assert abs(r[5] - x.var(ddof=1)) < 1e-9 * x.var()
+report(f"range_statistics {count:.0e} doubles, variance", t_ours, t_np, "numpy min+max+mean+var")
+
 # pair_signs: bytes written per second against memset of the same size.
 m, n = (2000, 500) if not quick else (2000, 100)
 x = rng.integers(0, 50, size=(m, n)).astype(float)
