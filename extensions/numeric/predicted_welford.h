@@ -115,14 +115,15 @@ bool predicted(const T* p, std::size_t first, const double* r, double* r_next, w
 
 }  // namespace predicted_welford_detail
 
-// Welford's update and the extremes over p[0, n). After a missed block,
-// blocks run serially for a while, longer the more misses follow each other.
+// Welford's update and the extremes over p[0, n). A lone miss costs only
+// its block; when misses follow each other, blocks run serially for a
+// while, longer the more of them follow.
 template <class T>
 void welford_update(const T* p, std::size_t n, welford_state& w, running_extremes& e) {
   namespace pw = predicted_welford_detail;
   alignas(16) double r_a[pw::block], r_b[pw::block];
   double *r = r_a, *r_next = r_b;
-  std::size_t i = 0, serial_blocks = 0, backoff = 1, r_at = 0;
+  std::size_t i = 0, serial_blocks = 0, backoff = 0, r_at = 0;
   pw::reciprocals(0, r);
   for (; i + pw::block <= n; i += pw::block) {
     __builtin_prefetch(p + i + 16 * pw::block);
@@ -133,12 +134,12 @@ void welford_update(const T* p, std::size_t n, welford_state& w, running_extreme
     }
     if (r_at != i) pw::reciprocals(i, r);
     if (pw::predicted(p + i, i, r, r_next, w, e)) {
-      backoff = backoff > 1 ? backoff / 2 : 1;
+      backoff /= 2;
     } else {
       running_extremes seen = e;  // the block's extremes are already in e
       pw::serial(p + i, pw::block, i, w, seen);
       serial_blocks = backoff;
-      backoff = std::min<std::size_t>(2 * backoff, 64);
+      backoff = backoff == 0 ? 1 : std::min<std::size_t>(2 * backoff, 64);
     }
     std::swap(r, r_next);
     r_at = i + pw::block;
