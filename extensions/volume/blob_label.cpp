@@ -289,9 +289,9 @@ void write_labels(const label_t* final_label, const padded_grid& g, label_t* cv,
 
 // Set voxels of a byte volume.
 std::size_t count_set(const std::uint8_t* v, std::size_t n) noexcept {
-  std::size_t set = 0;
-  for (std::size_t i = 0; i < n; ++i) set += v[i] != 0;
-  return set;
+  std::size_t set = 0, i = 0;
+  for (; i + 64 <= n; i += 64) set += static_cast<std::size_t>(__builtin_popcountll(set_mask(v + i, 64)));
+  return set + static_cast<std::size_t>(__builtin_popcountll(set_mask(v + i, n - i)));
 }
 
 // Working lists that outlive the first pass.
