@@ -35,13 +35,7 @@ void scan_welford(const T* p, std::size_t n, running& r) {
   welford_state w;
   running_extremes e{r.minimum, r.maximum};
   welford_update(p, n, w, e);
-  r.minimum = e.minimum;
-  r.maximum = e.maximum;
-  r.min_at = e.min_at;
-  r.max_at = e.max_at;
-  r.sum = w.mean;
-  r.m2 = w.m2;
-  r.count = w.count;
+  r = {e.minimum, e.maximum, w.mean, w.m2, w.count, e.min_at, e.max_at};
 }
 
 template <class T, bool FiniteOnly, bool Welford>
