@@ -23,7 +23,7 @@ function numeric_outputs (file)
   endfor
   classes = {"double", "single", "int8", "uint8", "int16", "uint16", "int32", "uint32", "logical"};
   for t = 1:600
-    n = [randi(10), randi(300), randi(5000), 100000](mod (t, 4) + 1);
+    n = [randi(10), randi(300), randi(5000), 100000, 1000000](mod (t, 5) + 1);
     X = randn (n, 1) * 10 ^ (3 * randn ()) + 10 ^ (3 * randn ()) * (mod (t, 3) - 1);
     if (mod (t, 7) == 0)
       X(randperm (n, ceil (n / 10))) = [NaN, Inf, -Inf](randi (3));

@@ -5,13 +5,17 @@
 //   count += 1, d = v - mean, mean = mean + d / count, m2 = m2 + d (v - mean).
 //
 // The division sits on the chain from one mean to the next. A block is first
-// run with the quotient predicted as d times the reciprocal of the count,
-// and each step's exact update from the predicted previous mean is formed
-// beside it, off the chain. When every exact update equals its prediction
-// bit for bit, the predicted means are, step by step, the serial ones (the
-// first mean is exact, and each exact successor of an exact mean was
-// predicted); otherwise the block is run again serially. The extremes ride
-// along in the same loop, where the chain leaves room for them.
+// run on predicted means, and each step's exact update from the predicted
+// previous mean is formed beside it, off the chain. When every exact update
+// equals its prediction bit for bit, the predicted means are, step by step,
+// the serial ones (the first mean is exact, and each exact successor of an
+// exact mean was predicted); otherwise the block is run again serially. The
+// extremes ride along in the same loop, where the chain leaves room for them.
+//
+// The prediction takes the quotient as d times the reciprocal r of the
+// count, with d = v - mean written as (v - mean two steps back) - (the
+// previous quotient): only a multiply and a subtraction then wait for the
+// previous quotient, and an addition for the previous mean.
 
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +45,9 @@ struct running_extremes {
 
 struct welford_state {
   double mean = 0, m2 = 0, count = 0;
+  // For the prediction: the mean one step before `mean`, and the quotient
+  // predicted for the step between them.
+  double earlier = 0, quotient = 0;
 };
 
 namespace predicted_welford_detail {
@@ -62,7 +69,7 @@ void serial(const T* p, std::size_t n, std::size_t first, welford_state& w, runn
     m2 = m2 + d * (v - mean);
     e.see(v, first + i + 1);
   }
-  w = {mean, m2, count};
+  w = {mean, m2, count, mean, 0};
 }
 
 // Reciprocals of the counts first + 1 ... first + block.
@@ -85,17 +92,26 @@ bool predicted(const T* p, std::size_t first, const double* r, double* r_next, w
   const pair2 one = {1, 1}, two = {2, 2}, ahead = {double{block}, double{block}};
   pair2 count = {static_cast<double>(first + 1), static_cast<double>(first + 2)};
   pair2 count_next = count + ahead;
-  double mean = w.mean, m2 = w.m2;
+  double mean = w.mean, m2 = w.m2, earlier = w.earlier, quotient = w.quotient;
   bits2 missed = {0, 0};
+  // One predicted step on v with reciprocal rk; the previous mean goes to
+  // `before`.
+  auto step = [&](double v, double rk, double& before) {
+    quotient = (v - earlier) * rk - quotient * rk;
+    before = mean;
+    earlier = mean;
+    mean = mean + quotient;
+  };
   for (std::size_t k = 0; k < block; k += 2) {
     const double v0 = static_cast<double>(p[k]), v1 = static_cast<double>(p[k + 1]);
-    const double before0 = mean, d0 = v0 - mean;
-    mean = mean + d0 * r[k];
-    m2 = m2 + d0 * (v0 - mean);
-    const double after0 = mean, d1 = v1 - mean;
-    mean = mean + d1 * r[k + 1];
+    double before0, before1;
+    step(v0, r[k], before0);
+    const double after0 = mean;
+    step(v1, r[k + 1], before1);
+    const double d0 = v0 - before0, d1 = v1 - before1;
+    m2 = m2 + d0 * (v0 - after0);
     m2 = m2 + d1 * (v1 - mean);
-    const pair2 exact = pair2{before0, after0} + pair2{d0, d1} / count;
+    const pair2 exact = pair2{before0, before1} + pair2{d0, d1} / count;
     const pair2 guess = {after0, mean};
     bits2 exact_bits, guess_bits;
     std::memcpy(&exact_bits, &exact, sizeof exact);
@@ -109,7 +125,7 @@ bool predicted(const T* p, std::size_t first, const double* r, double* r_next, w
     e.see(v1, first + k + 2);
   }
   if ((missed[0] | missed[1]) != 0) return false;
-  w = {mean, m2, w.count + double{block}};
+  w = {mean, m2, w.count + double{block}, earlier, quotient};
   return true;
 }
 
