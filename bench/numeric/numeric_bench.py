@@ -111,6 +111,20 @@ assert r[0] == x.min() and r[1] == x.max() and abs(r[2] - x.mean()) < 1e-12
 assert abs(r[5] - x.var(ddof=1)) < 1e-9 * x.var()
 report(f"range_statistics {count:.0e} doubles, variance", t_ours, t_np, "numpy min+max+mean+var")
 
+# The same call as a user makes it, range_stats (X, 1) in Octave (CPU time).
+modules = os.environ.get("NUMERIC_BENCH_MODULES", "")
+if modules and os.path.exists(os.path.join(modules, "range_stats.mex")):
+    script = (
+        f"addpath ('{modules}'); fid = fopen ('{path}'); X = fread (fid, Inf, 'double'); fclose (fid);"
+        f"best = Inf; for r = 1:{reps}; t = cputime; R = range_stats (X, 1); best = min (best, cputime - t); end;"
+        f"printf ('%.6f\\n', best); printf ('%.17g\\n', R);"
+    )
+    out = subprocess.run(["octave-cli", "--norc", "--no-history", "-q", "--eval", script],
+                         check=True, capture_output=True, text=True).stdout.split()
+    t_octave, r_octave = float(out[0]), np.array([float(v) for v in out[1:]])
+    assert np.array_equal(r_octave, r), (r_octave, r)
+    report(f"range_stats (X, 1) in Octave, {count:.0e}", t_octave, t_np, "numpy min+max+mean+var")
+
 # pair_signs: bytes written per second against memset of the same size.
 m, n = (2000, 500) if not quick else (2000, 100)
 x = rng.integers(0, 50, size=(m, n)).astype(float)
