@@ -2,7 +2,8 @@
 // column-major) and writes their results back for comparison.
 //   numeric_bench svd   IN M N REPS OUT    (OUT: singular values, then U, then V)
 //   numeric_bench gram  IN M N REPS OUT
-//   numeric_bench range IN N REPS OUT      (OUT: the six statistics)
+//   numeric_bench range IN N REPS OUT [MODE]  (OUT: the six statistics;
+//                                           MODE 1 adds the variance)
 //   numeric_bench pairs IN M N REPS        (dim 2; prints bytes per second of
 //                                           the output and of memset)
 // Prints the best CPU time in seconds of REPS runs.
@@ -100,9 +101,10 @@ int main(int argc, char** argv) {
     std::printf("%.6f\n", t);
     return 0;
   }
-  if (what == "range" && argc == 6) {
+  if (what == "range" && (argc == 6 || argc == 7)) {
     const std::size_t n = std::strtoul(argv[3], nullptr, 10);
     const int reps = std::atoi(argv[4]);
+    const int mode = argc == 7 ? std::atoi(argv[6]) : 0;
     std::vector<double> x = read_doubles(argv[2], n);
     marlin::ext::typed_array view{marlin::ext::class_id::float64, {n, 1}, x.data()};
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     std::memcpy(&nan_bits, &nan, sizeof nan_bits);
     std::vector<double> out(6);
     const double t =
-        best_of(reps, [&] { marlin::ext::range_statistics(view, 0, false, nan_bits, out.data()); });
+        best_of(reps, [&] { marlin::ext::range_statistics(view, mode, false, nan_bits, out.data()); });
     write_doubles(argv[5], out);
     std::printf("%.6f\n", t);
     return 0;

@@ -40,16 +40,23 @@ def save(name, a):
     return path
 
 
-def octave_svd_seconds(path, m, n, runs):
-    """Octave's svd (LAPACK) on the same data: CPU seconds and singular values."""
+def octave_best_cpu(setup, call, runs, result):
+    """Runs setup, then call `runs` times in Octave: the fastest CPU seconds
+    and the values of the expression `result` afterwards."""
     script = (
-        f"fid = fopen('{path}'); X = reshape(fread(fid, Inf, 'double'), {m}, {n}); fclose(fid);"
-        f"best = Inf; for r = 1:{runs}; t = cputime; [U, S, V] = svd(X); best = min(best, cputime - t); end;"
-        f"printf('%.6f\\n', best); s = svd(X); printf('%.17g\\n', s);"
+        f"{setup} best = Inf; for r = 1:{runs}; t = cputime; {call}; best = min(best, cputime - t); end;"
+        f"printf('%.6f\\n', best); printf('%.17g\\n', {result});"
     )
     out = subprocess.run(["octave-cli", "--norc", "--no-history", "-q", "--eval", script],
                          check=True, capture_output=True, text=True).stdout.split()
     return float(out[0]), np.array([float(v) for v in out[1:]])
+
+
+def octave_svd_seconds(path, m, n, runs):
+    """Octave's svd (LAPACK) on the same data: CPU seconds and singular values."""
+    return octave_best_cpu(
+        f"fid = fopen('{path}'); X = reshape(fread(fid, Inf, 'double'), {m}, {n}); fclose(fid);",
+        "[U, S, V] = svd(X)", runs, "svd(X)")
 
 
 def report(name, ours_s, peer_s, peer):
@@ -101,6 +108,24 @@ t_np = best_cpu(lambda: (x.min(), x.max(), x.mean()))
 assert r[0] == x.min() and r[1] == x.max() and abs(r[2] - x.mean()) < 1e-12
 assert r[3] == np.argmin(x) + 1 and r[4] == np.argmax(x) + 1
 report(f"range_statistics {count:.0e} doubles", t_ours, t_np, "numpy min+max+mean")
+
+# With the variance (mode 1, Welford's running mean) against numpy's min,
+# max, mean and var on the same data.
+t_ours = ours("range", path, count, reps, out_path, 1)[0]
+r = np.fromfile(out_path)
+t_np = best_cpu(lambda: (x.min(), x.max(), x.mean(), x.var()))
+assert r[0] == x.min() and r[1] == x.max() and abs(r[2] - x.mean()) < 1e-12
+assert abs(r[5] - x.var(ddof=1)) < 1e-9 * x.var()
+report(f"range_statistics {count:.0e} doubles, variance", t_ours, t_np, "numpy min+max+mean+var")
+
+# The same call as a user makes it, range_stats (X, 1) in Octave (CPU time).
+modules = os.environ.get("NUMERIC_BENCH_MODULES", "")
+if modules and os.path.exists(os.path.join(modules, "range_stats.mex")):
+    t_octave, r_octave = octave_best_cpu(
+        f"addpath('{modules}'); fid = fopen('{path}'); X = fread(fid, Inf, 'double'); fclose(fid);",
+        "R = range_stats(X, 1)", reps, "R")
+    assert np.array_equal(r_octave, r), (r_octave, r)
+    report(f"range_stats (X, 1) in Octave, {count:.0e}", t_octave, t_np, "numpy min+max+mean+var")
 
 # pair_signs: bytes written per second against memset of the same size.
 m, n = (2000, 500) if not quick else (2000, 100)

@@ -17,6 +17,7 @@ fi
 work=$build/bench/numeric/work
 mkdir -p "$work"
 export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
+export NUMERIC_BENCH_MODULES=$build/octave_modules
 run() { env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 "$here/numeric_bench.py" "$program" "$work" "${@:2}"; }
 
 echo "-- peers on the installed BLAS/LAPACK ($(readlink -f /usr/lib/x86_64-linux-gnu/liblapack.so.3 || echo '?'))"

@@ -72,11 +72,37 @@ def volumes(rng):
         yield density, rng.random((256, 256, 256)) < density
 
 
-def blob_cases(program, work, rng):
+def octave_sizes_only(modules, work, path, codes):
+    """blob_label's sizes-only call in Octave on the 256^3 volume at path:
+    {code: (fastest of REPEATS, sizes)}, or None without octave-cli."""
+    octave = shutil.which("octave-cli")
+    if octave is None:
+        return None
+    script = OCTAVE_CALL + f"addpath ('{modules}');\n"
+    script += f"v = logical (raw ('{path}', 'uint8', [256 256 256]));\n"
+    for code in codes:
+        script += (f"best = Inf; for r = 1:{REPEATS}, t = tic; cs = blob_label (v, {code}); "
+                   f"best = min (best, toc (t)); end\n"
+                   f"printf ('%.9f %d\\n', best, numel (cs)); printf ('%d\\n', cs);\n")
+    spath = os.path.join(work, "sizes_only.m")
+    with open(spath, "w") as f:
+        f.write(script.replace("function t = per_call", "1;\nfunction t = per_call"))
+    out = subprocess.run([octave, "--no-gui", "--norc", "--quiet", spath], capture_output=True,
+                         text=True).stdout.split()
+    result, at = {}, 0
+    for code in codes:
+        t, n = float(out[at]), int(out[at + 1])
+        result[code] = (t, np.array([float(c) for c in out[at + 2:at + 2 + n]]))
+        at += 2 + n
+    return result
+
+
+def blob_cases(program, work, rng, modules):
     for density, v in volumes(rng):
         path = write(work, "volume.raw", v.astype(np.uint8))
         out = os.path.join(work, "out.raw")
-        for code in (1, 3):
+        in_octave = octave_sizes_only(modules, work, path, (1, 2, 3))
+        for code in (1, 2, 3):  # face, edge and vertex neighbours
             s = ndi.generate_binary_structure(3, code)
             ours, theirs, (lab, n) = side_by_side(
                 lambda: run_ours(program, "blob", path, 256, 256, 256, code, 2, out, REPEATS),
@@ -91,6 +117,11 @@ def blob_cases(program, work, rng):
             same = bool(np.array_equal(sizes, np.bincount(lab.ravel())[1:]))
             report(f"blob_label 256^3 density {density} code {code}, sizes only", ours, theirs,
                    "scipy.ndimage.label", same)
+            if in_octave is not None:
+                t_octave, sizes_octave = in_octave[code]
+                report(f"blob_label 256^3 density {density} code {code}, sizes only, in Octave",
+                       t_octave, theirs, "scipy.ndimage.label",
+                       bool(np.array_equal(sizes_octave, np.bincount(lab.ravel())[1:])))
             # What a scipy user runs to get the sizes.
             with_counts, _ = best_of(lambda: np.bincount(ndi.label(v, structure=s)[0].ravel())[1:])
             report(f"blob_label 256^3 density {density} code {code}, sizes only", ours, with_counts,
@@ -289,7 +320,9 @@ def main():
     print(f"numpy {np.__version__}, scipy {scipy.__version__}, scikit-image {skimage.__version__}; "
           f"fastest of {ROUNDS} alternating rounds of {REPEATS} runs each", flush=True)
     with tempfile.TemporaryDirectory() as work:
-        for part, fn in (("blob", blob_cases), ("grow", grow_cases), ("scale", scale_cases),
+        if "blob" in parts:
+            blob_cases(program, work, rng, modules)
+        for part, fn in (("grow", grow_cases), ("scale", scale_cases),
                          ("palette", palette_cases), ("composite", composite_cases)):
             if part in parts:
                 fn(program, work, rng)

@@ -358,6 +358,19 @@ void cancel(index l, index k, double tol, double* q, double* e, rotation_queue& 
   }
 }
 
+// The rotation taking (f, h) to (z, 0), z = sqrt(f^2 + h^2). When both are
+// exactly zero, which an exactly rank-deficient matrix leads to, any
+// rotation will do: the identity keeps c and s finite where f / z is 0 / 0.
+void plane_rotation(double f, double h, double z, double& c, double& s) {
+  if (z == 0) {
+    c = 1;
+    s = 0;
+    return;
+  }
+  c = f / z;
+  s = h / z;
+}
+
 // One QR step on the bidiagonal block l..k with the shift from its bottom
 // 2 x 2 minor; z = q[k].
 void qr_step(index l, index k, double z, double* q, double* e, rotation_queue& uq,
@@ -374,8 +387,7 @@ void qr_step(index l, index k, double z, double* q, double* e, rotation_queue& u
     g = c * g;
     z = std::sqrt(f * f + h * h);
     e[i - 1] = z;
-    c = f / z;
-    s = h / z;
+    plane_rotation(f, h, z, c, s);
     f = x * c + g * s;
     g = g * c - x * s;
     h = y * s;
@@ -383,8 +395,7 @@ void qr_step(index l, index k, double z, double* q, double* e, rotation_queue& u
     vq.rotate(i - 1, i, c, s);
     z = std::sqrt(f * f + h * h);
     q[i - 1] = z;
-    c = f / z;
-    s = h / z;
+    plane_rotation(f, h, z, c, s);
     f = c * g + s * y;
     x = c * y - s * g;
     uq.rotate(i - 1, i, c, s);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/class_dispatch.h"
+#include "numeric/predicted_welford.h"
 
 namespace marlin::ext {
 namespace {
@@ -26,6 +27,15 @@ std::uint64_t bits_of(double v) {
   std::uint64_t b;
   std::memcpy(&b, &v, sizeof b);
   return b;
+}
+
+// Mode 1: every element counted, the mean's chain run ahead in blocks.
+template <class T>
+void scan_welford(const T* p, std::size_t n, running& r) {
+  welford_state w;
+  running_extremes e{r.minimum, r.maximum};
+  welford_update(p, n, w, e);
+  r = {e.minimum, e.maximum, w.mean, w.m2, w.count, e.min_at, e.max_at};
 }
 
 template <class T, bool FiniteOnly, bool Welford>
@@ -77,7 +87,7 @@ void scan_mode(const T* p, std::size_t n, int mode, std::uint64_t nan_bits, runn
       scan<T, false, false>(p, n, nan_bits, r);
       break;
     case range_variance:
-      scan<T, false, true>(p, n, nan_bits, r);
+      scan_welford(p, n, r);
       break;
     case range_finite_only:
       scan<T, true, false>(p, n, nan_bits, r);

@@ -49,6 +49,12 @@ struct backward_neighbours {
   bool previous[13] = {};
   unsigned cover[13] = {};
   unsigned all = 0;
+
+  bool independent() const noexcept {
+    for (int k = 0; k < n; ++k)
+      if (cover[k] != 1u << k) return false;
+    return true;
+  }
 };
 
 bool same(direction a, direction b) noexcept {
@@ -134,9 +140,29 @@ inline label_t take(label_forest& f, label_t l, label_t q) noexcept {
   return l;
 }
 
+// Bit t of the result is set when p[t] is, for t < n <= 64.
+inline std::uint64_t set_mask(const std::uint8_t* p, std::size_t n) noexcept {
+  std::uint64_t bits = 0;
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + t, sizeof w);
+    // Each byte to 0x80 when non-zero, then the eight top bits gathered.
+    w = ((w & 0x7f7f7f7f7f7f7f7fULL) + 0x7f7f7f7f7f7f7f7fULL) | w;
+    w &= 0x8080808080808080ULL;
+    bits |= ((w >> 7) * 0x0102040810204080ULL >> 56) << t;
+  }
+  for (; t < n; ++t) bits |= static_cast<std::uint64_t>(p[t] != 0) << t;
+  return bits;
+}
+
 // First pass over slice k: the volume's rows are read where they are;
 // labels go into the padded slice `cur`, next to the previous one in
-// `prev`, and, when `cv` is given, each row's labels into cv as well.
+// `prev`, and, when `cv` is given, each row's labels into cv as well. A row
+// is cleared first and then only its set voxels are visited, found 64 at a
+// time from a bit mask, so that the scan does not branch on every voxel of
+// a random volume. `Independent`: no neighbour makes another needless.
+template <bool Independent>
 void label_slice(const std::uint8_t* volume, std::size_t k, label_t* cur, const label_t* prev,
                  const padded_grid& g, const backward_neighbours& b, label_forest& f,
                  label_t* cv) noexcept {
@@ -144,29 +170,39 @@ void label_slice(const std::uint8_t* volume, std::size_t k, label_t* cur, const 
   for (int n = 0; n < b.n; ++n) shift[n] = b.shift[n] + (b.previous[n] ? prev - cur : 0);
   const unsigned skip_left = b.left >= 0 ? b.cover[b.left] : 0;
   const unsigned not_left = b.left >= 0 ? ~(1u << b.left) : ~0u;
+  // With the voxel to the left a neighbour, x > 1 and the row has a zero
+  // border on its left.
+  const std::ptrdiff_t left_at = b.left >= 0 ? -1 : 0;
+  const label_t left_used = b.left >= 0 ? ~label_t{0} : 0;
   for (std::size_t j = 0; j < g.y; ++j) {
     const std::size_t start = g.ox + g.px * (j + g.oy);
     const std::uint8_t* row = volume + g.x * (j + g.y * k);
     label_t* lab = cur + start;
-    label_t left = 0;
-    for (std::size_t i = 0; i < g.x; ++i) {
-      if (row[i] == 0) {
-        lab[i] = 0;
-        left = 0;
-        continue;
+    std::memset(lab, 0, g.x * sizeof(label_t));
+    for (std::size_t i0 = 0; i0 < g.x; i0 += 64) {
+      std::uint64_t bits = set_mask(row + i0, std::min<std::size_t>(64, g.x - i0));
+      while (bits != 0) {
+        const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(i0) + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const label_t left = lab[i + left_at] & left_used;
+        label_t l = left;
+        if constexpr (Independent) {
+          // Nothing to skip: every neighbour is looked at, without a branch
+          // on what the previous one held.
+          for (int n = 0; n < b.n; ++n) l = take(f, l, lab[i + shift[n]]);
+        } else {
+          unsigned todo = b.all & (left != 0 ? ~skip_left : not_left);
+          while (todo != 0) {
+            const int n = __builtin_ctz(todo);
+            const label_t q = lab[i + shift[n]];
+            todo &= q != 0 ? ~b.cover[n] : ~(1u << n);
+            l = take(f, l, q);
+          }
+        }
+        if (l == 0) l = f.fresh();
+        lab[i] = l;
+        ++f.count[l];
       }
-      label_t l = left;
-      unsigned todo = b.all & (left != 0 ? ~skip_left : not_left);
-      while (todo != 0) {
-        const int n = __builtin_ctz(todo);
-        const label_t q = lab[static_cast<std::ptrdiff_t>(i) + shift[n]];
-        todo &= q != 0 ? ~b.cover[n] : ~(1u << n);
-        l = take(f, l, q);
-      }
-      if (l == 0) l = f.fresh();
-      lab[i] = l;
-      ++f.count[l];
-      left = l;
     }
     if (cv != nullptr) std::memcpy(cv + g.x * (j + g.y * k), lab, g.x * sizeof(label_t));
   }
@@ -253,9 +289,9 @@ void write_labels(const label_t* final_label, const padded_grid& g, label_t* cv,
 
 // Set voxels of a byte volume.
 std::size_t count_set(const std::uint8_t* v, std::size_t n) noexcept {
-  std::size_t set = 0;
-  for (std::size_t i = 0; i < n; ++i) set += v[i] != 0;
-  return set;
+  std::size_t set = 0, i = 0;
+  for (; i + 64 <= n; i += 64) set += static_cast<std::size_t>(__builtin_popcountll(set_mask(v + i, 64)));
+  return set + static_cast<std::size_t>(__builtin_popcountll(set_mask(v + i, n - i)));
 }
 
 // Working lists that outlive the first pass.
@@ -287,7 +323,10 @@ const char* first_pass(const typed_array& volume, const padded_grid& g, int code
   for (std::size_t k = 0; k < g.z; ++k) {
     label_t* cur = slices.get() + (k % 2) * s;
     const label_t* prev = slices.get() + ((k + 1) % 2) * s;
-    label_slice(v, k, cur, prev, g, b, f, cv);
+    if (b.independent())
+      label_slice<true>(v, k, cur, prev, g, b, f, cv);
+    else
+      label_slice<false>(v, k, cur, prev, g, b, f, cv);
   }
   out.clusters = number_clusters(f, min_size, out.labelled);
   return nullptr;

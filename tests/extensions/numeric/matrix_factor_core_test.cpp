@@ -344,6 +344,35 @@ struct shape_case {
   double scale;
 };
 
+// U S V' = X within 1e-12 |X|, U and V orthogonal, S diagonal with the
+// non-negative singular values of an independent decomposition.
+void expect_valid_factors(int m, int n, const matrix& x) {
+  const factors f = factor(m, n, x);
+  ASSERT_EQ(f.outcome.result, 0);
+  ASSERT_EQ(f.outcome.error, nullptr);
+  const int scale = exponent_of(x);
+  const double norm = frobenius(x, scale);
+  EXPECT_LE(residual(m, n, f, x, scale), 1e-12 * norm);
+  EXPECT_LE(orthogonality_error(m, f.u), 1e-12);
+  EXPECT_LE(orthogonality_error(n, f.v), 1e-12);
+  std::vector<double> diag;
+  for (int r = 0; r < m; ++r)
+    for (int col = 0; col < n; ++col) {
+      const double v = f.s[r + col * m];
+      if (r == col) {
+        EXPECT_GE(v, 0);
+        diag.push_back(v);
+      } else {
+        EXPECT_EQ(v, 0);
+      }
+    }
+  std::sort(diag.begin(), diag.end());
+  const std::vector<double> expected = jacobi_singular_values(m, n, x, scale);
+  ASSERT_EQ(diag.size(), expected.size());
+  for (std::size_t i = 0; i < diag.size(); ++i)
+    EXPECT_NEAR(std::ldexp(diag[i], -scale), std::ldexp(expected[i], -scale), 1e-12 * norm) << i;
+}
+
 TEST(FactorMatrix, ReproducesTheMatrixWithOrthogonalFactors) {
   const shape_case cases[] = {
       {1, 1, kind::random, 1},        {2, 1, kind::random, 1},       {1, 4, kind::random, 1},
@@ -360,31 +389,61 @@ TEST(FactorMatrix, ReproducesTheMatrixWithOrthogonalFactors) {
   for (const shape_case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.m << "x" << c.n << " kind " << static_cast<int>(c.k) << " scale " << c.scale);
-    const matrix x = make_matrix(c.m, c.n, c.k, c.scale, gen);
-    const factors f = factor(c.m, c.n, x);
-    ASSERT_EQ(f.outcome.result, 0);
-    ASSERT_EQ(f.outcome.error, nullptr);
-    const int scale = exponent_of(x);
-    const double norm = frobenius(x, scale);
-    EXPECT_LE(residual(c.m, c.n, f, x, scale), 1e-12 * norm);
-    EXPECT_LE(orthogonality_error(c.m, f.u), 1e-12);
-    EXPECT_LE(orthogonality_error(c.n, f.v), 1e-12);
-    std::vector<double> diag;
-    for (int r = 0; r < c.m; ++r)
-      for (int col = 0; col < c.n; ++col) {
-        const double v = f.s[r + col * c.m];
-        if (r == col) {
-          EXPECT_GE(v, 0);
-          diag.push_back(v);
-        } else {
-          EXPECT_EQ(v, 0);
-        }
-      }
-    std::sort(diag.begin(), diag.end());
-    const std::vector<double> expected = jacobi_singular_values(c.m, c.n, x, scale);
-    ASSERT_EQ(diag.size(), expected.size());
-    for (std::size_t i = 0; i < diag.size(); ++i)
-      EXPECT_NEAR(std::ldexp(diag[i], -scale), std::ldexp(expected[i], -scale), 1e-12 * norm) << i;
+    expect_valid_factors(c.m, c.n, make_matrix(c.m, c.n, c.k, c.scale, gen));
+  }
+}
+
+// An m x n matrix of rank r built exactly from small integers times powers
+// of two (so rank 1 gives columns that are exact multiples of each other,
+// which is what used to end in 0 / 0), then reshaped: `zero_last` clears
+// the last column, a non-zero `first_again` makes column 1 that multiple
+// of column 0.
+struct rank_case {
+  int m, n, r;
+  bool zero_last = false;
+  double first_again = 0;
+};
+
+matrix exact_rank_matrix(const rank_case& c, std::mt19937& gen) {
+  std::uniform_int_distribution<int> small(-3, 3), power(-2, 2), sign(0, 1);
+  matrix a(c.m * c.r), b(c.r * c.n), x(c.m * c.n, 0);
+  for (double& v : a) v = small(gen);
+  for (double& v : b) v = std::ldexp(sign(gen) ? 1.0 : -1.0, power(gen));
+  for (int col = 0; col < c.n; ++col)
+    for (int row = 0; row < c.m; ++row)
+      for (int t = 0; t < c.r; ++t) x[row + col * c.m] += a[row + t * c.m] * b[t + col * c.r];
+  if (c.zero_last) std::fill(x.end() - c.m, x.end(), 0);
+  if (c.first_again != 0)
+    for (int row = 0; row < c.m; ++row) x[row + c.m] = c.first_again * x[row];
+  return x;
+}
+
+TEST(FactorMatrix, ExactlyRankDeficientMatricesGiveFiniteFactors) {
+  // [1 2; 2 4; 3 6] and its transpose: singular values sqrt(70) and 0.
+  const factors tall = factor(3, 2, {1, 2, 3, 2, 4, 6});
+  const factors wide = factor(2, 3, {1, 2, 2, 4, 3, 6});
+  EXPECT_NEAR(tall.s[0] + tall.s[4], std::sqrt(70.0), 1e-13);
+  EXPECT_EQ(std::min(tall.s[0], tall.s[4]), 0);
+  EXPECT_NEAR(wide.s[0] + wide.s[3], std::sqrt(70.0), 1e-13);
+  const rank_case cases[] = {
+      {3, 2, 1},          {2, 3, 1},           {6, 4, 1},          {4, 6, 1},
+      {9, 9, 1},          {2, 2, 1},           {8, 5, 1},          {5, 8, 1},
+      {6, 4, 2},          {4, 6, 2},           {12, 5, 2},         {5, 12, 2},
+      {4, 4, 3},          {4, 3, 2},           {3, 4, 2},          {8, 8, 7},
+      {9, 8, 7},          {8, 9, 7},           {30, 20, 19},       {20, 30, 19},
+      {7, 5, 5, true},    {5, 7, 5, true},     {7, 5, 5, false, 1}, {5, 7, 5, false, 1},
+      {7, 5, 5, false, 2}, {5, 7, 5, false, -0.5}, {10, 6, 3, true, 4}, {6, 10, 3, true, 1},
+  };
+  std::mt19937 gen(5);
+  for (const rank_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " rank " << c.r << " zero "
+                                    << c.zero_last << " first again " << c.first_again);
+    const matrix x = exact_rank_matrix(c, gen);
+    expect_valid_factors(c.m, c.n, x);
+    matrix t(x.size());  // the other orientation, zero rows and repeated rows
+    for (int col = 0; col < c.n; ++col)
+      for (int row = 0; row < c.m; ++row) t[col + row * c.n] = x[row + col * c.m];
+    expect_valid_factors(c.n, c.m, t);
   }
 }
 

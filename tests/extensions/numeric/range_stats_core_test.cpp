@@ -125,6 +125,66 @@ TEST(RangeStatistics, WelfordAgainstATwoPassComputation) {
   EXPECT_NEAR(r[5], static_cast<double>(ss / (x.size() - 1)), 1e-6);
 }
 
+// The serial update, element by element, as the mean is defined.
+template <class T>
+std::vector<double> serial_welford(const std::vector<T>& x) {
+  double minimum = inf, maximum = -inf, mean = 0, m2 = 0, count = 0;
+  double min_at = 0, max_at = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double v = static_cast<double>(x[i]);
+    count += 1;
+    const double d = v - mean;
+    mean = mean + d / count;
+    m2 = m2 + d * (v - mean);
+    if (v > maximum) maximum = v, max_at = static_cast<double>(i + 1);
+    if (v < minimum) minimum = v, min_at = static_cast<double>(i + 1);
+  }
+  const double none = static_cast<double>(x.size() + 1);
+  return {minimum, maximum, mean, min_at != 0 ? min_at : none, max_at != 0 ? max_at : none,
+          m2 / (count - 1)};
+}
+
+template <class T>
+void expect_serial_bits(class_id cls, const std::vector<T>& x) {
+  // A NaN's sign is the compiler's choice of operand order, not the data's.
+  const std::vector<double> got = stats_of(cls, x, 1), want = serial_welford(x);
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isnan(want[i]) || !std::isnan(got[i]))
+      EXPECT_EQ(bits_of(got[i]), bits_of(want[i])) << "entry " << i << ": " << got[i] << " " << want[i];
+  }
+}
+
+TEST(RangeStatistics, WelfordBitsEqualTheSerialUpdate) {
+  // Lengths about the 64-element blocks the mean's chain is run ahead in;
+  // data whose mean stays near zero (the prediction misses often), far from
+  // it, alternating signs, spread over many magnitudes, with NaN and Inf.
+  std::mt19937 gen(9);
+  std::normal_distribution<double> normal;
+  const std::size_t lengths[] = {1, 2, 63, 64, 65, 127, 128, 129, 1000, 4099, 70000};
+  for (std::size_t n : lengths)
+    for (int shape = 0; shape < 6; ++shape) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " shape " << shape);
+      std::vector<double> x(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const double z = normal(gen);
+        switch (shape) {
+          case 0: x[i] = z; break;
+          case 1: x[i] = 1e6 + z; break;
+          case 2: x[i] = (i % 2 ? -1.0 : 1.0) * (1 + 1e-3 * z); break;
+          case 3: x[i] = std::ldexp(z, static_cast<int>(40 * normal(gen))); break;
+          case 4: x[i] = i == n / 2 ? nan : (i == n / 3 ? inf : z); break;
+          default: x[i] = std::round(3 * z); break;
+        }
+      }
+      expect_serial_bits(class_id::float64, x);
+      std::vector<float> single(x.begin(), x.end());
+      expect_serial_bits(class_id::float32, single);
+      std::vector<std::int16_t> whole(n);
+      for (std::size_t i = 0; i < n; ++i) whole[i] = static_cast<std::int16_t>(std::fmod(x[i], 3e4));
+      if (shape != 4) expect_serial_bits(class_id::int16, whole);
+    }
+}
+
 TEST(RangeMode, MaskedByClassAndIgnoredOutsideItsRange) {
   struct row {
     class_id cls;
