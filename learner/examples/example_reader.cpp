@@ -23,6 +23,7 @@ constexpr long long max_reserved_examples = 1 << 20;
 const char* const not_enough = "Not enough attributes - could not read examples";
 const char* const class_no_number = "Class is no number - could not read example";
 const char* const alpha_no_number = "Alpha is no number - could not read example";
+const char* const group_no_number = "Group is no number - could not read example";
 const char* const attribute_no_number = "Attribute is no number - could not read example";
 const char* const attribute_no_number_in = "Attribute is no number - could not read example: ";
 const char* const dimension_too_large = "Dimension too large - could not read examples";
@@ -91,6 +92,7 @@ class section_reader {
   long long announced_ = 0;
   double y_ = 0;
   double alpha_ = 0;
+  double group_ = 0;
   std::vector<double> dense_;
   std::vector<svm_attribute> items_;
   std::string field_;
@@ -109,7 +111,8 @@ bool section_reader::run() {
       chars_.skip();
     } else if (c == '#') {
       skip_line();
-    } else if (c == '+' || c == '-' || c == 'y' || c == 'a' || is_digit(c)) {
+    } else if (c == '+' || c == '-' || c == 'y' || c == 'a' || is_digit(c) ||
+               (c == 'g' && format_.sparse)) {
       if (format_.sparse) {
         read_sparse_example();
       } else {
@@ -252,11 +255,12 @@ void section_reader::read_format() {
     format_.sparse = 1;
   } else {
     format_.sparse = 0;
-    format_.where_x = format_.where_y = format_.where_alpha = 0;
+    format_.where_x = format_.where_y = format_.where_alpha = format_.where_group = 0;
     for (std::size_t k = 0; k < field_.size(); ++k) {
       int* where = field_[k] == 'x'   ? &format_.where_x
                    : field_[k] == 'y' ? &format_.where_y
                    : field_[k] == 'a' ? &format_.where_alpha
+                   : field_[k] == 'g' ? &format_.where_group
                                       : nullptr;
       // A repeated letter would leave an item that is never read.
       if (!where || *where != 0) throw read_exception("Invalid format for examples");
@@ -307,12 +311,15 @@ void section_reader::read_dense_example() {
     } else if (k == format_.where_alpha) {
       alpha_ = dense_value(alpha_no_number);
       set_.set_has_alphas();
+    } else if (k == format_.where_group) {
+      group_ = dense_value(group_no_number);
     }
   }
   dense_.resize(static_cast<std::size_t>(dim_) + 2);
   dense_[dim_] = y_;
   dense_[dim_ + 1] = alpha_;
   set_.add_example(dense_.data());
+  if (format_.where_group != 0) set_.set_group(set_.size() - 1, group_);
 }
 
 // Dimension not yet known: the rest of the line holds the attributes and
@@ -330,23 +337,26 @@ void section_reader::read_line_values() {
       throw read_exception(dimension_too_large);
     }
   }
-  double* trailing[2];
+  // The items after the attributes, in the order of their positions.
+  struct trailing_item {
+    int where;
+    double* value;
+  };
+  trailing_item trailing[3];
   int t = 0;
   const bool y_after = format_.where_y > format_.where_x;
   const bool alpha_after = format_.where_alpha > format_.where_x;
-  if (y_after && alpha_after && format_.where_alpha < format_.where_y) {
-    trailing[t++] = &alpha_;
-    trailing[t++] = &y_;
-  } else {
-    if (y_after) trailing[t++] = &y_;
-    if (alpha_after) trailing[t++] = &alpha_;
-  }
+  if (y_after) trailing[t++] = {format_.where_y, &y_};
+  if (alpha_after) trailing[t++] = {format_.where_alpha, &alpha_};
+  if (format_.where_group > format_.where_x) trailing[t++] = {format_.where_group, &group_};
+  std::sort(trailing, trailing + t,
+            [](const trailing_item& a, const trailing_item& b) { return a.where < b.where; });
   if (dense_.size() < static_cast<std::size_t>(t)) throw read_exception(not_enough);
   const std::size_t attributes = dense_.size() - t;
   if (attributes > static_cast<std::size_t>(example_set::max_dim)) {
     throw read_exception(dimension_too_large);
   }
-  for (int j = 0; j < t; ++j) *trailing[j] = dense_[attributes + j];
+  for (int j = 0; j < t; ++j) *trailing[j].value = dense_[attributes + j];
   if (y_after) set_.set_has_y();
   if (alpha_after) set_.set_has_alphas();
   dim_ = static_cast<int>(attributes);
@@ -358,6 +368,7 @@ void section_reader::read_sparse_example() {
   items_.clear();
   double y = 0;
   double alpha = 0;
+  bool grouped = false;
   for (;;) {
     const int c = chars_.peek();
     if (c == stream_chars::end || c == '\n') break;
@@ -378,12 +389,16 @@ void section_reader::read_sparse_example() {
     } else if (colon > 0 && field_[colon - 1] == 'y') {
       y = number_or_throw(rest, rest_length, class_no_number);
       set_.set_has_y();
+    } else if (colon > 0 && field_[colon - 1] == 'g') {
+      group_ = number_or_throw(rest, rest_length, group_no_number);
+      grouped = true;
     } else {
       read_sparse_attribute(colon);
     }
     skip_blanks();
   }
   store_sparse_example(y, alpha);
+  if (grouped) set_.set_group(set_.size() - 1, group_);
 }
 
 // Items are kept as read; no dim-sized vector is needed, so a large
