@@ -82,6 +82,10 @@ class section_reader {
   void read_sparse_attribute(std::size_t colon);
   void store_sparse_example(double y, double alpha);
   double dense_value(const char* message);
+  // Kernel values are read exactly; other attributes by the learner's parser.
+  double attribute_value(const char* s, std::size_t n) const {
+    return format_.precomputed ? parse_exact(s, n) : parse_number(s, n);
+  }
   void finish();
 
   stream_chars chars_;
@@ -300,7 +304,7 @@ void section_reader::read_dense_example() {
         read_field(chars_, format_.delimiter, field_);
         if (field_.empty()) throw read_exception(not_enough);
         try {
-          dense_.push_back(parse_number(field_));
+          dense_.push_back(attribute_value(field_.data(), field_.size()));
         } catch (const no_number_exception&) {
           throw read_exception(keep_message(attribute_no_number_in, field_.c_str()));
         }
@@ -332,7 +336,11 @@ void section_reader::read_line_values() {
     if (c == stream_chars::end || c == '\n') break;
     read_field(chars_, format_.delimiter, field_);
     if (field_.empty()) break;
-    dense_.push_back(number_or_throw(field_.data(), field_.size(), attribute_no_number));
+    try {
+      dense_.push_back(attribute_value(field_.data(), field_.size()));
+    } catch (const no_number_exception&) {
+      throw read_exception(attribute_no_number);
+    }
     if (dense_.size() > static_cast<std::size_t>(example_set::max_dim) + 2) {
       throw read_exception(dimension_too_large);
     }
@@ -405,7 +413,9 @@ void section_reader::read_sparse_example() {
 // attribute number costs no more memory than a small one.
 void section_reader::read_sparse_attribute(std::size_t colon) {
   std::size_t used = 0;
-  const long long i = saturating_integer(field_.data(), colon, used);
+  const long long item = saturating_integer(field_.data(), colon, used);
+  // Attribute 0 of a kernel row is its serial number.
+  const long long i = format_.precomputed ? item + 1 : item;
   if (i < 1) throw read_exception("Index number not positive.");
   if (i > example_set::max_dim) throw read_exception("Index number too large.");
   if (i > dim_) {
@@ -414,7 +424,7 @@ void section_reader::read_sparse_attribute(std::size_t colon) {
   }
   double value;
   try {
-    value = parse_number(field_.data() + colon + 1, field_.size() - colon - 1);
+    value = attribute_value(field_.data() + colon + 1, field_.size() - colon - 1);
   } catch (const no_number_exception&) {
     throw read_exception(keep_message(attribute_no_number_in, field_.c_str()));
   }
@@ -432,8 +442,13 @@ void section_reader::store_sparse_example(double y, double alpha) {
   if (!ascending) std::stable_sort(items_.begin(), items_.end(), before);
   std::size_t kept = 0;
   for (std::size_t k = 0; k < items_.size(); ++k) {
-    if (k + 1 < items_.size() && items_[k + 1].index == items_[k].index) continue;
-    if (items_[k].value != 0) items_[kept++] = items_[k];
+    if (k + 1 < items_.size() && items_[k + 1].index == items_[k].index) {
+      if (format_.precomputed && items_[k].index == 0)
+        throw read_exception(keep_message("Repeated 0:ID item in example ",
+                                          (std::to_string(counter_ + 1) + " of a kernel matrix").c_str()));
+      continue;
+    }
+    if (items_[k].value != 0 || format_.precomputed) items_[kept++] = items_[k];
   }
   set_.add_example_sparse(static_cast<int>(kept), items_.data(), y, alpha);
 }

@@ -39,6 +39,9 @@ struct example_format {
   int where_alpha = 0;
   char delimiter = ' ';
   int where_group = 0;  // dense only: the group label's field
+  // The rows of a kernel matrix: sparse item I is attribute I (0 the
+  // serial number), and zero values are kept.
+  int precomputed = 0;
 };
 
 // A set of examples: the training set, a test set or a temporary

@@ -144,7 +144,7 @@ void write_sparse(std::ostream& out, number_writer& number, const example_set& s
   for (int k = 0; k < e.length; ++k) {
     separate();
     const int p = e.att[k].index;
-    out << p + 1 << ':';
+    out << (set.get_format().precomputed ? p : p + 1) << ':';
     number.put(unscaled(exp, var, p, e.att[k].value));
   }
   if (set.has_y()) {

@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
@@ -63,5 +65,23 @@ double parse_number(const char* s, std::size_t n) {
 }
 
 double parse_number(const std::string& s) { return parse_number(s.data(), s.size()); }
+
+double parse_exact(const char* s, std::size_t n) {
+  std::string text(s, n);
+  for (char& c : text)
+    if (c == ',') c = '.';
+  const std::size_t from = !text.empty() && text[0] == '+' ? 1 : 0;
+  if (from == text.size()) return 0;
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result r = std::from_chars(text.data() + from, end, v);
+  if (r.ptr != end) throw no_number_exception();
+  if (r.ec == std::errc::result_out_of_range && std::fabs(v) >= 1) {
+    const bool negative = text[from] == '-';
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  }
+  return v;
+}
 
 }  // namespace marlin
