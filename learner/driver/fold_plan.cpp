@@ -75,8 +75,8 @@ fold_plan plan_group_folds(example_set& set, const parameter_set& p, int folds) 
   fold_plan plan;
   plan.folds = folds;
   for (int f = 0; f <= folds; ++f)
-    plan.starts.push_back(first_of_place[static_cast<std::size_t>(
-        fold_boundary(f, static_cast<int>(G), folds))]);
+    plan.starts.push_back(
+        first_of_place[static_cast<std::size_t>(fold_boundary(f, static_cast<int>(G), folds))]);
   return plan;
 }
 

@@ -12,9 +12,9 @@
 #include "common/bounded_input.h"
 #include "common/console.h"
 #include "common/exceptions.h"
-#include "driver/run_classes.h"
 #include "driver/parameter_reader.h"
 #include "driver/precomputed_rows.h"
+#include "driver/run_classes.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
@@ -62,8 +62,8 @@ void check_kernel_rows(const example_set& set, const example_set* training) {
   const asymmetry a = largest_asymmetry(set);
   if (a.largest > symmetry_tolerance) {
     console() << "WARNING: the kernel matrix of " << set.get_filename()
-              << " is not symmetric: largest asymmetry " << a.largest << " (relative), between examples "
-              << a.first << " and " << a.second << std::endl;
+              << " is not symmetric: largest asymmetry " << a.largest
+              << " (relative), between examples " << a.first << " and " << a.second << std::endl;
   }
 }
 

@@ -18,9 +18,13 @@ std::string row_problem(const example_set& set, int k, int n, std::vector<char>&
   for (int a = 0; a < x.length; ++a)
     if (!std::isfinite(x.att[a].value)) return "a value that is not finite";
   const bool dense = !set.get_format().sparse;
-  if (dense ? set.dim() < n + 1 : (x.length < n + 1 || x.att[n].index != n))
-    return "fewer values than the " + std::to_string(n) + " training examples";
-  if (!training) return "";
+  // Items 1 ... n follow the serial number, when there is one.
+  const int first = x.length > 0 && x.att[0].index == 0 ? 1 : 0;
+  const bool complete = dense
+                            ? set.dim() >= n + 1
+                            : x.length - first >= n && (n == 0 || x.att[first + n - 1].index == n);
+  const std::string short_row = "fewer values than the " + std::to_string(n) + " training examples";
+  if (!training) return complete ? "" : short_row;
   const double id = serial_number(x);
   if (id == 0) return "no serial number (0:ID)";
   if (id != std::floor(id) || id < 1 || id > n)
@@ -28,7 +32,7 @@ std::string row_problem(const example_set& set, int k, int n, std::vector<char>&
   char& mark = seen[static_cast<std::size_t>(id) - 1];
   if (mark) return "serial number " + std::to_string(static_cast<int>(id)) + " given twice";
   mark = 1;
-  return "";
+  return complete ? "" : short_row;
 }
 
 }  // namespace

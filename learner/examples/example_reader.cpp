@@ -444,8 +444,9 @@ void section_reader::store_sparse_example(double y, double alpha) {
   for (std::size_t k = 0; k < items_.size(); ++k) {
     if (k + 1 < items_.size() && items_[k + 1].index == items_[k].index) {
       if (format_.precomputed && items_[k].index == 0)
-        throw read_exception(keep_message("Repeated 0:ID item in example ",
-                                          (std::to_string(counter_ + 1) + " of a kernel matrix").c_str()));
+        throw read_exception(
+            keep_message("Repeated 0:ID item in example ",
+                         (std::to_string(counter_ + 1) + " of a kernel matrix").c_str()));
       continue;
     }
     if (items_[k].value != 0 || format_.precomputed) items_[kept++] = items_[k];

@@ -1,10 +1,11 @@
+#include "examples/parse_number.h"
+
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
-#include "examples/parse_number.h"
 
 namespace marlin {
 
@@ -76,11 +77,8 @@ double parse_exact(const char* s, std::size_t n) {
   const char* end = text.data() + text.size();
   const std::from_chars_result r = std::from_chars(text.data() + from, end, v);
   if (r.ptr != end) throw no_number_exception();
-  if (r.ec == std::errc::result_out_of_range && std::fabs(v) >= 1) {
-    const bool negative = text[from] == '-';
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  }
+  // Out of range: infinite beyond the largest double, 0 below the smallest.
+  if (r.ec == std::errc::result_out_of_range) return std::strtod(text.c_str() + from, nullptr);
   return v;
 }
 

@@ -8,10 +8,10 @@
 #include "kernels/kernel_lintransform.h"
 #include "kernels/kernel_neural.h"
 #include "kernels/kernel_polynomial.h"
+#include "kernels/kernel_precomputed.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_regularized.h"
 #include "kernels/kernel_user.h"
-#include "kernels/kernel_precomputed.h"
 #include "kernels/kernel_zero.h"
 
 namespace marlin {

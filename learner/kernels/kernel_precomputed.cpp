@@ -15,9 +15,7 @@ void kernel_precomputed::input(std::istream& in) {
   }
 }
 
-void kernel_precomputed::output(std::ostream& out) const {
-  out << "type precomputed" << std::endl;
-}
+void kernel_precomputed::output(std::ostream& out) const { out << "type precomputed" << std::endl; }
 
 // The first argument is the training example whose column is read.
 double kernel_precomputed::calc(const svm_example& x, const svm_example& y) const {
@@ -34,8 +32,9 @@ double serial_number(const svm_example& x) {
 double value_at(const svm_example& x, int j) {
   if (j >= 0 && j < x.length && x.att[j].index == j) return x.att[j].value;
   const svm_attribute* end = x.att + x.length;
-  const svm_attribute* at = std::lower_bound(
-      static_cast<const svm_attribute*>(x.att), end, j, [](const svm_attribute& a, int index) { return a.index < index; });
+  const svm_attribute* at =
+      std::lower_bound(static_cast<const svm_attribute*>(x.att), end, j,
+                       [](const svm_attribute& a, int index) { return a.index < index; });
   return at != end && at->index == j ? at->value : 0;
 }
 

@@ -414,9 +414,9 @@ namespace {
 // The figures the report adds: after each test line, the count and the
 // figures, up to the next line of the run's own.
 bool is_report_line(const std::string& line) {
-  for (const char* label : {"Test examples : ", "Average loss  : ", "Accuracy  : ", "Precision : ",
-                            "Recall    : ", "Mean absolute error : ", "Mean squared error  : ",
-                            "Balanced accuracy : ", "AUC : "}) {
+  for (const char* label :
+       {"Test examples : ", "Average loss  : ", "Accuracy  : ", "Precision : ", "Recall    : ",
+        "Mean absolute error : ", "Mean squared error  : ", "Balanced accuracy : ", "AUC : "}) {
     if (line.rfind(label, 0) == 0) return true;
   }
   return false;

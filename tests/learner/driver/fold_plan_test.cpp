@@ -1,5 +1,7 @@
 // Folds of whole groups: which examples each fold holds, in which order.
 
+#include "driver/fold_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "common/random.h"
 #include "driver/cross_validation.h"
-#include "driver/fold_plan.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 
@@ -29,7 +30,8 @@ void fill_grouped(example_set& set, const std::vector<double>& groups) {
 // Input positions of the examples in their present order.
 std::vector<int> positions(const example_set& set) {
   std::vector<int> p;
-  for (int i = 0; i < set.size(); ++i) p.push_back(static_cast<int>(set.get_example(i).att[0].value));
+  for (int i = 0; i < set.size(); ++i)
+    p.push_back(static_cast<int>(set.get_example(i).att[0].value));
   return p;
 }
 
@@ -46,7 +48,7 @@ struct plan_case {
   std::vector<double> groups;
   int folds;  // effective
   bool in_order;
-  std::vector<int> order;   // input positions after planning
+  std::vector<int> order;  // input positions after planning
   std::vector<int> starts;
 };
 

@@ -72,8 +72,8 @@ TEST(example_groups, BadGroupIsAReadingError) {
 
 // What the writer gives reads back with the same groups.
 TEST(example_groups, WrittenGroupsReadBack) {
-  for (const char* text : {"format gyx\n7 1 0.5 2\n8.25 -1 1 1\n",
-                           "format sparse\n1:2 g:4 y:1\n2:1 g:0.1 -1\n"}) {
+  for (const char* text :
+       {"format gyx\n7 1 0.5 2\n8.25 -1 1 1\n", "format sparse\n1:2 g:4 y:1\n2:1 g:0.1 -1\n"}) {
     const auto set = read_set(text);
     std::ostringstream out;
     out.precision(6);

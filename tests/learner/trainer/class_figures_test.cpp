@@ -1,6 +1,8 @@
 // Balanced accuracy and the area under the ROC curve, on cases worked out
 // by hand, and against scikit-learn's metrics where it is installed.
 
+#include "trainer/class_figures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "trainer/class_figures.h"
 
 namespace marlin {
 namespace {
