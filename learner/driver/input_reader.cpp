@@ -52,13 +52,21 @@ void mark_kernel_rows(example_set& set) {
   set.set_format(f);
 }
 
-// A training set (none read before) is checked against its own size, a
-// test set against the training set's.
-void check_kernel_rows(const example_set& set, const example_set* training) {
-  const int n = training ? training->size() : set.size();
-  const std::string problem = precomputed_problem(set, n, training == nullptr);
+// The training set (when none was read before it) is checked against its
+// own size, a test set against the training set's.
+void check_kernel_rows(example_set& set, const example_set* read_before) {
+  const int n = read_before ? read_before->size() : set.size();
+  const std::string problem = precomputed_problem(set, n, read_before == nullptr);
   if (!problem.empty()) throw read_exception(keep_message("", problem.c_str()));
-  if (training) return;
+  if (read_before) {
+    // A test row's own number is read and ignored: its values are read by
+    // the training examples' numbers.
+    for (int k = 0; k < set.size(); ++k) {
+      const svm_example x = set.get_example(k);
+      if (x.length > 0 && x.att[0].index == 0) x.att[0].value = 0;
+    }
+    return;
+  }
   const asymmetry a = largest_asymmetry(set);
   if (a.largest > symmetry_tolerance) {
     console() << "WARNING: the kernel matrix of " << set.get_filename()

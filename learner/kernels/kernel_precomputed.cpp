@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "kernels/bound_examples.h"
 #include "kernels/parameter_lines.h"
 
 namespace marlin {
@@ -17,20 +18,37 @@ void kernel_precomputed::input(std::istream& in) {
 
 void kernel_precomputed::output(std::ostream& out) const { out << "type precomputed" << std::endl; }
 
-// The first argument is the training example whose column is read.
-double kernel_precomputed::calc(const svm_example& x, const svm_example& y) const {
+// Two training examples: x's own row at y's number, so that a row of
+// values is read along one row of the matrix. An example without a number
+// (a test row) is read at x's number.
+namespace {
+
+double matrix_value(const svm_example& x, const svm_example& y) {
+  const int column = static_cast<int>(serial_number(y));
+  if (column >= 1) return value_at(x, column);
   return value_at(y, static_cast<int>(serial_number(x)));
+}
+
+}  // namespace
+
+double kernel_precomputed::calc(const svm_example& x, const svm_example& y) const {
+  return matrix_value(x, y);
+}
+
+void kernel_precomputed::compute_row(const bound_examples& on, int i, int n, double* row) const {
+  const example_set& set = *on.set();
+  const svm_example x = set.get_example(i);
+  for (int j = 0; j < n; ++j) row[j] = matrix_value(x, set.get_example(j));
+}
+
+void kernel_precomputed::calc_many(const svm_example& x, const example_set& set, const int* js,
+                                   int count, double* out, dense_rows&) const {
+  for (int m = 0; m < count; ++m) out[js[m]] = matrix_value(x, set.get_example(js[m]));
 }
 
 bool is_precomputed(const kernel& k) { return dynamic_cast<const kernel_precomputed*>(&k); }
 
-double serial_number(const svm_example& x) {
-  return x.length > 0 && x.att[0].index == 0 ? x.att[0].value : 0;
-}
-
-// A full row holds attribute j at place j; others are searched.
-double value_at(const svm_example& x, int j) {
-  if (j >= 0 && j < x.length && x.att[j].index == j) return x.att[j].value;
+double value_searched(const svm_example& x, int j) {
   const svm_attribute* end = x.att + x.length;
   const svm_attribute* at =
       std::lower_bound(static_cast<const svm_attribute*>(x.att), end, j,

@@ -18,15 +18,15 @@ using kernel_testing::owned_example;
 using kernel_testing::written;
 
 // A row with its serial number at attribute 0 and values at 1 ... n.
-TEST(kernel_precomputed, ReadsTheColumnOfTheFirstExample) {
+TEST(kernel_precomputed, ReadsTheRowOfTheFirstExample) {
   const owned_example third({{0, 3}, {1, 0.5}, {2, -1}, {3, 4}});
   const owned_example first({{0, 1}, {1, 2}, {2, 0.5}, {3, 0.25}});
   const owned_example test_row({{0, 0}, {1, 7}, {2, 8}, {3, 9}});
   const kernel_precomputed k;
-  // K(x_1, x_3) is row 3 at place 1; K(x_3, x_1) row 1 at place 3.
-  EXPECT_EQ(k.calc(first.ex, third.ex), 0.5);
-  EXPECT_EQ(k.calc(third.ex, first.ex), 0.25);
-  // A test row's own serial number is not read.
+  // K(x_1, x_3) is row 1 at place 3; K(x_3, x_1) row 3 at place 1.
+  EXPECT_EQ(k.calc(first.ex, third.ex), 0.25);
+  EXPECT_EQ(k.calc(third.ex, first.ex), 0.5);
+  // A test row (number 0) is read at the training example's number.
   EXPECT_EQ(k.calc(third.ex, test_row.ex), 9);
   EXPECT_EQ(k.calc(first.ex, test_row.ex), 7);
 }
