@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "kernels/bound_examples.h"
 #include "kernels/parameter_lines.h"
@@ -9,11 +10,8 @@
 namespace marlin {
 
 void kernel_precomputed::input(std::istream& in) {
-  for (;;) {
-    const int c = in.peek();
-    if (c == std::char_traits<char>::eof() || c == '@') return;
-    skip_rest_of_line(in);
-  }
+  std::string word;
+  while (next_parameter(in, blank_rule::line_ends, word)) ignore_unknown_parameter(in, word);
 }
 
 void kernel_precomputed::output(std::ostream& out) const { out << "type precomputed" << std::endl; }
