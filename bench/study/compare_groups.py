@@ -5,11 +5,11 @@ Usage: compare_groups.py MARLIN [--quick]
 
 Data: a made-up study of 6 subjects with 12 scans each (20 voxels, a level
 of its own per subject, 5 task and 7 rest scans per subject), groups
-numbered in order of first appearance. marlin trains the dot kernel without
-standardisation ("no_scale", C 1, convergence_epsilon 1e-5) under
-"cv_groups" with as many folds as subjects: one subject a fold. scikit-learn
-trains SVC(C=1, kernel='precomputed', tol=1e-6) on the linear Gram matrix of
-the same scans under LeaveOneGroupOut.
+numbered in order of first appearance, and the linear kernel matrix of the
+scans (17 digits). marlin trains "type precomputed" on the matrix (C 1,
+convergence_epsilon 1e-5) under "cv_groups" with as many folds as subjects:
+one subject a fold. scikit-learn trains SVC(C=1, kernel='precomputed',
+tol=1e-6) on the same matrix under LeaveOneGroupOut.
 Checked:
   - each fold's test accuracy equal (marlin prints it with 8 digits);
   - the pooled balanced accuracy and AUC of marlin's summary equal
@@ -49,10 +49,13 @@ def study():
 
 
 def marlin_run(marlin, x, y, g):
-    lines = ["@parameters", "pattern", "C 1", "no_scale", "convergence_epsilon 1e-5",
-             f"cv {SUBJECTS}", "cv_groups", "verbosity 4", "@examples", "format gyx"]
-    for xi, yi, gi in zip(x, y, g):
-        lines.append(f"{gi} {yi} " + " ".join(repr(float(v)) for v in xi))
+    gram = x @ x.T
+    lines = ["@parameters", "pattern", "C 1", "convergence_epsilon 1e-5", f"cv {SUBJECTS}",
+             "cv_groups", "verbosity 4", "@kernel", "type precomputed", "@examples",
+             "format sparse"]
+    for i, (row, yi, gi) in enumerate(zip(gram, y, g)):
+        items = " ".join("%d:%.17g" % (j + 1, v) for j, v in enumerate(row))
+        lines.append(f"{yi} g:{gi} 0:{i + 1} {items}")
     with open("study.txt", "w") as f:
         f.write("\n".join(lines) + "\n")
     out = subprocess.run([marlin, "--report", "study.txt"], capture_output=True, text=True,
