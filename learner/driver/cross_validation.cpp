@@ -251,7 +251,8 @@ svm_result cross_validate(example_set& training_set, parameter_set& p,
   if (!group_problem(p, training_set).empty()) return svm_result{};
 
   fold_plan plan = plan_folds(training_set, p, folds);
-  plan.score = p.is_pattern == 1 && (settings.report || p.search_by != 'a');
+  plan.score =
+      p.is_pattern == 1 && p.is_distribution == 0 && (settings.report || p.search_by != 'a');
   plan.weights = p.fold_weights == 1 && p.is_multiclass == 0;
   training_set.clear_alphas();
 

@@ -84,7 +84,8 @@ double parse_exact(const char* s, std::size_t n) {
   const std::from_chars_result r = std::from_chars(s + from, s + n, v);
   if (r.ptr != s + n) throw no_number_exception();
   // Out of range: infinite beyond the largest double, 0 below the smallest.
-  if (r.ec == std::errc::result_out_of_range) return std::strtod(std::string(s + from, n - from).c_str(), nullptr);
+  if (r.ec == std::errc::result_out_of_range)
+    return std::strtod(std::string(s + from, n - from).c_str(), nullptr);
   return v;
 }
 
