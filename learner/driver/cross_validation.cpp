@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "common/console.h"
+#include "driver/class_report.h"
+#include "driver/fold_weights.h"
 #include "driver/parallel_steps.h"
+#include "driver/result_files.h"
 #include "examples/example_set.h"
 #include "parameters/parameter_set.h"
 #include "trainer/trained_machine.h"
@@ -188,8 +191,16 @@ std::string cross_validation_problem(const parameter_set& p, int n) {
   return folds_problem(p.cross_validation, p.cv_window, n);
 }
 
+std::string cross_validation_problem(const parameter_set& p, const example_set& training_set) {
+  const std::string groups = group_problem(p, training_set);
+  if (!groups.empty()) return groups;
+  if (p.search_by == 'u' && p.is_multiclass == 1 && p.search_C != 'n' && p.cross_validation > 0)
+    return "*** ERROR: search_by auc needs two classes, exiting.";
+  return folds_problem(p.cross_validation, p.cv_window, fold_units(p, training_set));
+}
+
 step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
-                       int i, int folds, trained_machine& machine) {
+                       int i, const fold_plan& plan, trained_machine& machine) {
   const int n = training_set.size();
   const int window = p.cv_window;
   if (verbosity > 2) {
@@ -202,13 +213,13 @@ step_result train_step(const example_set& training_set, const parameter_set& p, 
   prepare_fold_set(fold_test, training_set);
   if (verbosity > 3) console() << "Initing examples sets" << std::endl;
 
-  const int start = fold_boundary(i, n, folds);
-  const int end = fold_boundary(i + 1, n, folds);
+  const int start = plan.start(i);
+  const int end = plan.start(i + 1);
   if (window == 0) {
     copy_examples(training_set, 0, start, fold_training);
     copy_examples(training_set, end, n, fold_training);
   } else {
-    copy_examples(training_set, fold_boundary(i - window, n, folds), start, fold_training);
+    copy_examples(training_set, plan.start(i - window), start, fold_training);
   }
   copy_examples(training_set, start, end, fold_test);
   fold_training.clear_alphas();
@@ -223,20 +234,26 @@ step_result train_step(const example_set& training_set, const parameter_set& p, 
   s.train = machine.train(fold_training);
   if (verbosity > 3) console() << "Testing" << std::endl;
   s.test = machine.test(fold_test);
+  if (plan.score) s.scores = machine.score(fold_test);
+  if (plan.weights) s.weights = weight_vector(fold_training);
   if (verbosity > 3) print_step_block(p, s.train, s.test);
   return s;
 }
 
 svm_result cross_validate(example_set& training_set, parameter_set& p,
                           const training_settings& settings, trained_machine& machine) {
-  const int n = training_set.size();
-  const int folds = effective_folds(settings.folds, n);
+  const int units = fold_units(p, training_set);
+  const int folds = effective_folds(settings.folds, units);
   const int window = p.cv_window;
   const int verbosity = settings.verbosity;
   // Nothing to average: return before touching the set, without dividing.
-  if (!folds_problem(settings.folds, window, n).empty()) return svm_result{};
+  if (!folds_problem(settings.folds, window, units).empty()) return svm_result{};
+  if (!group_problem(p, training_set).empty()) return svm_result{};
 
-  if (p.cv_inorder != 1) training_set.permute();
+  fold_plan plan = plan_folds(training_set, p, folds);
+  plan.score =
+      p.is_pattern == 1 && p.is_distribution == 0 && (settings.report || p.search_by != 'a');
+  plan.weights = p.fold_weights == 1 && p.is_multiclass == 0;
   training_set.clear_alphas();
 
   if (verbosity > 2) {
@@ -248,19 +265,30 @@ svm_result cross_validate(example_set& training_set, parameter_set& p,
   }
 
   std::vector<step_result> results;
-  if (!train_steps_side_by_side(training_set, p, verbosity, folds, machine, results)) {
+  if (!train_steps_side_by_side(training_set, p, verbosity, plan, machine, results)) {
     for (int i = window; i < folds; ++i)
-      results.push_back(train_step(training_set, p, verbosity, i, folds, machine));
+      results.push_back(train_step(training_set, p, verbosity, i, plan, machine));
   }
   step_sums sums;
+  scored_examples pooled;
+  std::vector<std::vector<double>> weights;
   for (const step_result& s : results) {
     add_training(sums.train, s.train);
     add_test(sums.test, s.test);
+    pooled.append(s.scores);
+    if (plan.weights) weights.push_back(s.weights);
   }
+  if (plan.weights) machine.count_lost_by_workers(write_fold_weights(weights, window + 1));
 
   const int steps = folds - window;
   if (verbosity > 1) print_summary_block(p, sums, steps);
-  return averaged(sums, steps);
+  if (verbosity > 1 && settings.report && plan.score) print_class_figures(pooled);
+  svm_result a = averaged(sums, steps);
+  if (plan.score) {
+    a.balanced_accuracy = balanced_accuracy(pooled);
+    if (!pooled.labels) a.auc = roc_auc(pooled);
+  }
+  return a;
 }
 
 }  // namespace marlin

@@ -2,7 +2,10 @@
 #define MARLIN_DRIVER_CROSS_VALIDATION_H
 
 #include <string>
+#include <vector>
 
+#include "driver/fold_plan.h"
+#include "trainer/class_figures.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
@@ -16,6 +19,7 @@ struct parameter_set;
 struct training_settings {
   int folds = 0;      // cross-validation folds, 0: train on the whole set
   int verbosity = 0;  // console detail of the training and its report
+  bool report = false;  // the summary adds the figures of the pooled predictions
 };
 
 // The settings as the parameters give them.
@@ -25,15 +29,17 @@ training_settings settings_as_read(const parameter_set& parameters);
 struct step_result {
   svm_result train;
   svm_result test;
+  scored_examples scores;       // of the test fold, when the plan scores
+  std::vector<double> weights;  // of the fold's machine, when the plan keeps them
 };
 
-// Step i of `folds` (window: cv_window): fills a fold training and a fold
-// test set from the training set, binds the machine to one and trains on
-// it, tests on the other, and prints the step's lines by `verbosity`,
-// reading the costs in `p` as the training left them. Reads the training
-// set only.
+// Step i of the plan's folds (window: cv_window): fills a fold training
+// and a fold test set from the training set, binds the machine to one and
+// trains on it, tests on the other, and prints the step's lines by
+// `verbosity`, reading the costs in `p` as the training left them. Reads
+// the training set only.
 step_result train_step(const example_set& training_set, const parameter_set& p, int verbosity,
-                       int i, int folds, trained_machine& machine);
+                       int i, const fold_plan& plan, trained_machine& machine);
 
 // Start of fold i of `folds` over n examples: floor(i * n / folds). The
 // product is formed in 64 bits so that large sets cannot overflow it.
@@ -53,11 +59,19 @@ int effective_folds(int cross_validation, int n);
 // would leave no step (a sliding window as wide as the folds) or train on
 // an empty set (a single fold).
 std::string cross_validation_problem(const parameter_set& parameters, int n);
+// The same for the training set itself: also a set that cv_groups cannot
+// split, and a search by AUC among several classes; folds over groups are
+// counted in groups.
+std::string cross_validation_problem(const parameter_set& parameters,
+                                     const example_set& training_set);
 
 // Cross-validation over settings.folds, or a sliding window when cv_window
-// is set, on the training set; prints the step and summary blocks by
-// settings.verbosity and returns the averages (pred_loss summed,
-// support-vector counts divided in integer arithmetic). Settings rejected
+// is set, on the training set, with folds of whole groups under cv_groups;
+// prints the step and summary blocks by settings.verbosity and returns the
+// averages (pred_loss summed, support-vector counts divided in integer
+// arithmetic), with the balanced accuracy and AUC of the pooled test
+// predictions where a report or search_by asks for them. Under
+// fold_weights every fold's weights and their mean are written. Settings rejected
 // by cross_validation_problem run no step and return an all-zero record.
 // The machine trains with `parameters`, which take the costs the steps
 // hand on, whether they train in sequence or side by side.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "driver/class_report.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
@@ -34,6 +35,8 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
       const svm_result r = machine.test(*set);
       if (machine.classifies() && !write_accuracy(r.accuracy)) ++unwritten;
       if (report) machine.print_test(*set, r);
+      if (report && machine.classifies() && p.is_distribution == 0)
+        print_class_figures(machine.score(*set));
     } else {
       console() << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(*set);
@@ -46,10 +49,13 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
 // Trains as the parameters ask: once (or once cross-validated), or through
 // the search for C and a training on the whole set with the C it chose.
 // Returns the folds of the last training.
-int train_as_asked(experiment_runner& runner, parameter_set& p, example_set& training_set) {
+int train_as_asked(experiment_runner& runner, parameter_set& p, example_set& training_set,
+                   bool report) {
   const int folds = p.cross_validation;
   if (p.search_C == 'n') {
-    runner.run_training(settings_as_read(p));
+    training_settings settings = settings_as_read(p);
+    settings.report = report;
+    runner.run_training(settings);
     return folds;
   }
   search_for_C(p, training_set, [&runner, &p](int verbosity) {
@@ -77,7 +83,7 @@ int run_experiment(input_state& state, bool report) {
   parameter_set& p = *state.parameters;
   example_set& training_set = *state.training_set;
   // Settings that leave nothing to evaluate end the run before any training.
-  const std::string problem = cross_validation_problem(p, training_set.size());
+  const std::string problem = cross_validation_problem(p, training_set);
   if (!problem.empty()) {
     console() << problem << std::endl;
     return 1;
@@ -89,7 +95,7 @@ int run_experiment(input_state& state, bool report) {
   if (p.scale == 1) training_set.scale(p.scale_y);
 
   experiment_runner runner(state, *machine);
-  const int folds = train_as_asked(runner, p, training_set);
+  const int folds = train_as_asked(runner, p, training_set, report);
   int unwritten = 0;
   if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {

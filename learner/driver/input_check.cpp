@@ -14,6 +14,7 @@
 #include "common/exceptions.h"
 #include "driver/cross_validation.h"
 #include "driver/experiment_runner.h"
+#include "driver/fold_plan.h"
 #include "driver/input_reader.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
@@ -400,6 +401,15 @@ void print_classes(const example_set& training) {
   console() << std::endl;
 }
 
+// The groups of the training set and the sizes of the smallest and largest.
+void print_groups(const example_set& training) {
+  const group_count groups = count_groups(training);
+  const auto [smallest, largest] = std::minmax_element(groups.sizes.begin(), groups.sizes.end());
+  console() << "Groups      : " << groups.labels.size() << ", smallest " << *smallest
+            << (*smallest == 1 ? " example" : " examples") << ", largest " << *largest
+            << (*largest == 1 ? " example" : " examples") << std::endl;
+}
+
 void print_summary(const input_state& state, bool parameters_given, int threads) {
   const parameter_set& p = *state.parameters;
   console() << "Check passed; the run would be:" << std::endl;
@@ -437,6 +447,7 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
             << std::endl;
   print_set("Training set: ", *state.training_set);
   if (p.is_multiclass) print_classes(*state.training_set);
+  if (state.training_set->has_groups()) print_groups(*state.training_set);
   for (auto k = state.test_sets.rbegin(); k != state.test_sets.rend(); ++k) {
     print_set((*k)->has_y() ? "Test set    : " : "Predict set : ", **k);
   }
@@ -447,6 +458,7 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
       console() << ", sliding window of " << p.cv_window << " folds";
     else if (p.cv_inorder)
       console() << ", folds in input order";
+    if (p.cv_groups) console() << ", folds of whole groups";
   } else {
     console() << "one training on the whole set";
   }
@@ -455,6 +467,8 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
     console() << "Search for C: " << search_name(p.search_C) << " from " << p.Cmin << " to "
               << p.Cmax << ", Cdelta " << p.Cdelta;
     if (p.search_stop > 0) console() << ", stop after " << p.search_stop << " without gain";
+    if (p.search_by == 'b') console() << ", by balanced accuracy";
+    if (p.search_by == 'u') console() << ", by AUC";
     console() << std::endl;
   }
   console() << "Threads     : " << threads << std::endl;
@@ -523,7 +537,7 @@ int check_inputs(const std::vector<std::string>& inputs, int threads) {
   warn_of_dimensions(state, observer.origins);
   const parameter_set& p = *state.parameters;
   if (!make_machine(p)) return 1;
-  const std::string problem = cross_validation_problem(p, state.training_set->size());
+  const std::string problem = cross_validation_problem(p, *state.training_set);
   if (!problem.empty()) {
     console() << problem << std::endl;
     return 1;

@@ -12,11 +12,13 @@
 #include "common/bounded_input.h"
 #include "common/console.h"
 #include "common/exceptions.h"
-#include "driver/run_classes.h"
 #include "driver/parameter_reader.h"
+#include "driver/precomputed_rows.h"
+#include "driver/run_classes.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
+#include "kernels/kernel_precomputed.h"
 
 namespace marlin {
 
@@ -44,12 +46,44 @@ void read_kernel(std::istream& in, input_state& state) {
   state.is_linear = container.is_linear;
 }
 
+void mark_kernel_rows(example_set& set) {
+  example_format f = set.get_format();
+  f.precomputed = 1;
+  set.set_format(f);
+}
+
+// The training set (when none was read before it) is checked against its
+// own size, a test set against the training set's.
+void check_kernel_rows(example_set& set, const example_set* read_before) {
+  const int n = read_before ? read_before->size() : set.size();
+  const std::string problem = precomputed_problem(set, n, read_before == nullptr);
+  if (!problem.empty()) throw read_exception(keep_message("", problem.c_str()));
+  if (read_before) {
+    // A test row's own number is read and ignored: its values are read by
+    // the training examples' numbers.
+    for (int k = 0; k < set.size(); ++k) {
+      const svm_example x = set.get_example(k);
+      if (x.length > 0 && x.att[0].index == 0) x.att[0].value = 0;
+    }
+    return;
+  }
+  const asymmetry a = largest_asymmetry(set);
+  if (a.largest > symmetry_tolerance) {
+    console() << "WARNING: the kernel matrix of " << set.get_filename()
+              << " is not symmetric: largest asymmetry " << a.largest
+              << " (relative), between examples " << a.first << " and " << a.second << std::endl;
+  }
+}
+
 // The first set read is the training set; test sets are kept newest first.
 example_set& read_example_set(std::istream& in, const std::string& name, input_state& state) {
   auto set = std::make_unique<example_set>();
   if (state.parameters != nullptr) set->set_format(state.parameters->default_format);
+  const bool matrix = state.the_kernel != nullptr && is_precomputed(*state.the_kernel);
+  if (matrix) mark_kernel_rows(*set);
   in >> *set;
   set->set_filename(name);
+  if (matrix) check_kernel_rows(*set, state.training_set.get());
   example_set& result = *set;
   if (state.training_set == nullptr) {
     state.training_set = std::move(set);
@@ -207,6 +241,8 @@ int complete_input(input_state& state) {
     kernel_container container;
     state.the_kernel = container.take_kernel();
   }
+  // Kernel values are no attributes to standardise.
+  if (is_precomputed(*state.the_kernel)) state.parameters->scale = state.parameters->scale_y = 0;
   return 0;
 }
 

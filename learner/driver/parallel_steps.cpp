@@ -45,10 +45,10 @@ struct step_worker {
 }  // namespace
 
 bool train_steps_side_by_side(const example_set& training_set, parameter_set& p, int verbosity,
-                              int folds, trained_machine& machine,
+                              const fold_plan& plan, trained_machine& machine,
                               std::vector<step_result>& results) {
   const int window = p.cv_window;
-  const int steps = folds - window;
+  const int steps = plan.folds - window;
   thread_pool* pool = machine.steps_pool();
   const int slots = step_slots(pool, steps, p.kernel_cache);
   if (slots < 2) return false;
@@ -69,7 +69,7 @@ bool train_steps_side_by_side(const example_set& training_set, parameter_set& p,
     set_costs(worker.parameters, costs);
     const int unwritten_before = worker.machine->unwritten_files();
     trained[static_cast<std::size_t>(k)] =
-        train_step(training_set, worker.parameters, verbosity, window + k, folds, *worker.machine);
+        train_step(training_set, worker.parameters, verbosity, window + k, plan, *worker.machine);
     costs = costs_of(worker.parameters);
     unwritten[static_cast<std::size_t>(k)] = worker.machine->unwritten_files() - unwritten_before;
   };

@@ -11,7 +11,7 @@ namespace marlin {
 // a budget that cannot give two steps this much runs them in sequence.
 constexpr int min_step_cache_mb = 8;
 
-// Trains steps window .. folds - 1 of cross_validate side by side on the
+// Trains steps window .. plan.folds - 1 of cross_validate side by side on the
 // machine's steps_pool, each on a worker of the machine (make_worker) with
 // its share of "kernel_cache" and a copy of `p`, in the machine's
 // step_order, and leaves their results in `results` in step order. The
@@ -22,7 +22,7 @@ constexpr int min_step_cache_mb = 8;
 // when the steps are to run one after the other: one thread, one step,
 // too small a budget, or a machine that makes no worker.
 bool train_steps_side_by_side(const example_set& training_set, parameter_set& p, int verbosity,
-                              int folds, trained_machine& machine,
+                              const fold_plan& plan, trained_machine& machine,
                               std::vector<step_result>& results);
 
 }  // namespace marlin

@@ -74,7 +74,7 @@ void read_default_format(std::istream& in, const std::string& key, example_forma
     return;
   }
   f.sparse = 0;
-  f.where_x = f.where_y = f.where_alpha = 0;
+  f.where_x = f.where_y = f.where_alpha = f.where_group = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     int* slot = nullptr;
     switch (w[i]) {
@@ -86,6 +86,9 @@ void read_default_format(std::istream& in, const std::string& key, example_forma
         break;
       case 'a':
         slot = &f.where_alpha;
+        break;
+      case 'g':
+        slot = &f.where_group;
         break;
       default:
         break;
@@ -191,6 +194,12 @@ void set_search_C(std::istream& in, parameter_set& p, const std::string& k) {
   }
 }
 
+void set_search_by(std::istream& in, parameter_set& p, const std::string& k) {
+  const std::string w = read_word(in, k);
+  check(w == "accuracy" || w == "balanced_accuracy" || w == "auc", "search_by");
+  p.search_by = w == "auc" ? 'u' : w[0];
+}
+
 void set_search_stop(std::istream& in, parameter_set& p, const std::string& k) {
   p.search_stop = read_int(in, k);
   check(p.search_stop >= 0, "search_stop");
@@ -289,6 +298,7 @@ const key_entry key_table[] = {
     {"search_C", set_search_C},
     {"search_c", set_search_C},
     {"search_stop", set_search_stop},
+    {"search_by", set_search_by},
     {"Cmin", set_Cmin},
     {"cmin", set_Cmin},
     {"Cmax", set_Cmax},
@@ -338,6 +348,8 @@ const flag_entry flag_table[] = {
     {"scale", &P::scale, &P::scale_y, 1},
     {"no_scale", &P::scale, &P::scale_y, 0},
     {"cv_inorder", &P::cv_inorder, nullptr, 1},
+    {"cv_groups", &P::cv_groups, nullptr, 1},
+    {"fold_weights", &P::fold_weights, nullptr, 1},
     {"print_w", &P::print_w, nullptr, 1},
     {"loo_estim", &P::loo_estim, nullptr, 1},
     {"no_loo_estim", &P::loo_estim, nullptr, 0},

@@ -56,7 +56,7 @@ bool write_accuracy(double accuracy) {
   return false;
 }
 
-bool write_weight_file(const example_set& trained) {
+std::vector<double> weight_vector(const example_set& trained) {
   const int dim = trained.dim();
   std::vector<double> w(dim > 0 ? dim : 0, 0.0);
   for (int i = 0; i < trained.size(); ++i) {
@@ -73,16 +73,24 @@ bool write_weight_file(const example_set& trained) {
       if (var[dim] != 0) w[d] *= var[dim];
     }
   }
-  result_file file("wtest.dat");
-  for (int d = 0; d < dim; ++d) {
-    const float value = static_cast<float>(w[d]);
+  return w;
+}
+
+bool write_weights(const std::string& name, const std::vector<double>& w) {
+  result_file file(name);
+  for (const double d : w) {
+    const float value = static_cast<float>(d);
     file.stream().write(reinterpret_cast<const char*>(&value), sizeof value);
   }
   if (!file.commit()) {
-    console() << "WARNING: could not write file wtest.dat" << std::endl;
+    console() << "WARNING: could not write file " << name << std::endl;
     return false;
   }
   return true;
+}
+
+bool write_weight_file(const example_set& trained) {
+  return write_weights("wtest.dat", weight_vector(trained));
 }
 
 int end_of_run(int unwritten, const parameter_set& p) {

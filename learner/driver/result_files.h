@@ -2,6 +2,7 @@
 #define MARLIN_DRIVER_RESULT_FILES_H
 
 #include <string>
+#include <vector>
 
 namespace marlin {
 
@@ -37,6 +38,13 @@ bool write_accuracy(double accuracy);
 // whole or not at all; prints a warning and returns false when it cannot be
 // written.
 bool write_weight_file(const example_set& trained);
+
+// The weights "wtest.dat" holds for a trained set, in doubles.
+std::vector<double> weight_vector(const example_set& trained);
+
+// Writes weights in the layout of "wtest.dat" to `name`, atomically; warns
+// and returns false when it cannot be written.
+bool write_weights(const std::string& name, const std::vector<double>& w);
 
 // The end of a complete run: the error line when `unwritten` result files
 // could not be written (status 2), else the closing line at verbosity

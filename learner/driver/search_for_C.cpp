@@ -228,6 +228,8 @@ void print_result_block(const parameter_set& p, const svm_result& r) {
 
 double search_criterion(const parameter_set& p, const svm_result& r) {
   if (p.cross_validation <= 0 && p.is_pattern == 1) return 1 - r.pred_accuracy;
+  if (p.is_pattern == 1 && p.search_by == 'b') return 1 - r.balanced_accuracy;
+  if (p.is_pattern == 1 && p.search_by == 'u') return 1 - r.auc;
   if (p.is_pattern == 1) return 1 - r.accuracy;
   return r.loss;
 }

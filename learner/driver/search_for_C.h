@@ -12,7 +12,8 @@ struct parameter_set;
 
 // The value the search minimises:
 //   1 - pred_accuracy  for a classifier judged on its own training set,
-//   1 - accuracy       for a cross-validated classifier,
+//   1 - accuracy       for a cross-validated classifier (1 - balanced
+//                      accuracy or 1 - AUC as search_by asks),
 //   loss               otherwise.
 double search_criterion(const parameter_set& parameters, const svm_result& r);
 

@@ -23,6 +23,7 @@ constexpr long long max_reserved_examples = 1 << 20;
 const char* const not_enough = "Not enough attributes - could not read examples";
 const char* const class_no_number = "Class is no number - could not read example";
 const char* const alpha_no_number = "Alpha is no number - could not read example";
+const char* const group_no_number = "Group is no number - could not read example";
 const char* const attribute_no_number = "Attribute is no number - could not read example";
 const char* const attribute_no_number_in = "Attribute is no number - could not read example: ";
 const char* const dimension_too_large = "Dimension too large - could not read examples";
@@ -81,6 +82,10 @@ class section_reader {
   void read_sparse_attribute(std::size_t colon);
   void store_sparse_example(double y, double alpha);
   double dense_value(const char* message);
+  // Kernel values are read exactly; other attributes by the learner's parser.
+  double attribute_value(const char* s, std::size_t n) const {
+    return format_.precomputed ? parse_exact(s, n) : parse_number(s, n);
+  }
   void finish();
 
   stream_chars chars_;
@@ -91,6 +96,7 @@ class section_reader {
   long long announced_ = 0;
   double y_ = 0;
   double alpha_ = 0;
+  double group_ = 0;
   std::vector<double> dense_;
   std::vector<svm_attribute> items_;
   std::string field_;
@@ -109,7 +115,8 @@ bool section_reader::run() {
       chars_.skip();
     } else if (c == '#') {
       skip_line();
-    } else if (c == '+' || c == '-' || c == 'y' || c == 'a' || is_digit(c)) {
+    } else if (c == '+' || c == '-' || c == 'y' || c == 'a' || is_digit(c) ||
+               (c == 'g' && format_.sparse)) {
       if (format_.sparse) {
         read_sparse_example();
       } else {
@@ -252,11 +259,12 @@ void section_reader::read_format() {
     format_.sparse = 1;
   } else {
     format_.sparse = 0;
-    format_.where_x = format_.where_y = format_.where_alpha = 0;
+    format_.where_x = format_.where_y = format_.where_alpha = format_.where_group = 0;
     for (std::size_t k = 0; k < field_.size(); ++k) {
       int* where = field_[k] == 'x'   ? &format_.where_x
                    : field_[k] == 'y' ? &format_.where_y
                    : field_[k] == 'a' ? &format_.where_alpha
+                   : field_[k] == 'g' ? &format_.where_group
                                       : nullptr;
       // A repeated letter would leave an item that is never read.
       if (!where || *where != 0) throw read_exception("Invalid format for examples");
@@ -296,7 +304,7 @@ void section_reader::read_dense_example() {
         read_field(chars_, format_.delimiter, field_);
         if (field_.empty()) throw read_exception(not_enough);
         try {
-          dense_.push_back(parse_number(field_));
+          dense_.push_back(attribute_value(field_.data(), field_.size()));
         } catch (const no_number_exception&) {
           throw read_exception(keep_message(attribute_no_number_in, field_.c_str()));
         }
@@ -307,12 +315,15 @@ void section_reader::read_dense_example() {
     } else if (k == format_.where_alpha) {
       alpha_ = dense_value(alpha_no_number);
       set_.set_has_alphas();
+    } else if (k == format_.where_group) {
+      group_ = dense_value(group_no_number);
     }
   }
   dense_.resize(static_cast<std::size_t>(dim_) + 2);
   dense_[dim_] = y_;
   dense_[dim_ + 1] = alpha_;
   set_.add_example(dense_.data());
+  if (format_.where_group != 0) set_.set_group(set_.size() - 1, group_);
 }
 
 // Dimension not yet known: the rest of the line holds the attributes and
@@ -325,28 +336,35 @@ void section_reader::read_line_values() {
     if (c == stream_chars::end || c == '\n') break;
     read_field(chars_, format_.delimiter, field_);
     if (field_.empty()) break;
-    dense_.push_back(number_or_throw(field_.data(), field_.size(), attribute_no_number));
+    try {
+      dense_.push_back(attribute_value(field_.data(), field_.size()));
+    } catch (const no_number_exception&) {
+      throw read_exception(attribute_no_number);
+    }
     if (dense_.size() > static_cast<std::size_t>(example_set::max_dim) + 2) {
       throw read_exception(dimension_too_large);
     }
   }
-  double* trailing[2];
+  // The items after the attributes, in the order of their positions.
+  struct trailing_item {
+    int where;
+    double* value;
+  };
+  trailing_item trailing[3];
   int t = 0;
   const bool y_after = format_.where_y > format_.where_x;
   const bool alpha_after = format_.where_alpha > format_.where_x;
-  if (y_after && alpha_after && format_.where_alpha < format_.where_y) {
-    trailing[t++] = &alpha_;
-    trailing[t++] = &y_;
-  } else {
-    if (y_after) trailing[t++] = &y_;
-    if (alpha_after) trailing[t++] = &alpha_;
-  }
+  if (y_after) trailing[t++] = {format_.where_y, &y_};
+  if (alpha_after) trailing[t++] = {format_.where_alpha, &alpha_};
+  if (format_.where_group > format_.where_x) trailing[t++] = {format_.where_group, &group_};
+  std::sort(trailing, trailing + t,
+            [](const trailing_item& a, const trailing_item& b) { return a.where < b.where; });
   if (dense_.size() < static_cast<std::size_t>(t)) throw read_exception(not_enough);
   const std::size_t attributes = dense_.size() - t;
   if (attributes > static_cast<std::size_t>(example_set::max_dim)) {
     throw read_exception(dimension_too_large);
   }
-  for (int j = 0; j < t; ++j) *trailing[j] = dense_[attributes + j];
+  for (int j = 0; j < t; ++j) *trailing[j].value = dense_[attributes + j];
   if (y_after) set_.set_has_y();
   if (alpha_after) set_.set_has_alphas();
   dim_ = static_cast<int>(attributes);
@@ -358,6 +376,7 @@ void section_reader::read_sparse_example() {
   items_.clear();
   double y = 0;
   double alpha = 0;
+  bool grouped = false;
   for (;;) {
     const int c = chars_.peek();
     if (c == stream_chars::end || c == '\n') break;
@@ -378,19 +397,25 @@ void section_reader::read_sparse_example() {
     } else if (colon > 0 && field_[colon - 1] == 'y') {
       y = number_or_throw(rest, rest_length, class_no_number);
       set_.set_has_y();
+    } else if (colon > 0 && field_[colon - 1] == 'g') {
+      group_ = number_or_throw(rest, rest_length, group_no_number);
+      grouped = true;
     } else {
       read_sparse_attribute(colon);
     }
     skip_blanks();
   }
   store_sparse_example(y, alpha);
+  if (grouped) set_.set_group(set_.size() - 1, group_);
 }
 
 // Items are kept as read; no dim-sized vector is needed, so a large
 // attribute number costs no more memory than a small one.
 void section_reader::read_sparse_attribute(std::size_t colon) {
   std::size_t used = 0;
-  const long long i = saturating_integer(field_.data(), colon, used);
+  const long long item = saturating_integer(field_.data(), colon, used);
+  // Attribute 0 of a kernel row is its serial number.
+  const long long i = format_.precomputed ? item + 1 : item;
   if (i < 1) throw read_exception("Index number not positive.");
   if (i > example_set::max_dim) throw read_exception("Index number too large.");
   if (i > dim_) {
@@ -399,7 +424,7 @@ void section_reader::read_sparse_attribute(std::size_t colon) {
   }
   double value;
   try {
-    value = parse_number(field_.data() + colon + 1, field_.size() - colon - 1);
+    value = attribute_value(field_.data() + colon + 1, field_.size() - colon - 1);
   } catch (const no_number_exception&) {
     throw read_exception(keep_message(attribute_no_number_in, field_.c_str()));
   }
@@ -417,8 +442,14 @@ void section_reader::store_sparse_example(double y, double alpha) {
   if (!ascending) std::stable_sort(items_.begin(), items_.end(), before);
   std::size_t kept = 0;
   for (std::size_t k = 0; k < items_.size(); ++k) {
-    if (k + 1 < items_.size() && items_[k + 1].index == items_[k].index) continue;
-    if (items_[k].value != 0) items_[kept++] = items_[k];
+    if (k + 1 < items_.size() && items_[k + 1].index == items_[k].index) {
+      if (format_.precomputed && items_[k].index == 0)
+        throw read_exception(
+            keep_message("Repeated 0:ID item in example ",
+                         (std::to_string(counter_ + 1) + " of a kernel matrix").c_str()));
+      continue;
+    }
+    if (items_[k].value != 0 || format_.precomputed) items_[kept++] = items_[k];
   }
   set_.add_example_sparse(static_cast<int>(kept), items_.data(), y, alpha);
 }

@@ -89,7 +89,13 @@ void example_set::put_example_sparse(int i, int length, const svm_attribute* att
   store_target(i, y, alpha);
 }
 
+void example_set::set_group(int i, double g) {
+  records_[i].group = g;
+  has_groups_ = true;
+}
+
 void example_set::store_target(int i, double y, double alpha) {
+  records_[i].group = svm_example{}.group;
   records_[i].y = y;
   records_[i].alpha = alpha;
   if (!alpha_cache_.empty()) alpha_cache_[i] = alpha;
@@ -218,6 +224,7 @@ void example_set::clear() {
   b_ = 0;
   has_y_ = 0;
   has_alphas_ = 0;
+  has_groups_ = false;
   classes_ = {};
 }
 

@@ -2,6 +2,7 @@
 #define MARLIN_EXAMPLES_EXAMPLE_SET_H
 
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct svm_example {
   svm_attribute* att = nullptr;
   double y = 0;
   double alpha = 0;
+  // The group (subject, run) of the example, a number compared exactly;
+  // not a number when none was given.
+  double group = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The text layout of a set. Positions are 1-based, 0 = item absent.
@@ -34,6 +38,10 @@ struct example_format {
   int where_y = 1;
   int where_alpha = 0;
   char delimiter = ' ';
+  int where_group = 0;  // dense only: the group label's field
+  // The rows of a kernel matrix: sparse item I is attribute I (0 the
+  // serial number), and zero values are kept.
+  int precomputed = 0;
 };
 
 // A set of examples: the training set, a test set or a temporary
@@ -87,6 +95,10 @@ class example_set {
   void clear_has_alphas() { has_alphas_ = 0; }
   void set_filename(const std::string& name);
   void set_format(const example_format& f) { format_ = f; }
+  // Group labels: every example carrying one tells has_groups.
+  double get_group(int i) const { return records_[i].group; }
+  void set_group(int i, double g);
+  bool has_groups() const { return has_groups_; }
   // The multi-class machine of this set; changed by clear_alphas and
   // scale_alphas like the multipliers, dropped by permute and clear.
   // Targets that are class labels are written with every digit they need,
@@ -156,6 +168,7 @@ class example_set {
   example_format format_;
   saved_classes classes_;
   bool exact_targets_ = false;
+  bool has_groups_ = false;
 };
 
 // Text format of a set: reader (one section body) and writer.

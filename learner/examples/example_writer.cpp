@@ -17,6 +17,7 @@ std::ostream& operator<<(std::ostream& out, const example_format& format) {
     if (format.where_x == p) out << 'x';
     if (format.where_y == p) out << 'y';
     if (format.where_alpha == p) out << 'a';
+    if (format.where_group == p) out << 'g';
   }
   return out;
 }
@@ -103,6 +104,10 @@ void write_dense(std::ostream& out, number_writer& number, const example_set& se
     first = false;
   };
   for (int k = 1; k <= 5; ++k) {
+    if (k == f.where_group && set.has_groups()) {
+      separate();
+      number.put_exact(e.group);
+    }
     if (k == f.where_x) {
       int stored = 0;
       for (int p = 0; p < dim; ++p) {
@@ -139,13 +144,18 @@ void write_sparse(std::ostream& out, number_writer& number, const example_set& s
   for (int k = 0; k < e.length; ++k) {
     separate();
     const int p = e.att[k].index;
-    out << p + 1 << ':';
+    out << (set.get_format().precomputed ? p : p + 1) << ':';
     number.put(unscaled(exp, var, p, e.att[k].value));
   }
   if (set.has_y()) {
     separate();
     out << "y:";
     number.put_target(set, unscaled(exp, var, set.dim(), e.y));
+  }
+  if (set.has_groups() && e.group == e.group) {
+    separate();
+    out << "g:";
+    number.put_exact(e.group);
   }
   if (set.has_alphas() && e.alpha != 0) {
     separate();
@@ -184,6 +194,7 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
   if (!f.sparse) {
     if (f.where_y == 0 && set.has_y()) f.where_y = 4;
     if (f.where_alpha == 0 && set.has_alphas()) f.where_alpha = 5;
+    if (!set.has_groups()) f.where_group = 0;
     set.set_format(f);
   }
   out << "format " << f << '\n';

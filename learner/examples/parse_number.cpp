@@ -1,8 +1,11 @@
+#include "examples/parse_number.h"
+
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/exceptions.h"
 #include "examples/example_set.h"
-#include "examples/parse_number.h"
 
 namespace marlin {
 
@@ -63,5 +66,27 @@ double parse_number(const char* s, std::size_t n) {
 }
 
 double parse_number(const std::string& s) { return parse_number(s.data(), s.size()); }
+
+double parse_exact(const char* s, std::size_t n) {
+  std::size_t from = n > 0 && s[0] == '+' ? 1 : 0;
+  if (from == n) return 0;
+  // A decimal comma is read as a point, in a copy.
+  std::string copy;
+  bool comma = false;
+  for (std::size_t k = from; k < n; ++k) comma = comma || s[k] == ',';
+  if (comma) {
+    copy.assign(s, n);
+    for (char& c : copy)
+      if (c == ',') c = '.';
+    s = copy.data();
+  }
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(s + from, s + n, v);
+  if (r.ptr != s + n) throw no_number_exception();
+  // Out of range: infinite beyond the largest double, 0 below the smallest.
+  if (r.ec == std::errc::result_out_of_range)
+    return std::strtod(std::string(s + from, n - from).c_str(), nullptr);
+  return v;
+}
 
 }  // namespace marlin

@@ -8,6 +8,7 @@
 #include "kernels/kernel_lintransform.h"
 #include "kernels/kernel_neural.h"
 #include "kernels/kernel_polynomial.h"
+#include "kernels/kernel_precomputed.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_regularized.h"
 #include "kernels/kernel_user.h"
@@ -30,6 +31,7 @@ std::unique_ptr<kernel> create_kernel(const std::string& w) {
   if (w == "aggregation" || w == "sum_aggregation") return std::make_unique<kernel_aggregation>();
   if (w == "prod_aggregation") return std::make_unique<kernel_prod_aggregation>();
   if (w == "zero") return std::make_unique<kernel_zero>();
+  if (w == "precomputed") return std::make_unique<kernel_precomputed>();
   if (w == "lintransform") return std::make_unique<kernel_lintransform>();
   if (w == "user") return std::make_unique<kernel_user>();
   if (w == "user2") return std::make_unique<kernel_user2>();

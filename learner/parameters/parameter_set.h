@@ -50,6 +50,11 @@ struct parameter_set {
   int verbosity = 3;
   int print_w = 0;  // stored only
   int loo_estim = 0;
+  // The figure the search for C maximises under cross-validation: 'a'
+  // accuracy, 'b' balanced accuracy, 'u' area under the ROC curve.
+  char search_by = 'a';
+  int cv_groups = 0;     // folds hold whole groups of examples
+  int fold_weights = 0;  // a cross-validation writes every fold's weights and their mean
 };
 
 }  // namespace marlin

@@ -72,6 +72,16 @@ void binary_machine::print_test(const example_set& tested, const svm_result& r) 
 
 void binary_machine::predict(example_set& set) { machine_->predict(&set); }
 
+scored_examples binary_machine::score(const example_set& testing) {
+  scored_examples s;
+  const example_set& training = machine_->model().training_set();
+  for (int k = 0; k < testing.size(); ++k) {
+    s.decisions.push_back(machine_->predict(testing.get_example(k)));
+    s.targets.push_back(training.unscale_y(testing.get_y(k)));
+  }
+  return s;
+}
+
 bool binary_machine::classifies() const { return parameters_.is_pattern != 0; }
 
 void binary_machine::set_verbosity(int verbosity) {

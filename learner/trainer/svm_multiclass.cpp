@@ -406,6 +406,17 @@ void svm_multiclass::predict(example_set& set) {
   set.set_exact_targets();
 }
 
+scored_examples svm_multiclass::score(const example_set& set) {
+  scored_examples s;
+  s.labels = true;
+  const std::vector<int> predicted = classify(set);
+  for (int e = 0; e < set.size(); ++e) {
+    s.decisions.push_back(labels.empty() ? 0 : labels[predicted[e]]);
+    s.targets.push_back(trained_on ? trained_on->unscale_y(set.get_y(e)) : set.get_y(e));
+  }
+  return s;
+}
+
 void svm_multiclass::print_test(const example_set& tested, const svm_result& r) const {
   console() << "Test examples : " << tested.size() << std::endl;
   if (tested.size() == 0) return;

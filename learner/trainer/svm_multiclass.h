@@ -82,6 +82,8 @@ class svm_multiclass : public trained_machine {
   svm_result test(const example_set& set, confusion_table* table = nullptr);
   // Replaces every target by the predicted label.
   void predict(example_set& set) override;
+  // The predicted labels of a set with targets, beside its labels.
+  scored_examples score(const example_set& set) override;
 
   const std::vector<double>& classes() const { return labels; }
   const std::vector<pair_report>& reports() const { return pair_reports; }

@@ -22,6 +22,10 @@ struct svm_result {
   double pred_recall = 0;
   int number_svs = 0;         // |alpha| > is_zero
   int number_bsv = 0;         // support vectors at a C bound
+  // Over the pooled predictions of a cross-validation that scored its
+  // folds; -1 otherwise.
+  double balanced_accuracy = -1;
+  double auc = -1;
 };
 
 }  // namespace marlin

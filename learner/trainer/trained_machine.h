@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/ordered_speculation.h"
+#include "trainer/class_figures.h"
 #include "trainer/svm_result.h"
 
 namespace marlin {
@@ -36,6 +37,9 @@ class trained_machine {
   virtual void print_test(const example_set& tested, const svm_result& r) const = 0;
   // Replaces every target of the set by its prediction.
   virtual void predict(example_set& set) = 0;
+  // The decision values (or labels) of a set with targets, beside its
+  // targets in the units of the input; nothing where the machine has none.
+  virtual scored_examples score(const example_set&) { return {}; }
   // Whether a test's accuracy is a result of the run ("accuracy.dat").
   virtual bool classifies() const = 0;
   // The statistics of the last training (all zero before one).

@@ -414,8 +414,9 @@ namespace {
 // The figures the report adds: after each test line, the count and the
 // figures, up to the next line of the run's own.
 bool is_report_line(const std::string& line) {
-  for (const char* label : {"Test examples : ", "Average loss  : ", "Accuracy  : ", "Precision : ",
-                            "Recall    : ", "Mean absolute error : ", "Mean squared error  : "}) {
+  for (const char* label :
+       {"Test examples : ", "Average loss  : ", "Accuracy  : ", "Precision : ", "Recall    : ",
+        "Mean absolute error : ", "Mean squared error  : ", "Balanced accuracy : ", "AUC : "}) {
     if (line.rfind(label, 0) == 0) return true;
   }
   return false;
@@ -501,6 +502,8 @@ TEST(report_mode, ClassificationFiguresByHand) {
   // Loss of the missed one: |prediction - target| = 1.5, over 3 examples.
   want << "Testing examples from file test\nTest examples : 3\nAverage loss  : " << 1.5 / 3
        << "\nAccuracy  : " << 2.0 / 3 << "\nPrecision : " << 1.0 << "\nRecall    : " << 0.5 << "\n";
+  // Recall 1/2, specificity 1; both positives (3, -0.5) above the negative (-3).
+  want << "Balanced accuracy : " << 0.75 << "\nAUC : " << 1.0 << "\n";
   EXPECT_NE(got.output.find(want.str()), std::string::npos) << got.output;
 }
 

@@ -218,13 +218,14 @@ TEST(StepsSideBySide, ASmallBudgetOrOneThreadRunsTheStepsInSequence) {
   training_log log;
   fake_machine machine(p, &pool, log);
   std::vector<step_result> results;
-  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, 5, machine, results));
+  const fold_plan plan = plan_folds(set, p, 5);
+  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, plan, machine, results));
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(log.workers, 0);
   p.kernel_cache = 2 * min_step_cache_mb;
   thread_pool one(1);
   fake_machine alone(p, &one, log);
-  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, 5, alone, results));
+  EXPECT_FALSE(train_steps_side_by_side(set, p, 1, plan, alone, results));
   EXPECT_EQ(log.workers, 0);
   std::remove(step_file);
 }

@@ -137,6 +137,18 @@ const std::vector<value_case> value_cases = {
        EXPECT_EQ(p.quadraticLoss_neg, 1);
      }},
     {"search_C golden", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'g'); }},
+    {"search_by balanced_accuracy", [](const parameter_set& p) { EXPECT_EQ(p.search_by, 'b'); }},
+    {"search_by auc", [](const parameter_set& p) { EXPECT_EQ(p.search_by, 'u'); }},
+    {"search_by auc\nsearch_by accuracy",
+     [](const parameter_set& p) { EXPECT_EQ(p.search_by, 'a'); }},
+    {"cv_groups", [](const parameter_set& p) { EXPECT_EQ(p.cv_groups, 1); }},
+    {"fold_weights", [](const parameter_set& p) { EXPECT_EQ(p.fold_weights, 1); }},
+    {"format gyx",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.default_format.where_group, 1);
+       EXPECT_EQ(p.default_format.where_y, 2);
+       EXPECT_EQ(p.default_format.where_x, 3);
+     }},
     {"search_C Grid", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'g'); }},
     {"search_c a", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'a'); }},
     {"search_C Additive", [](const parameter_set& p) { EXPECT_EQ(p.search_C, 'a'); }},
@@ -332,6 +344,8 @@ TEST(ParameterSetReader, RejectsInvalidValuesWithTheParameterNamed) {
       {"search_C x", "read: Invalid value for parameter 'search_C'"},
       {"search_c b", "read: Invalid value for parameter 'search_C'"},
       {"search_C 1", "read: Invalid value for parameter 'search_C'"},
+      {"search_by AUC", "read: Invalid value for parameter 'search_by'"},
+      {"search_by balanced", "read: Invalid value for parameter 'search_by'"},
       {"search_stop -1", "read: Invalid value for parameter 'search_stop'"},
       {"Cmin -1", "read: Invalid value for parameter 'Cmin'"},
       {"cmin -1", "read: Invalid value for parameter 'Cmin'"},

@@ -94,6 +94,32 @@ TEST(SearchCriterion, DependsOnTheKindOfMachineAndOnCrossValidation) {
   }
 }
 
+// search_by changes the figure of a cross-validated classifier alone.
+TEST(SearchCriterion, SearchByNamesTheCrossValidatedFigure) {
+  svm_result r;
+  r.loss = 0.3;
+  r.accuracy = 0.75;
+  r.pred_accuracy = 0.6;
+  r.balanced_accuracy = 0.7;
+  r.auc = 0.9;
+  struct row {
+    char by;
+    int is_pattern, cross_validation;
+    double expected;
+  };
+  const std::vector<row> rows = {
+      {'b', 1, 5, 1 - 0.7}, {'u', 1, 5, 1 - 0.9}, {'a', 1, 5, 1 - 0.75},
+      {'b', 1, 0, 1 - 0.6}, {'u', 0, 5, 0.3},
+  };
+  for (const row& c : rows) {
+    parameter_set p;
+    p.search_by = c.by;
+    p.is_pattern = c.is_pattern;
+    p.cross_validation = c.cross_validation;
+    EXPECT_DOUBLE_EQ(search_criterion(p, r), c.expected) << c.by << " " << c.cross_validation;
+  }
+}
+
 TEST(StepSearch, CandidateSequences) {
   auto bowl = [](double C) { return (C - 2) * (C - 2); };
   auto flat = [](double) { return 1.0; };
