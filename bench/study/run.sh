@@ -3,7 +3,7 @@
 # against svm-train -t 4; argument: the build directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=$(cd "${1:-$here/../../build}" && pwd)
 if ! command -v svm-train >/dev/null; then
   echo "svm-train not installed (Debian libsvm-tools); skipping the study benchmark"
   exit 0
