@@ -21,6 +21,6 @@ DEFUN_DLD(item_unit_flags, args, nargout, marlin_help_text) {
                     : marlin::ext::finite_test{};
   face::octave_outputs outputs;
   const face::octave_cell cell(args(0).cell_value());
-  return face::finish("item_unit_flags",
-                      marlin::ext::unit_flags(cell, a.filter, finite, outputs), outputs);
+  return face::finish("item_unit_flags", marlin::ext::unit_flags(cell, a.filter, finite, outputs),
+                      outputs);
 }

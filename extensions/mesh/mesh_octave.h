@@ -6,8 +6,11 @@
 
 #include <octave/oct.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "binding/octave_face.h"
@@ -19,29 +22,26 @@ class octave_cells final : public cell_factory {
  public:
   int create_cells(std::size_t rows, std::size_t cols) noexcept override {
     try {
-      made_.emplace_back(dim_vector(static_cast<octave_idx_type>(rows),
-                                    static_cast<octave_idx_type>(cols)));
+      made_.emplace_back(
+          dim_vector(static_cast<octave_idx_type>(rows), static_cast<octave_idx_type>(cols)));
       return static_cast<int>(made_.size() - 1);
     } catch (...) {
       return -1;
     }
   }
 
-  // A one-element row waits in `pending_` until settle(): Octave keeps it as
-  // a scalar made from its value, which the core writes only afterwards.
+  // Rows are staged in blocks of plain memory and become Octave's arrays
+  // in settle(), once the core is done: Octave keeps a one-element row as a
+  // scalar made from its value, which the core writes only afterwards, and
+  // one pass over finished rows is cheaper than interleaving.
   double* create_row(int cells, std::size_t index, std::size_t n,
                      row_failure& failure) noexcept override {
     try {
-      octave_value& slot = made_[static_cast<std::size_t>(cells)].xelem(
-          static_cast<octave_idx_type>(index));
+      octave_value& slot =
+          made_[static_cast<std::size_t>(cells)].xelem(static_cast<octave_idx_type>(index));
+      double* data = n == 0 ? nullptr : stage(n);
+      staged_.push_back({&slot, data, n});
       failure = row_failure::none;
-      if (n == 1) {
-        pending_.push_back({&slot, 0.0});
-        return &pending_.back().value;
-      }
-      NDArray row(dim_vector(1, static_cast<octave_idx_type>(n)), 0.0);
-      double* data = n == 0 ? nullptr : row.fortran_vec();
-      slot = row;  // shares the data just reached
       return data;
     } catch (...) {
       failure = row_failure::creation;
@@ -49,22 +49,92 @@ class octave_cells final : public cell_factory {
     }
   }
 
-  // Places the one-element rows, once the core is done.
+  // Places the staged rows. Making a row is a few allocations and no
+  // interpreter state, so a large mesh's rows are made on several threads,
+  // each into slots of its own. An allocation failure is rethrown here.
   void settle() {
-    for (const pending_scalar& p : pending_) *p.slot = p.value;
-    pending_.clear();
+    const std::size_t n = staged_.size();
+    const std::size_t workers = worker_count(n);
+    std::vector<std::exception_ptr> failures(workers);
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    std::size_t started = 1;
+    for (; started < workers; ++started) {
+      const std::size_t w = started;
+      try {
+        threads.emplace_back([this, w, workers, n, &failures] {
+          place(w * n / workers, (w + 1) * n / workers, failures[w]);
+        });
+      } catch (...) {
+        break;  // what no thread took, this one places
+      }
+    }
+    place(0, n / workers, failures[0]);
+    for (std::size_t w = started; w < workers; ++w)
+      place(w * n / workers, (w + 1) * n / workers, failures[w]);
+    for (std::thread& t : threads) t.join();
+    staged_.clear();
+    blocks_.clear();
+    for (const std::exception_ptr& f : failures)
+      if (f) std::rethrow_exception(f);
   }
 
   // The cell array the core knows as `cells`.
   octave_value value(int cells) const { return Cell(made_[static_cast<std::size_t>(cells)]); }
 
  private:
-  struct pending_scalar {
+  static constexpr std::size_t block_size = std::size_t{1} << 16;
+  static constexpr std::size_t rows_per_worker = std::size_t{1} << 15;
+  static constexpr std::size_t most_workers = 8;
+
+  static std::size_t worker_count(std::size_t rows) {
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min({rows / rows_per_worker, cores, most_workers}));
+  }
+
+  // Makes staged rows [from, to) into their slots.
+  void place(std::size_t from, std::size_t to, std::exception_ptr& failure) noexcept {
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const staged_row& r = staged_[i];
+        if (r.size == 1) {
+          *r.slot = r.data[0];
+          continue;
+        }
+        NDArray row(dim_vector(1, static_cast<octave_idx_type>(r.size)));
+        std::copy_n(r.data, r.size, row.fortran_vec());
+        *r.slot = row;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+
+  // n zeroed doubles that stay put until settle().
+  double* stage(std::size_t n) {
+    if (blocks_.empty() || used_ + n > blocks_.back().size) {
+      const std::size_t size = n > block_size ? n : block_size;
+      blocks_.push_back({std::make_unique<double[]>(size), size});
+      used_ = 0;
+    }
+    double* data = blocks_.back().data.get() + used_;
+    used_ += n;
+    return data;
+  }
+
+  struct staged_row {
     octave_value* slot;
-    double value;
+    const double* data;
+    std::size_t size;
+  };
+  struct block {
+    std::unique_ptr<double[]> data;
+    std::size_t size;
   };
   std::vector<Cell> made_;  // copies share their elements, so slots stay put
-  std::deque<pending_scalar> pending_;
+  std::vector<staged_row> staged_;
+  std::vector<block> blocks_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace marlin::ext::octave_face

@@ -15,8 +15,8 @@ using namespace marlin::ext::binding;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::size_t vertices = 0;
-  if (const char* error =
-          marlin::ext::check_vertex_adjacency_arguments(mex_arguments(nrhs, prhs), nlhs, vertices)) {
+  if (const char* error = marlin::ext::check_vertex_adjacency_arguments(mex_arguments(nrhs, prhs),
+                                                                        nlhs, vertices)) {
     mexErrMsgTxt(error);
     return;
   }
@@ -32,9 +32,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host_cells cells(arrays, held);
   recorded_outputs outputs(arrays, held);
   const int requested = nlhs < 1 ? 1 : nlhs;
-  const marlin::ext::vertex_adjacency_result result =
-      marlin::ext::build_vertex_neighbours(vertices, view_of(prhs[1], corners),
-                                           requested, memory, cells, outputs, warn_host);
+  const marlin::ext::vertex_adjacency_result result = marlin::ext::build_vertex_neighbours(
+      vertices, view_of(prhs[1], corners), requested, memory, cells, outputs, warn_host);
   held.rethrow();
   if (!result.error.empty()) {
     mexErrMsgTxt(result.error.c_str());

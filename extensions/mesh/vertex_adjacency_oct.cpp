@@ -4,6 +4,7 @@
 #include <octave/oct.h>
 
 #include "binding/octave_face.h"
+#include "binding/octave_memory.h"
 #include "mesh/mesh_octave.h"
 #include "mesh/vertex_adjacency.h"
 #include "vertex_adjacency_help.h"
@@ -19,7 +20,7 @@ DEFUN_DLD(vertex_adjacency, args, nargout, marlin_help_text) {
   const NDArray corners = args(1).array_value();  // shares the argument's data
   const marlin::ext::typed_array view{class_id::float64, face::extents_of(corners.dims()),
                                       const_cast<double*>(corners.data())};
-  marlin::ext::heap_allocator memory;
+  face::octave_memory memory;
   face::octave_cells cells;
   face::octave_outputs outputs;
   const int requested = nargout < 1 ? 1 : nargout;
