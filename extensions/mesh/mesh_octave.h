@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "binding/octave_face.h"
@@ -49,34 +47,20 @@ class octave_cells final : public cell_factory {
     }
   }
 
-  // Places the staged rows. Making a row is a few allocations and no
-  // interpreter state, so a large mesh's rows are made on several threads,
-  // each into slots of its own. An allocation failure is rethrown here.
+  // Places the staged rows. (Making them on several threads was measured:
+  // no faster, as the allocator serialises them.)
   void settle() {
-    const std::size_t n = staged_.size();
-    const std::size_t workers = worker_count(n);
-    std::vector<std::exception_ptr> failures(workers);
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    std::size_t started = 1;
-    for (; started < workers; ++started) {
-      const std::size_t w = started;
-      try {
-        threads.emplace_back([this, w, workers, n, &failures] {
-          place(w * n / workers, (w + 1) * n / workers, failures[w]);
-        });
-      } catch (...) {
-        break;  // what no thread took, this one places
+    for (const staged_row& r : staged_) {
+      if (r.size == 1) {
+        *r.slot = r.data[0];
+        continue;
       }
+      NDArray row(dim_vector(1, static_cast<octave_idx_type>(r.size)));
+      std::copy_n(r.data, r.size, row.fortran_vec());
+      *r.slot = row;
     }
-    place(0, n / workers, failures[0]);
-    for (std::size_t w = started; w < workers; ++w)
-      place(w * n / workers, (w + 1) * n / workers, failures[w]);
-    for (std::thread& t : threads) t.join();
     staged_.clear();
     blocks_.clear();
-    for (const std::exception_ptr& f : failures)
-      if (f) std::rethrow_exception(f);
   }
 
   // The cell array the core knows as `cells`.
@@ -84,31 +68,6 @@ class octave_cells final : public cell_factory {
 
  private:
   static constexpr std::size_t block_size = std::size_t{1} << 16;
-  static constexpr std::size_t rows_per_worker = std::size_t{1} << 15;
-  static constexpr std::size_t most_workers = 8;
-
-  static std::size_t worker_count(std::size_t rows) {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(1, std::min({rows / rows_per_worker, cores, most_workers}));
-  }
-
-  // Makes staged rows [from, to) into their slots.
-  void place(std::size_t from, std::size_t to, std::exception_ptr& failure) noexcept {
-    try {
-      for (std::size_t i = from; i < to; ++i) {
-        const staged_row& r = staged_[i];
-        if (r.size == 1) {
-          *r.slot = r.data[0];
-          continue;
-        }
-        NDArray row(dim_vector(1, static_cast<octave_idx_type>(r.size)));
-        std::copy_n(r.data, r.size, row.fortran_vec());
-        *r.slot = row;
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
 
   // n zeroed doubles that stay put until settle().
   double* stage(std::size_t n) {
