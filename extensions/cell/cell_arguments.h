@@ -32,10 +32,22 @@ inline bool flag_option(const face_arguments& in, int i, bool& unreadable) {
   return in.logical(i, unreadable);
 }
 
+constexpr bool is_cell(const argument_facts& a) noexcept { return a.cls == class_id::cell; }
+
+// The counts of a call (inputs in [fewest, most], at most `most_outputs`
+// outputs), then its first input (`first_message` unless it `accepts`):
+// null, or the message.
+inline const char* check_call(const face_arguments& in, int outputs, int fewest, int most,
+                              int most_outputs, bool (*accepts)(const argument_facts&),
+                              const char* first_message) {
+  if (in.size() < fewest || in.size() > most || outputs > most_outputs)
+    return cell_message::bad_count;
+  return accepts(in.facts(0)) ? nullptr : first_message;
+}
+
 // flags = item_blank_flags(C): null when the call may go on.
 inline const char* check_blank_flags_arguments(const face_arguments& in, int outputs) {
-  if (in.size() != 1 || outputs > 1) return cell_message::bad_count;
-  return in.facts(0).cls == class_id::cell ? nullptr : cell_message::blank_input;
+  return check_call(in, outputs, 1, 1, 1, is_cell, cell_message::blank_input);
 }
 
 struct unit_flags_arguments {
@@ -48,14 +60,8 @@ struct unit_flags_arguments {
 // looked at only when it is a char array of 4 to 7 characters.
 inline unit_flags_arguments read_unit_flags_arguments(const face_arguments& in, int outputs) {
   unit_flags_arguments r;
-  if (in.size() < 1 || outputs > 1) {
-    r.error = cell_message::bad_count;
-    return r;
-  }
-  if (in.facts(0).cls != class_id::cell) {
-    r.error = cell_message::unit_input;
-    return r;
-  }
+  r.error = check_call(in, outputs, 1, in.size(), 1, is_cell, cell_message::unit_input);
+  if (r.error != nullptr) return r;
   if (in.size() >= 2) {
     const argument_facts a = in.facts(1);
     char text[8] = {};
@@ -85,14 +91,8 @@ struct explode_arguments {
 template <class Unit>
 explode_arguments<Unit> read_explode_arguments(const text_arguments<Unit>& in, int outputs) {
   explode_arguments<Unit> r;
-  if (in.size() < 1 || in.size() > 5 || outputs > 2) {
-    r.error = cell_message::bad_count;
-    return r;
-  }
-  if (!is_text_row(in.facts(0))) {
-    r.error = cell_message::explode_input;
-    return r;
-  }
+  r.error = check_call(in, outputs, 1, 5, 2, is_text_row, cell_message::explode_input);
+  if (r.error != nullptr) return r;
   r.text = in.text(0);
   r.options.delimiter = {&tab_unit<Unit>, 1};
   if (r.text.size == 0) return r;
@@ -116,17 +116,10 @@ struct join_arguments {
 template <class Unit>
 join_arguments<Unit> read_join_arguments(const text_arguments<Unit>& in, int outputs) {
   join_arguments<Unit> r;
-  if (in.size() < 1 || in.size() > 3 || outputs > 1) {
-    r.error = cell_message::bad_count;
-    return r;
-  }
-  const argument_facts c = in.facts(0);
-  if (c.cls != class_id::cell) {
-    r.error = cell_message::join_input;
-    return r;
-  }
+  r.error = check_call(in, outputs, 1, 3, 1, is_cell, cell_message::join_input);
+  if (r.error != nullptr) return r;
   r.delimiter = {&line_feed_unit<Unit>, 1};
-  if (c.count == 0) return r;
+  if (in.facts(0).count == 0) return r;
   if (in.size() >= 2) r.delimiter = text_option(in, 1, r.delimiter);
   bool unreadable = r.delimiter.data == nullptr;
   r.trailing = flag_option(in, 2, unreadable);
