@@ -7,6 +7,7 @@
 #include <octave/oct.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -48,11 +49,22 @@ class octave_cells final : public cell_factory {
   }
 
   // Places the staged rows. (Making them on several threads was measured:
-  // no faster, as the allocator serialises them.)
+  // no faster, as the allocator serialises them.) A one-element row holding
+  // a small count shares one value per count, as Octave's values are copied
+  // on write: the neighbour counts then cost no allocation each.
   void settle() {
+    octave_value counts[shared_counts];
     for (const staged_row& r : staged_) {
       if (r.size == 1) {
-        *r.slot = r.data[0];
+        const double v = r.data[0];
+        const bool shared = v >= 0 && v < shared_counts && v == std::floor(v) && !std::signbit(v);
+        if (!shared) {
+          *r.slot = v;
+          continue;
+        }
+        octave_value& count = counts[static_cast<std::size_t>(v)];
+        if (count.is_undefined()) count = v;
+        *r.slot = count;
         continue;
       }
       NDArray row(dim_vector(1, static_cast<octave_idx_type>(r.size)));
@@ -68,6 +80,8 @@ class octave_cells final : public cell_factory {
 
  private:
   static constexpr std::size_t block_size = std::size_t{1} << 16;
+  // Counts 0 to 32 cover every ring (at most 31 neighbours).
+  static constexpr std::size_t shared_counts = 33;
 
   // n zeroed doubles that stay put until settle().
   double* stage(std::size_t n) {
