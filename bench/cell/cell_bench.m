@@ -1,7 +1,8 @@
 ## Each case: our function and Octave's way side by side on the same data,
 ## run alternately, results compared, median of the runs. A function with an
-## Octave face is timed on it (the one Octave takes) and on its .mex face
-## (NAME_mexface, a copy made by run.sh); ratios are the peer's time / ours.
+## Octave face is timed on it (the one Octave takes) and, for comparison, on
+## its .mex face (NAME_mexface, a copy made by run.sh); ratios are the
+## peer's time / ours.
 function cell_bench ()
   rand ("seed", 1); randn ("seed", 1);
   printf ("%-48s %9s %9s %9s %7s %7s\n", "case (ratio = peer time / ours)", ".oct [s]", ...
@@ -111,25 +112,24 @@ function f = unit_by_builtins (c)
 endfunction
 
 ## Median times of the function `name` on its Octave face (the one Octave
-## takes), on its .mex face (NaN when it has no Octave face) and of peer,
-## run alternately so that all meet the same state of Octave's memory.
+## takes) and of peer, run alternately so that both meet the same state of
+## Octave's memory; then of its .mex face (NaN when it has no Octave face),
+## apart, as its churn would otherwise land on the other two.
 function [t_ours, t_mex, t_peer, out_ours, out_peer] = compare (name, args, peer, runs)
   ours = @() feval (name, args{:});
-  mex = [name "_mexface"];
-  has_mex = exist (mex) == 3;
-  times = NaN (runs, 3);
+  times = zeros (runs, 2);
   for r = 1:runs
     tic; out_ours = ours (); times(r, 1) = toc;
-    if (has_mex)
-      tic; out_mex = feval (mex, args{:}); times(r, 2) = toc;
-      check (isequal (out_mex, out_ours), [name ": the faces differ"]);
-      clear out_mex;
-    endif
-    tic; out_peer = peer (); times(r, 3) = toc;
+    tic; out_peer = peer (); times(r, 2) = toc;
   endfor
   t_ours = median (times(:, 1));
-  t_mex = median (times(:, 2));
-  t_peer = median (times(:, 3));
+  t_peer = median (times(:, 2));
+  t_mex = NaN;
+  mex = [name "_mexface"];
+  if (exist (mex) == 3)
+    t_mex = timed (@() feval (mex, args{:}), runs);
+    check (isequal (feval (mex, args{:}), out_ours), [name ": the faces differ"]);
+  endif
 endfunction
 
 function t = timed (fn, runs)
