@@ -3,16 +3,21 @@
 #   NAME (NAME.so)       one module per NAME_mex.cpp for our host, exporting only mexFunction
 #   NAME.mex             the same binding built by mkoctfile for GNU Octave (when found),
 #                        placed with its help file NAME.m in MARLIN_OCTAVE_MODULE_DIR
+#   NAME.oct             Octave's own face of NAME, one per NAME_oct.cpp, beside the
+#                        NAME.mex (Octave takes the .oct of a folder first); the
+#                        NAME.mex is also copied to MARLIN_OCTAVE_MEX_FACE_DIR, so
+#                        that tests can put that face first on the path
 # Adding a function to a group is adding its files; nothing here changes.
 
 function(marlin_add_extension_group dir)
   get_filename_component(group ${dir} NAME)
   file(GLOB all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB bindings CONFIGURE_DEPENDS ${dir}/*_mex.cpp)
+  file(GLOB octave_faces CONFIGURE_DEPENDS ${dir}/*_oct.cpp)
   set(cores ${all_sources})
-  if(bindings)
-    list(REMOVE_ITEM cores ${bindings})
-  endif()
+  foreach(face ${bindings} ${octave_faces})
+    list(REMOVE_ITEM cores ${face})
+  endforeach()
   if(NOT cores)
     return()
   endif()
@@ -31,6 +36,13 @@ function(marlin_add_extension_group dir)
       marlin_add_octave_module(${name} ${dir} "${binding};${cores}" "${headers}")
     endif()
   endforeach()
+  if(MARLIN_MKOCTFILE)
+    foreach(face ${octave_faces})
+      get_filename_component(stem ${face} NAME_WE)
+      string(REGEX REPLACE "_oct$" "" name ${stem})
+      marlin_add_octave_face(${name} ${dir} "${face};${cores}" "${headers}")
+    endforeach()
+  endif()
 endfunction()
 
 # NAME.so for our host: the mx*/mex* references stay open for the host
@@ -49,6 +61,36 @@ function(marlin_add_host_module name group binding)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_property(GLOBAL APPEND PROPERTY MARLIN_MODULES ${name})
+endfunction()
+
+# NAME.oct: Octave's own face over the same cores, its help text made from
+# NAME.m; and a copy of NAME.mex with NAME.m where only that face is found.
+function(marlin_add_octave_face name dir sources headers)
+  set(out ${MARLIN_OCTAVE_MODULE_DIR}/${name}.oct)
+  set(work ${PROJECT_BINARY_DIR}/octave_build/${name}_oct)
+  file(MAKE_DIRECTORY ${work})
+  set(help ${work}/${name}_help.h)
+  add_custom_command(OUTPUT ${help}
+    COMMAND ${CMAKE_COMMAND} -DIN=${dir}/${name}.m -DOUT=${help}
+            -P ${PROJECT_SOURCE_DIR}/cmake/octave_help.cmake
+    DEPENDS ${dir}/${name}.m ${PROJECT_SOURCE_DIR}/cmake/octave_help.cmake
+    VERBATIM)
+  # Octave's own headers use a lambda capture that C++20 deprecates.
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${MARLIN_OCTAVE_CXXFLAGS} -Wno-deprecated"
+            ${MARLIN_MKOCTFILE} -I${MARLIN_EXT_ROOT} -I${work} -o ${out} ${sources}
+    WORKING_DIRECTORY ${work}
+    DEPENDS ${sources} ${headers} ${help}
+    COMMENT "Building ${name}.oct for Octave"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY MARLIN_OCTAVE_OUTPUTS ${out})
+  set(mex_face ${MARLIN_OCTAVE_MEX_FACE_DIR}/${name}.mex ${MARLIN_OCTAVE_MEX_FACE_DIR}/${name}.m)
+  add_custom_command(OUTPUT ${mex_face}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MARLIN_OCTAVE_MODULE_DIR}/${name}.mex
+            ${dir}/${name}.m ${MARLIN_OCTAVE_MEX_FACE_DIR}
+    DEPENDS ${MARLIN_OCTAVE_MODULE_DIR}/${name}.mex ${dir}/${name}.m
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY MARLIN_OCTAVE_MEX_FACES ${mex_face})
 endfunction()
 
 # NAME.mex for Octave from the same sources, with the help file beside it.

@@ -2,8 +2,7 @@
 #define MARLIN_EXT_CELL_CELL_BINDING_H
 
 // What the bindings of the cell and text functions share: the cell records
-// read from a host cell, the optional text and flag inputs, and handing a
-// core's result to the host.
+// read from a host cell, and handing a core's result to the host.
 
 #include <cstddef>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "binding/call_arrays.h"
 #include "binding/host_classes.h"
 #include "binding/host_memory.h"
+#include "binding/mex_arguments.h"
 #include "cell/cell_items.h"
 #include "mex.h"
 
@@ -20,19 +20,6 @@ namespace marlin::ext::cell_binding {
 using host_unit = mxChar;
 using host_text = basic_text_span<host_unit>;
 static_assert(sizeof(host_unit) == 1 || sizeof(host_unit) == 2, "unexpected mxChar");
-
-// The core class of any host array, cell, struct and char included. Asked
-// through the class tests, common classes first: a host may find a class
-// id dearer than a test (GNU Octave compares class names for it).
-inline class_id class_of(const mxArray* a) {
-  if (mxIsDouble(a)) return class_id::float64;
-  if (mxIsChar(a)) return class_id::text;
-  if (mxIsLogical(a)) return class_id::logical;
-  if (mxIsCell(a)) return class_id::cell;
-  if (mxIsSingle(a)) return class_id::float32;
-  if (mxIsStruct(a)) return class_id::structure;
-  return binding::to_core_class(mxGetClassID(a));
-}
 
 inline std::vector<std::size_t> dims_of(const mxArray* a) {
   const mwSize n = mxGetNumberOfDimensions(a);
@@ -55,7 +42,7 @@ class host_cell final : public cell_view {
     r.present = true;
     r.count = mxGetNumberOfElements(e);
     if (detail == item_detail::count) return r;
-    r.cls = class_of(e);
+    r.cls = binding::class_of(e);
     const bool floating = r.cls == class_id::float64 || r.cls == class_id::float32;
     // The scalar read, not the data: a host may copy an array to hand out
     // its data (GNU Octave does), and it reads sparse scalars too.
@@ -69,35 +56,6 @@ class host_cell final : public cell_view {
  private:
   const mxArray* cell_;
 };
-
-// The code units of a char array, null data when the host cannot hand
-// them out (an empty array needs none).
-inline host_text text_of(const mxArray* a) {
-  host_text t;
-  t.size = mxGetNumberOfElements(a);
-  if (t.size != 0) t.data = mxGetChars(a);
-  return t;
-}
-
-// An optional text input: used only when it is a char array with at least
-// one column and as many elements as columns; otherwise `fallback`.
-inline host_text text_option(const mxArray* a, const host_text& fallback) {
-  const std::size_t columns = mxGetN(a);
-  if (!mxIsChar(a) || columns == 0 || mxGetNumberOfElements(a) != columns) return fallback;
-  return text_of(a);
-}
-
-// An optional flag: true only for a real full logical array of one true
-// element. `unreadable` is set when its data cannot be reached.
-inline bool flag_option(const mxArray* a, bool& unreadable) {
-  if (!mxIsLogical(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) return false;
-  const mxLogical* v = mxGetLogicals(a);
-  if (v == nullptr) {
-    unreadable = true;
-    return false;
-  }
-  return *v != 0;
-}
 
 // Host memory and outputs of one call, and the end of it: the core's
 // output becomes plhs[0], or its error (or a host error the core held) ends

@@ -8,23 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/text_span.h"
 #include "common/typed_array.h"
 #include "common/work_allocator.h"
 
 namespace marlin::ext {
-
-// Character data are code units as the host stores them: 16-bit in ours,
-// 8-bit (bytes of UTF-8) in GNU Octave's mex interface. The text cores are
-// written once for either unit.
-using code_unit = std::uint16_t;
-
-// A run of code units that the caller owns.
-template <class Unit>
-struct basic_text_span {
-  const Unit* data = nullptr;
-  std::size_t size = 0;
-};
-using text_span = basic_text_span<code_unit>;
 
 // How much of an element a core needs; a host may charge for each part.
 enum class item_detail {

@@ -1,18 +1,14 @@
 // flags = item_blank_flags(C): host binding of blank_flags.
 
+#include "cell/cell_arguments.h"
 #include "cell/cell_binding.h"
 #include "cell/item_blank_flags.h"
 #include "mex.h"
 
-namespace msg = marlin::ext::cell_message;
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 || nlhs > 1) {
-    mexErrMsgTxt(msg::bad_count);
-    return;
-  }
-  if (!mxIsCell(prhs[0])) {
-    mexErrMsgTxt(msg::blank_input);
+  const marlin::ext::binding::mex_arguments in(nrhs, prhs);
+  if (const char* error = marlin::ext::check_blank_flags_arguments(in, nlhs)) {
+    mexErrMsgTxt(error);
     return;
   }
   marlin::ext::cell_binding::call call;

@@ -53,25 +53,9 @@ finite_test finite_test_against(double plus_inf, double minus_inf, double host_n
   return finite_test{true, bits_of(plus_inf), bits_of(minus_inf), bits_of(host_nan)};
 }
 
-cell_result unit_flags(const cell_view& cell, class_id filter, const finite_test& finite,
-                       array_factory& outputs) {
-  cell_result r = create_output(outputs, class_id::logical, cell.dims());
-  if (r.error != nullptr || r.output.empty()) return r;
-  auto* flags = r.output.as<std::uint8_t>();
-  const item_detail detail = finite.enabled                ? item_detail::value
-                             : filter != class_id::unknown ? item_detail::cls
-                                                           : item_detail::count;
-  const std::size_t n = cell.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const cell_item e = cell.item(k, detail);
-    if (!e.present || e.count != 1 || (filter != class_id::unknown && e.cls != filter)) continue;
-    if (finite.enabled && (e.cls == class_id::float64 || e.cls == class_id::float32)) {
-      const std::uint64_t b = bits_of(e.value);
-      if (b == finite.plus_inf || b == finite.minus_inf || b == finite.host_nan) continue;
-    }
-    flags[k] = 1;
-  }
-  return r;
+bool is_nonfinite(const finite_test& finite, double v) noexcept {
+  const std::uint64_t b = bits_of(v);
+  return b == finite.plus_inf || b == finite.minus_inf || b == finite.host_nan;
 }
 
 }  // namespace marlin::ext

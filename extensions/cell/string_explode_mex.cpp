@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cell/cell_arguments.h"
 #include "cell/cell_binding.h"
 #include "cell/string_explode.h"
 #include "mex.h"
@@ -15,8 +16,6 @@ using marlin::ext::cell_binding::host_text;
 using marlin::ext::cell_binding::host_unit;
 namespace msg = marlin::ext::cell_message;
 namespace cb = marlin::ext::cell_binding;
-
-const host_unit tab = '\t';
 
 // A 1xL char array of piece i (0x0 when empty), or null after reporting.
 mxArray* piece_array(const host_text& s, const text_pieces& pieces, std::size_t i) {
@@ -73,40 +72,22 @@ mxArray* count_array(std::size_t count, marlin::ext::binding::call_arrays& array
   return a;
 }
 
-bool is_char_row(const mxArray* a) { return mxIsChar(a) && mxGetNumberOfElements(a) == mxGetN(a); }
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 1 || nrhs > 5 || nlhs > 2) {
-    mexErrMsgTxt(msg::bad_count);
+  const marlin::ext::binding::mex_arguments in(nrhs, prhs);
+  const auto a = marlin::ext::read_explode_arguments(in, nlhs);
+  if (a.error != nullptr) {
+    mexErrMsgTxt(a.error);
     return;
   }
-  if (!is_char_row(prhs[0])) {
-    mexErrMsgTxt(msg::explode_input);
-    return;
-  }
-  const host_text s = cb::text_of(prhs[0]);
-  marlin::ext::explode_options<host_unit> options;
-  options.delimiter = {&tab, 1};
-  if (s.size != 0) {  // an empty text needs no options
-    if (nrhs >= 2) options.delimiter = cb::text_option(prhs[1], options.delimiter);
-    bool unreadable = s.data == nullptr || options.delimiter.data == nullptr;
-    options.skip_empty = nrhs >= 3 && cb::flag_option(prhs[2], unreadable);
-    options.any_of = nrhs >= 4 && cb::flag_option(prhs[3], unreadable);
-    options.quotes = nrhs >= 5 && cb::flag_option(prhs[4], unreadable);
-    if (unreadable) {
-      mexErrMsgTxt(msg::input_pointer);
-      return;
-    }
-  }
-
+  const host_text& s = a.text;
   cb::call call;
   mxArray* cell = nullptr;
   std::size_t count = 0;
   {
     text_pieces pieces(call.memory);
-    const char* error = marlin::ext::explode_text(s, options, pieces);
+    const char* error = marlin::ext::explode_text(s, a.options, pieces);
     call.held.rethrow();
     if (error != nullptr) {
       mexErrMsgTxt(error);

@@ -166,6 +166,21 @@ std::string list_triangles(const typed_array& triangles, const pair_table& table
 
 }  // namespace
 
+const char* check_vertex_adjacency_arguments(const face_arguments& in, int outputs,
+                                             std::size_t& vertices) {
+  constexpr double most_vertices = 10000000;
+  if (in.size() != 2 || outputs > 3) return msg::bad_count;
+  const argument_facts count = in.facts(0), corners = in.facts(1);
+  if (!is_real_double(count) || !is_real_double(corners) || count.count != 1)
+    return msg::input_class;
+  const double v = in.number(0);
+  if (!std::isfinite(v) || v < 1 || v > most_vertices || v != std::floor(v))
+    return msg::vertex_count;
+  if (corners.ndims != 2 || corners.columns != 3) return msg::triangle_shape;
+  vertices = static_cast<std::size_t>(v);
+  return nullptr;
+}
+
 vertex_adjacency_result build_vertex_neighbours(std::size_t vertex_count,
                                                 const typed_array& triangles, int outputs,
                                                 work_allocator& memory, cell_factory& cells,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/face_arguments.h"
 #include "common/typed_array.h"
 #include "common/work_allocator.h"
 #include "mesh/mesh_cells.h"
@@ -13,6 +14,10 @@
 namespace marlin::ext {
 
 namespace vertex_adjacency_message {
+inline constexpr const char* bad_count = "Bad number of input/output arguments.";
+inline constexpr const char* input_class = "Input arguments must be of type double.";
+inline constexpr const char* vertex_count = "Bad number of coordinates given.";
+inline constexpr const char* triangle_shape = "Bad size of triangles argument";
 inline constexpr const char* bad_triangles = "Bad triangles argument.";
 inline constexpr const char* too_many_triangles = "Too many triangles at vertex %d.";
 inline constexpr const char* resolving = "Trying to resolve neighbors for vertex %d...";
@@ -35,6 +40,11 @@ inline constexpr const char* bad_output = "Error allocating output array for bad
 // Pair slots per vertex: a vertex may be a corner of at most this many
 // triangles; one more is the error "Too many triangles at vertex %d.".
 inline constexpr int vertex_pair_slots = 30;
+
+// The checks of vertex_adjacency(V, triangles) with `outputs` requested, in
+// their order: null when the call may go on, `vertices` then holding V.
+const char* check_vertex_adjacency_arguments(const face_arguments& in, int outputs,
+                                             std::size_t& vertices);
 
 struct vertex_adjacency_result {
   std::string error;    // empty on success

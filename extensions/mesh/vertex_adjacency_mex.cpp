@@ -1,41 +1,23 @@
 // [neighbours, bad, triangles] = vertex_adjacency(V, triangles): host binding
 // of build_vertex_neighbours.
 
-#include <cmath>
-
 #include "binding/arguments.h"
 #include "binding/call_arrays.h"
 #include "binding/host_memory.h"
+#include "binding/mex_arguments.h"
 #include "mesh/mesh_binding.h"
 #include "mesh/vertex_adjacency.h"
 #include "mex.h"
 
 namespace {
-
 using namespace marlin::ext::binding;
-
-constexpr double most_vertices = 10000000;
-
-bool is_double(const mxArray* a) { return mxIsDouble(a) && is_real_full(a); }
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2 || nlhs > 3) {
-    mexErrMsgTxt("Bad number of input/output arguments.");
-    return;
-  }
-  if (!is_double(prhs[0]) || !is_double(prhs[1]) || mxGetNumberOfElements(prhs[0]) != 1) {
-    mexErrMsgTxt("Input arguments must be of type double.");
-    return;
-  }
-  double v = 0;
-  if (!read_scalar(prhs[0], v) || v < 1 || v > most_vertices || v != std::floor(v)) {
-    mexErrMsgTxt("Bad number of coordinates given.");
-    return;
-  }
-  if (mxGetNumberOfDimensions(prhs[1]) != 2 || mxGetN(prhs[1]) != 3) {
-    mexErrMsgTxt("Bad size of triangles argument");
+  std::size_t vertices = 0;
+  if (const char* error = marlin::ext::check_vertex_adjacency_arguments(mex_arguments(nrhs, prhs),
+                                                                        nlhs, vertices)) {
+    mexErrMsgTxt(error);
     return;
   }
   void* corners = mxGetNumberOfElements(prhs[1]) == 0 ? nullptr : mxGetData(prhs[1]);
@@ -50,9 +32,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host_cells cells(arrays, held);
   recorded_outputs outputs(arrays, held);
   const int requested = nlhs < 1 ? 1 : nlhs;
-  const marlin::ext::vertex_adjacency_result result =
-      marlin::ext::build_vertex_neighbours(static_cast<std::size_t>(v), view_of(prhs[1], corners),
-                                           requested, memory, cells, outputs, warn_host);
+  const marlin::ext::vertex_adjacency_result result = marlin::ext::build_vertex_neighbours(
+      vertices, view_of(prhs[1], corners), requested, memory, cells, outputs, warn_host);
   held.rethrow();
   if (!result.error.empty()) {
     mexErrMsgTxt(result.error.c_str());
