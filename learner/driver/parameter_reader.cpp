@@ -1,5 +1,6 @@
 #include "driver/parameter_reader.h"
 
+#include <cmath>
 #include <istream>
 #include <limits>
 #include <string>
@@ -266,6 +267,15 @@ void set_min_prediction(std::istream& in, parameter_set& p, const std::string& k
   p.use_min_prediction = 1;
 }
 
+// "weight LABEL W": a class and the factor on the cost of its errors.
+void set_class_weight(std::istream& in, parameter_set& p, const std::string& k) {
+  class_weight w;
+  w.label = read_double(in, k);
+  w.weight = read_double(in, k);
+  check(w.weight > 0 && std::isfinite(w.weight), "weight");
+  p.class_weights.push_back(w);
+}
+
 void set_format(std::istream& in, parameter_set& p, const std::string& k) {
   read_default_format(in, k, p.default_format);
 }
@@ -307,6 +317,7 @@ const key_entry key_table[] = {
     {"convergence_epsilon", set_convergence_epsilon},
     {"verbosity", set_verbosity},
     {"min_prediction", set_min_prediction},
+    {"weight", set_class_weight},
     {"format", set_format},
     {"delimiter", set_delimiter},
 };

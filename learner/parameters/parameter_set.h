@@ -1,9 +1,17 @@
 #ifndef MARLIN_PARAMETERS_PARAMETER_SET_H
 #define MARLIN_PARAMETERS_PARAMETER_SET_H
 
+#include <vector>
+
 #include "examples/example_set.h"
 
 namespace marlin {
+
+// One "weight LABEL W" line: errors on class LABEL cost W times as much.
+struct class_weight {
+  double label = 0;
+  double weight = 1;
+};
 
 // Every setting of one run. Built with the defaults below, filled by the
 // reader of an "@parameters" section (driver/parameter_reader.h), then read
@@ -50,6 +58,11 @@ struct parameter_set {
   int verbosity = 3;
   int print_w = 0;  // stored only
   int loo_estim = 0;
+  std::vector<class_weight> class_weights;  // "weight" lines, in input order
+  // The class weights of a two-class machine's sides, +1 and -1: set from
+  // class_weights by the driver, or per pair under "multiclass".
+  double weight_pos = 1;
+  double weight_neg = 1;
 };
 
 }  // namespace marlin

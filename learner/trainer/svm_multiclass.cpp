@@ -14,6 +14,7 @@
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/class_weights.h"
 #include "trainer/worker_kernel.h"
 
 namespace marlin {
@@ -56,6 +57,8 @@ struct svm_multiclass::pair_machine {
   int first = 0, second = 0;
   std::unique_ptr<example_set> set;
   std::unique_ptr<svm> machine;
+  // The run's settings with the weights of the pair's two classes.
+  parameter_set settings;
   // The training example behind each multiplier other than 0, with it, in
   // the order of the pair's set: predictions add their terms in this order.
   std::vector<std::pair<int, double>> terms;
@@ -171,7 +174,9 @@ void svm_multiclass::train_pair_machine(pair_machine& pair, pair_report& report,
                                         bound_kernel& k, int cache_mb, int verbosity) const {
   k.init(cache_mb, pair.set.get());
   pair.machine = make_machine();
-  pair.machine->init(&k, parameters);
+  pair.settings = parameters;
+  weigh_sides(pair.settings, labels[pair.first], labels[pair.second]);
+  pair.machine->init(&k, pair.settings);
   pair.machine->set_verbosity(verbosity);
   const svm_result r = pair.machine->train(pair.set.get());
   report.svs = r.number_svs;
