@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/console.h"
+#include "driver/probability_model.h"
+#include "driver/probability_outputs.h"
 #include "driver/search_for_C.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
@@ -29,16 +31,20 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
     if (p.scale == 1) {
       set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
     }
+    // Taken before a prediction replaces the targets.
+    const probability_outputs probabilities(training_set, p, machine, *set);
     if (set->has_y()) {
       console() << "Testing examples from file " << set->get_filename() << std::endl;
       const svm_result r = machine.test(*set);
       if (machine.classifies() && !write_accuracy(r.accuracy)) ++unwritten;
       if (report) machine.print_test(*set, r);
+      if (report) probabilities.print_scores();
     } else {
       console() << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(*set);
       if (!write_predictions(set->get_filename() + ".pred", *set)) ++unwritten;
     }
+    if (!probabilities.write(set->get_filename() + ".prob")) ++unwritten;
   }
   return unwritten;
 }
@@ -91,10 +97,12 @@ int run_experiment(input_state& state, bool report) {
   experiment_runner runner(state, *machine);
   const int folds = train_as_asked(runner, p, training_set);
   int unwritten = 0;
+  if (folds == 0 && p.probability) fit_probability_model(state);
   if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {
     console() << "Re-training SVM on whole example set for testing" << std::endl;
     runner.run_training({0, p.verbosity});
+    if (p.probability) fit_probability_model(state);
   }
   if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
   unwritten += machine->unwritten_files() + machine->lost_by_workers();

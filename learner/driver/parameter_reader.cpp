@@ -352,6 +352,7 @@ const flag_entry flag_table[] = {
     {"print_w", &P::print_w, nullptr, 1},
     {"loo_estim", &P::loo_estim, nullptr, 1},
     {"no_loo_estim", &P::loo_estim, nullptr, 0},
+    {"probability", &P::probability, nullptr, 1},
 };
 
 // The machine words other than "multiclass": the last one given wins.

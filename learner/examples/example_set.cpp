@@ -219,6 +219,7 @@ void example_set::clear() {
   has_y_ = 0;
   has_alphas_ = 0;
   classes_ = {};
+  probability_.clear();
 }
 
 }  // namespace marlin

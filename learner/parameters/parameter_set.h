@@ -63,6 +63,7 @@ struct parameter_set {
   // class_weights by the driver, or per pair under "multiclass".
   double weight_pos = 1;
   double weight_neg = 1;
+  int probability = 0;  // fit probability outputs by an inner cross-validation
 };
 
 }  // namespace marlin

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
@@ -71,6 +72,12 @@ void binary_machine::print_test(const example_set& tested, const svm_result& r) 
 }
 
 void binary_machine::predict(example_set& set) { machine_->predict(&set); }
+
+std::vector<std::vector<double>> binary_machine::decision_values(const example_set& set) {
+  std::vector<std::vector<double>> values;
+  for (int e = 0; e < set.size(); ++e) values.push_back({machine_->predict(set.get_example(e))});
+  return values;
+}
 
 bool binary_machine::classifies() const { return parameters_.is_pattern != 0; }
 

@@ -24,6 +24,7 @@ class binary_machine : public trained_machine {
   svm_result test(example_set& testing) override;
   void print_test(const example_set& tested, const svm_result& r) const override;
   void predict(example_set& set) override;
+  std::vector<std::vector<double>> decision_values(const example_set& set) override;
   bool classifies() const override;
   void set_verbosity(int verbosity) override;
   int unwritten_files() const override;

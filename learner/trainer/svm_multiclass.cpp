@@ -411,6 +411,22 @@ void svm_multiclass::predict(example_set& set) {
   set.set_exact_targets();
 }
 
+std::vector<std::vector<double>> svm_multiclass::decision_values(const example_set& set) {
+  std::vector<std::vector<double>> decisions(set.size());
+  if (!trained_on) return decisions;
+  std::vector<double> values(trained_on->size(), 0.0);
+  for (int e = 0; e < set.size(); ++e) {
+    the_kernel.cache().values_against(*trained_on, set.get_example(e), support, values.data());
+    for (const auto& pair : pairs) {
+      double s = 0;
+      for (const auto& [i, a] : pair->terms) s += a * values[i];
+      decisions[e].push_back(pair->fixed_vote != 0 ? pair->fixed_vote
+                                                   : pair->machine->prediction_from_sum(s));
+    }
+  }
+  return decisions;
+}
+
 void svm_multiclass::print_test(const example_set& tested, const svm_result& r) const {
   console() << "Test examples : " << tested.size() << std::endl;
   if (tested.size() == 0) return;

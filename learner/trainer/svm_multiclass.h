@@ -82,6 +82,9 @@ class svm_multiclass : public trained_machine {
   svm_result test(const example_set& set, confusion_table* table = nullptr);
   // Replaces every target by the predicted label.
   void predict(example_set& set) override;
+  // Every pair's decision value of every example; a pair that lacked one of
+  // its classes gives its fixed vote, +1 or -1.
+  std::vector<std::vector<double>> decision_values(const example_set& set) override;
 
   const std::vector<double>& classes() const { return labels; }
   const std::vector<pair_report>& reports() const { return pair_reports; }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ordered_speculation.h"
 #include "trainer/svm_result.h"
@@ -36,6 +37,10 @@ class trained_machine {
   virtual void print_test(const example_set& tested, const svm_result& r) const = 0;
   // Replaces every target of the set by its prediction.
   virtual void predict(example_set& set) = 0;
+  // The decision values of every example of the set, in input units: one
+  // per example for a binary machine, one per pair of classes in pair
+  // order for a multi-class one. None where the machine has no such values.
+  virtual std::vector<std::vector<double>> decision_values(const example_set&) { return {}; }
   // Whether a test's accuracy is a result of the run ("accuracy.dat").
   virtual bool classifies() const = 0;
   // The statistics of the last training (all zero before one).
