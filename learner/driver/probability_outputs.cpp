@@ -104,7 +104,7 @@ bool probability_outputs::write(const std::string& name) const {
     }
   }
   if (file.commit()) return true;
-  console() << "WARNING: could not write file " << name << std::endl;
+  console() << "*** ERROR: Could not write file \"" << name << "\"" << std::endl;
   return false;
 }
 
