@@ -7,9 +7,11 @@
 #include "driver/probability_model.h"
 #include "driver/probability_outputs.h"
 #include "driver/search_for_C.h"
+#include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
+#include "trainer/class_weights.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -88,6 +90,9 @@ int run_experiment(input_state& state, bool report) {
     console() << problem << std::endl;
     return 1;
   }
+  if (!p.class_weights.empty()) warn_absent_classes(p, training_set);
+  // The grid leaves its chosen gamma in the kernel that the run binds.
+  const int unwritten_by_grid = p.search_gamma ? search_C_and_gamma(state) : 0;
   // The run's kernel, bound to each set trained on, with the run's threads.
   bound_kernel k(*state.the_kernel, state.pool);
   // Made before scaling: a multi-class machine takes the classes as read.
@@ -96,7 +101,7 @@ int run_experiment(input_state& state, bool report) {
 
   experiment_runner runner(state, *machine);
   const int folds = train_as_asked(runner, p, training_set);
-  int unwritten = 0;
+  int unwritten = unwritten_by_grid;
   if (folds == 0 && p.probability) fit_probability_model(state);
   if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {

@@ -17,6 +17,7 @@
 #include "driver/input_reader.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
+#include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
 #include "kernels/kernel.h"
@@ -509,6 +510,7 @@ int check_inputs(const std::vector<std::string>& inputs, int threads) {
   if (!dimensions_backed(state, observer.origins)) return 1;
   try {
     check_classes(state);
+    check_gamma_search(state);
   } catch (const general_exception& e) {
     console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;

@@ -13,6 +13,7 @@
 #include "common/console.h"
 #include "common/exceptions.h"
 #include "driver/run_classes.h"
+#include "driver/search_gamma.h"
 #include "driver/parameter_reader.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
@@ -158,6 +159,7 @@ int read_all_inputs(const std::vector<std::string>& inputs, input_state& state) 
     }
     check_dimensions(state);
     check_classes(state);
+    check_gamma_search(state);
   } catch (const general_exception& e) {
     console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;

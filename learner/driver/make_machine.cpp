@@ -26,10 +26,7 @@ std::unique_ptr<svm> make_machine(const parameter_set& p) {
 
 std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, bound_kernel& k,
                                                       const example_set& training_set) {
-  if (!p.class_weights.empty()) {
-    warn_absent_classes(p, training_set);
-    if (p.is_pattern && !p.is_multiclass) weigh_binary_sides(p);
-  }
+  if (!p.class_weights.empty() && p.is_pattern && !p.is_multiclass) weigh_binary_sides(p);
   if (p.is_multiclass) {
     // The pairs' weights are no result of the run: they write none.
     const machine_factory pairs = [&p] { return make_machine(p); };

@@ -64,6 +64,12 @@ struct parameter_set {
   double weight_pos = 1;
   double weight_neg = 1;
   int probability = 0;  // fit probability outputs by an inner cross-validation
+  // The grid over C and the kernel's gamma: gamma from gmin, times gdelta,
+  // up to gmax.
+  int search_gamma = 0;
+  double gmin = 1;
+  double gmax = 1;
+  double gdelta = 2;
 };
 
 }  // namespace marlin

@@ -1,0 +1,173 @@
+#include "driver/search_gamma.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+
+#include "common/console.h"
+#include "common/exceptions.h"
+#include "common/result_file.h"
+#include "driver/cross_validation.h"
+#include "driver/make_machine.h"
+#include "driver/search_for_C.h"
+#include "kernels/bound_kernel.h"
+#include "kernels/kernel_anova.h"
+#include "kernels/kernel_radial.h"
+#include "trainer/trained_machine.h"
+
+namespace marlin {
+
+double* kernel_gamma(kernel& k) {
+  if (auto* radial = dynamic_cast<kernel_radial*>(&k)) return &radial->gamma;
+  if (auto* anova = dynamic_cast<kernel_anova*>(&k)) return &anova->gamma;
+  return nullptr;
+}
+
+void check_gamma_search(const input_state& state) {
+  const parameter_set* p = state.parameters.get();
+  if (!p || !p->search_gamma) return;
+  const char* problem = nullptr;
+  if (p->cross_validation <= 0)
+    problem = "search_gamma needs cross_validation";
+  else if (p->search_C != 'm' && p->search_C != 'n')
+    problem = "search_gamma goes with search_C m or no search for C";
+  else if (!state.the_kernel || !kernel_gamma(*state.the_kernel))
+    problem = "search_gamma needs a kernel with a gamma line (radial or anova)";
+  if (problem) throw read_exception(keep_message("", problem));
+}
+
+std::vector<double> grid_candidates(double first, double last, double factor) {
+  std::vector<double> values;
+  for (double v = first; v <= last && values.size() < search_candidate_limit; v *= factor)
+    values.push_back(v);
+  return values;
+}
+
+int grid_points::best() const {
+  int best = 0;
+  for (std::size_t i = 1; i < criterion.size(); ++i)
+    if (criterion[i] < criterion[best]) best = static_cast<int>(i);
+  return best;
+}
+
+namespace {
+
+// The training set as the run will train on it: a copy, scaled as the run
+// scales its own (the same examples in the same order, so the same
+// statistics).
+std::unique_ptr<example_set> scaled_copy(const example_set& training, const parameter_set& p) {
+  auto copy = std::make_unique<example_set>();
+  copy->set_dim(training.dim());
+  copy->set_has_y();
+  copy->classes().labels = training.classes().labels;
+  for (int i = 0; i < training.size(); ++i) {
+    const svm_example e = training.get_example(i);
+    copy->add_example_sparse(e.length, e.att, e.y, 0.0);
+  }
+  copy->compress();
+  if (p.scale == 1) copy->scale(p.scale_y);
+  return copy;
+}
+
+// One grid point cross-validated: C in the parameters, gamma in a kernel
+// copy of its own.
+svm_result cross_validate_point(input_state& state, example_set& set, double C, double gamma) {
+  parameter_set q = *state.parameters;
+  q.C = C;
+  q.search_C = 'n';
+  std::unique_ptr<kernel> formula = state.the_kernel->clone();
+  *kernel_gamma(*formula) = gamma;
+  bound_kernel k(*formula, state.pool);
+  const std::unique_ptr<trained_machine> machine = make_trained_machine(q, k, set);
+  return cross_validate(set, q, {q.cross_validation, q.verbosity - 2}, *machine);
+}
+
+void print_table(const grid_points& g, bool accuracy) {
+  std::ostream& out = console();
+  out << "Grid of cross-validated " << (accuracy ? "accuracy" : "loss")
+      << " (rows: C, columns: gamma):" << std::endl;
+  out << std::setw(14) << "C \\ gamma";
+  for (const double gamma : g.gammas) out << ' ' << std::setw(14) << gamma;
+  out << std::endl;
+  for (std::size_t c = 0; c < g.Cs.size(); ++c) {
+    out << std::setw(14) << g.Cs[c];
+    for (std::size_t j = 0; j < g.gammas.size(); ++j)
+      out << ' ' << std::setw(14) << g.shown[c * g.gammas.size() + j];
+    out << std::endl;
+  }
+}
+
+// "log2(C) log2(gamma) value" per point, a blank line after each C.
+bool write_grid_file(const grid_points& g) {
+  result_file file("grid.dat");
+  std::ostream& out = file.stream();
+  out.precision(8);
+  out << "# log2(C) log2(gamma) value\n";
+  for (std::size_t c = 0; c < g.Cs.size(); ++c) {
+    for (std::size_t j = 0; j < g.gammas.size(); ++j)
+      out << std::log2(g.Cs[c]) << ' ' << std::log2(g.gammas[j]) << ' '
+          << g.shown[c * g.gammas.size() + j] << '\n';
+    out << '\n';
+  }
+  if (file.commit()) return true;
+  console() << "*** ERROR: Could not write file \"grid.dat\"" << std::endl;
+  return false;
+}
+
+// A contour plot of grid.dat, where gnuplot is installed; a note where it
+// is not. Nothing the run depends on.
+void draw_grid(bool show) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) {
+    if (show) console() << "gnuplot not found: grid.png not drawn" << std::endl;
+    return;
+  }
+  FILE* plot = popen("gnuplot >/dev/null 2>&1", "w");
+  if (!plot) return;
+  std::fputs(
+      "set terminal png size 800,600\nset output 'grid.png'\n"
+      "set xlabel 'log2(gamma)'\nset ylabel 'log2(C)'\nset view map\nunset surface\n"
+      "set contour base\nset cntrparam levels 10\nset key outside\n"
+      "splot 'grid.dat' using 2:1:3 with lines title ''\n",
+      plot);
+  pclose(plot);
+  if (show) console() << "grid.png drawn" << std::endl;
+}
+
+}  // namespace
+
+int search_C_and_gamma(input_state& state) {
+  parameter_set& p = *state.parameters;
+  grid_points g;
+  g.Cs = p.search_C == 'm' ? grid_candidates(p.Cmin, p.Cmax, p.Cdelta) : std::vector<double>{p.C};
+  g.gammas = grid_candidates(p.gmin, p.gmax, p.gdelta);
+  const std::unique_ptr<example_set> set = scaled_copy(*state.training_set, p);
+  for (const double C : g.Cs) {
+    for (const double gamma : g.gammas) {
+      if (p.verbosity > 2) console() << "C = " << C << ", gamma = " << gamma << std::endl;
+      const svm_result r = cross_validate_point(state, *set, C, gamma);
+      g.criterion.push_back(search_criterion(p, r));
+      g.shown.push_back(p.is_pattern ? r.accuracy : r.loss);
+    }
+  }
+  int unwritten = 0;
+  if (!g.Cs.empty() && !g.gammas.empty()) {
+    const bool show = p.verbosity > 0;
+    if (show) print_table(g, p.is_pattern != 0);
+    if (!write_grid_file(g)) ++unwritten;
+    else draw_grid(show);
+    const int best = g.best();
+    p.C = g.Cs[best / g.gammas.size()];
+    *kernel_gamma(*state.the_kernel) = g.gammas[best % g.gammas.size()];
+    if (show)
+      console() << "*** Optimal C and gamma: C = " << p.C << ", gamma = "
+                << *kernel_gamma(*state.the_kernel) << " (" << g.shown[best] << ")" << std::endl;
+  }
+  p.search_C = 'n';
+  p.cross_validation = 0;
+  return unwritten;
+}
+
+}  // namespace marlin
