@@ -200,6 +200,9 @@ const threads_case threads_cases[] = {
      "type radial\ngamma 0.3", true, "predict", 4},
     {"probability_regression", "regression\nC 1\nepsilon 0.1\nprobability",
      "type radial\ngamma 0.3", false, "test"},
+    // The grid over C and gamma, its cross-validations side by side.
+    {"grid_C_gamma", "pattern\ncv 3\nsearch_C m\nCmin 0.5\nCmax 2\nCdelta 2\nsearch_gamma\n"
+     "gmin 0.1\ngmax 0.4\ngdelta 2", "type radial\ngamma 1", true, "test"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),
