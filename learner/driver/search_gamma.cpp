@@ -1,5 +1,6 @@
 #include "driver/search_gamma.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <memory>
 
 #include "common/console.h"
+#include "common/ordered_speculation.h"
+#include "common/random.h"
+#include "common/thread_pool.h"
 #include "common/exceptions.h"
 #include "common/result_file.h"
 #include "driver/cross_validation.h"
@@ -72,17 +76,64 @@ std::unique_ptr<example_set> scaled_copy(const example_set& training, const para
   return copy;
 }
 
-// One grid point cross-validated: C in the parameters, gamma in a kernel
-// copy of its own.
-svm_result cross_validate_point(input_state& state, example_set& set, double C, double gamma) {
+// Fewest megabytes of "kernel_cache" a point side by side with others gets.
+constexpr int min_point_cache_mb = 8;
+
+// What one grid point gives: its cross-validation and the result files its
+// trainings could not write.
+struct point_result {
+  svm_result cross_validated;
+  int unwritten = 0;
+};
+
+// One grid point cross-validated on a copy of its own of the scaled set, in
+// the training set's order: C in the parameters, gamma in a kernel copy of
+// its own, bound with `pool` and cache_mb megabytes.
+point_result cross_validate_point(const input_state& state, double C, double gamma,
+                                  thread_pool* pool, int cache_mb) {
   parameter_set q = *state.parameters;
   q.C = C;
   q.search_C = 'n';
+  q.kernel_cache = cache_mb;
+  const std::unique_ptr<example_set> set = scaled_copy(*state.training_set, q);
   std::unique_ptr<kernel> formula = state.the_kernel->clone();
   *kernel_gamma(*formula) = gamma;
-  bound_kernel k(*formula, state.pool);
-  const std::unique_ptr<trained_machine> machine = make_trained_machine(q, k, set);
-  return cross_validate(set, q, {q.cross_validation, q.verbosity - 2}, *machine);
+  bound_kernel k(*formula, pool);
+  const std::unique_ptr<trained_machine> machine = make_trained_machine(q, k, *set);
+  point_result r;
+  r.cross_validated = cross_validate(*set, q, {q.cross_validation, q.verbosity - 2}, *machine);
+  r.unwritten = machine->unwritten_files() + machine->lost_by_workers();
+  return r;
+}
+
+// Every point of the grid, C major: one after the other, or as units side
+// by side on the run's threads (each on a kernel without threads and its
+// share of the cache), which print, draw and write as in sequence.
+std::vector<point_result> cross_validate_points(const input_state& state, const grid_points& g,
+                                                int& unwritten) {
+  const parameter_set& p = *state.parameters;
+  const int units = static_cast<int>(g.Cs.size() * g.gammas.size());
+  std::vector<point_result> results(units);
+  const auto point = [&](int u, thread_pool* pool, int cache_mb) {
+    const double C = g.Cs[u / g.gammas.size()], gamma = g.gammas[u % g.gammas.size()];
+    if (p.verbosity > 2) console() << "C = " << C << ", gamma = " << gamma << std::endl;
+    results[u] = cross_validate_point(state, C, gamma, pool, cache_mb);
+  };
+  thread_pool* pool = state.pool;
+  const int slots =
+      pool ? std::min({pool->size(), units, p.kernel_cache / min_point_cache_mb}) : 0;
+  if (slots < 2) {
+    for (int u = 0; u < units; ++u) point(u, pool, p.kernel_cache);
+  } else {
+    const int share = p.kernel_cache / slots;
+    ordered_speculation order;
+    order.run(
+        *pool, slots, units, {{}, marlin_random::state()},
+        [&](int u, int, std::vector<double>&) { point(u, nullptr, share); },
+        [&](int, const unit_state&, int held) { unwritten += held; });
+  }
+  for (const point_result& r : results) unwritten += r.unwritten;
+  return results;
 }
 
 void print_table(const grid_points& g, bool accuracy) {
@@ -143,16 +194,11 @@ int search_C_and_gamma(input_state& state) {
   grid_points g;
   g.Cs = p.search_C == 'm' ? grid_candidates(p.Cmin, p.Cmax, p.Cdelta) : std::vector<double>{p.C};
   g.gammas = grid_candidates(p.gmin, p.gmax, p.gdelta);
-  const std::unique_ptr<example_set> set = scaled_copy(*state.training_set, p);
-  for (const double C : g.Cs) {
-    for (const double gamma : g.gammas) {
-      if (p.verbosity > 2) console() << "C = " << C << ", gamma = " << gamma << std::endl;
-      const svm_result r = cross_validate_point(state, *set, C, gamma);
-      g.criterion.push_back(search_criterion(p, r));
-      g.shown.push_back(p.is_pattern ? r.accuracy : r.loss);
-    }
-  }
   int unwritten = 0;
+  for (const point_result& point : cross_validate_points(state, g, unwritten)) {
+    g.criterion.push_back(search_criterion(p, point.cross_validated));
+    g.shown.push_back(p.is_pattern ? point.cross_validated.accuracy : point.cross_validated.loss);
+  }
   if (!g.Cs.empty() && !g.gammas.empty()) {
     const bool show = p.verbosity > 0;
     if (show) print_table(g, p.is_pattern != 0);

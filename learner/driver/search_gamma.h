@@ -32,8 +32,8 @@ struct grid_points {
 
 // The grid: every C candidate with every gamma candidate, each judged by
 // the cross-validation of the parameters on a scaled copy of the training
-// set (each on a kernel of its own, steps side by side as any
-// cross-validation's). Prints the table and the chosen pair, writes
+// set in its order, on a kernel of its own; the points side by side on the
+// run's threads, with the results of one thread. Prints the table and the chosen pair, writes
 // "grid.dat" (and "grid.png" where gnuplot is installed), then leaves the
 // chosen C in the parameters and gamma in the run's kernel, with the search
 // for C and the cross-validation turned off, so that the run goes on to
