@@ -41,4 +41,12 @@ std::unique_ptr<trained_machine> make_trained_machine(parameter_set& p, bound_ke
   return std::make_unique<binary_machine>(k, p.kernel_cache, p, machines);
 }
 
+std::unique_ptr<trained_machine> make_unrecorded_machine(parameter_set& p, bound_kernel& k,
+                                                         const std::vector<double>& classes) {
+  const machine_factory machines = [&p] { return make_machine(p); };
+  if (p.is_multiclass) return std::make_unique<svm_multiclass>(k, p, classes, machines);
+  if (!p.class_weights.empty() && p.is_pattern) weigh_binary_sides(p);
+  return std::make_unique<binary_machine>(k, p.kernel_cache, p, machines);
+}
+
 }  // namespace marlin

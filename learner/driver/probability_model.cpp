@@ -11,10 +11,9 @@
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
 #include "kernels/bound_kernel.h"
-#include "trainer/binary_machine.h"
 #include "trainer/probability_fit.h"
 #include "trainer/svm.h"
-#include "trainer/svm_multiclass.h"
+#include "trainer/trained_machine.h"
 
 namespace marlin {
 
@@ -45,15 +44,6 @@ void add_member(example_set& set, const example_set& training, int i) {
   set.add_example_sparse(e.length, e.att, e.y, 0.0);
 }
 
-// A machine of the run's kind that writes no result file: its trainings
-// are the inner folds'.
-std::unique_ptr<trained_machine> fold_machine(parameter_set& p, bound_kernel& k,
-                                              const std::vector<double>& classes) {
-  const machine_factory machines = [&p] { return make_machine(p); };
-  if (p.is_multiclass) return std::make_unique<svm_multiclass>(k, p, classes, machines);
-  return std::make_unique<binary_machine>(k, p.kernel_cache, p, machines);
-}
-
 // The decision values of every training example from the machine trained
 // on the folds without it, in training set order.
 std::vector<std::vector<double>> inner_decisions(input_state& state,
@@ -72,7 +62,7 @@ std::vector<std::vector<double>> inner_decisions(input_state& state,
     held_out.compress();
     parameter_set p = *state.parameters;
     bound_kernel k(*state.the_kernel);
-    const std::unique_ptr<trained_machine> machine = fold_machine(p, k, classes);
+    const std::unique_ptr<trained_machine> machine = make_unrecorded_machine(p, k, classes);
     machine->set_verbosity(0);
     machine->bind(trained_on);
     machine->train(trained_on);

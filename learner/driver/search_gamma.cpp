@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -16,6 +17,7 @@
 #include "common/result_file.h"
 #include "driver/cross_validation.h"
 #include "driver/make_machine.h"
+#include "driver/run_classes.h"
 #include "driver/search_for_C.h"
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_anova.h"
@@ -99,25 +101,33 @@ point_result cross_validate_point(const input_state& state, double C, double gam
   std::unique_ptr<kernel> formula = state.the_kernel->clone();
   *kernel_gamma(*formula) = gamma;
   bound_kernel k(*formula, pool);
-  const std::unique_ptr<trained_machine> machine = make_trained_machine(q, k, *set);
+  const std::unique_ptr<trained_machine> machine =
+      make_unrecorded_machine(q, k, q.is_multiclass ? run_classes(*set) : std::vector<double>{});
   point_result r;
   r.cross_validated = cross_validate(*set, q, {q.cross_validation, q.verbosity - 2}, *machine);
   r.unwritten = machine->unwritten_files() + machine->lost_by_workers();
   return r;
 }
 
-// Every point of the grid, C major: one after the other, or as units side
-// by side on the run's threads (each on a kernel without threads and its
-// share of the cache), which print, draw and write as in sequence.
+// Every point of the grid, C major: one after the other, or side by side
+// on the run's threads (each on a kernel without threads and its share of
+// the cache), printing and writing in point order. Every point draws from
+// the sequence as it stood when the grid began, so that all are judged on
+// the same folds and no point's start depends on another's; the program's
+// sequence goes on from where the last point left it.
 std::vector<point_result> cross_validate_points(const input_state& state, const grid_points& g,
                                                 int& unwritten) {
   const parameter_set& p = *state.parameters;
   const int units = static_cast<int>(g.Cs.size() * g.gammas.size());
   std::vector<point_result> results(units);
+  std::vector<std::uint32_t> ends(units);
+  const std::uint32_t start = marlin_random::state();
   const auto point = [&](int u, thread_pool* pool, int cache_mb) {
     const double C = g.Cs[u / g.gammas.size()], gamma = g.gammas[u % g.gammas.size()];
     if (p.verbosity > 2) console() << "C = " << C << ", gamma = " << gamma << std::endl;
+    const marlin_random::own_sequence draws(start);
     results[u] = cross_validate_point(state, C, gamma, pool, cache_mb);
+    ends[u] = draws.state();
   };
   thread_pool* pool = state.pool;
   const int slots =
@@ -125,13 +135,21 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   if (slots < 2) {
     for (int u = 0; u < units; ++u) point(u, pool, p.kernel_cache);
   } else {
-    const int share = p.kernel_cache / slots;
+    // The points draw from sequences of their own: the scheduler sees no
+    // draw, so its guesses of their starts all hold.
+    // No more than twice what all rows of the set take (the rows and the
+    // memo across the folds): a larger budget only costs its pages, which
+    // the slots would fault in side by side for every point.
+    const long long n = state.training_set->size();
+    const long long all_rows_mb = n * n * 8 / (1 << 20) + 1;
+    const int share = static_cast<int>(std::min<long long>(p.kernel_cache / slots, 2 * all_rows_mb));
     ordered_speculation order;
     order.run(
-        *pool, slots, units, {{}, marlin_random::state()},
+        *pool, slots, units, {{}, start},
         [&](int u, int, std::vector<double>&) { point(u, nullptr, share); },
         [&](int, const unit_state&, int held) { unwritten += held; });
   }
+  if (units > 0) marlin_random::set_state(ends.back());
   for (const point_result& r : results) unwritten += r.unwritten;
   return results;
 }
