@@ -212,6 +212,8 @@ int search_C_and_gamma(input_state& state) {
   grid_points g;
   g.Cs = p.search_C == 'm' ? grid_candidates(p.Cmin, p.Cmax, p.Cdelta) : std::vector<double>{p.C};
   g.gammas = grid_candidates(p.gmin, p.gmax, p.gdelta);
+  if (g.gammas.empty() && p.verbosity > 0)
+    console() << "*** WARNING: gmin is greater than gmax, no value of gamma was tried" << std::endl;
   int unwritten = 0;
   for (const point_result& point : cross_validate_points(state, g, unwritten)) {
     g.criterion.push_back(search_criterion(p, point.cross_validated));
