@@ -69,6 +69,16 @@ const std::vector<marlin_case> grid_cases = {
      .absent_lines = {"Grid of cross-validated accuracy (rows: C, columns: gamma):"},
      .created_files = {"train.svm"},
      .absent_files = {"grid.dat"}},
+    {.name = "check_names_the_weights_the_grid_and_the_probabilities",
+     .args = {"--check", "train"},
+     .files = {{"train", grid_input("cv 4\nweight 1 5\nweight -1 0.5\nprobability\n" + grid_keys,
+                                    radial)}},
+     .expected_output = "Search for C: multiplicative steps from 0.5 to 2, Cdelta 2\n"
+                        "Weights     : class 1 x 5, class -1 x 0.5\n"
+                        "Grid, gamma : from 0.25 to 1, gdelta 2\n"
+                        "Probability : fitted to a 5-fold inner cross-validation\n",
+     .match = output_match::lines_in_order,
+     .absent_files = {"grid.dat", "train.svm"}},
     {.name = "grid_prints_its_table_and_the_chosen_pair",
      .args = {"train"},
      .files = {{"train", grid_input("cv 4\nverbosity 1\n" + grid_keys, radial)}},
