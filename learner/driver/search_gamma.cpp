@@ -89,18 +89,15 @@ struct point_result {
 };
 
 // One grid point cross-validated on a copy of its own of the scaled set, in
-// the training set's order: C in the parameters, gamma in a kernel copy of
-// its own, bound with `pool` and cache_mb megabytes.
-point_result cross_validate_point(const input_state& state, double C, double gamma,
-                                  thread_pool* pool, int cache_mb) {
+// the training set's order: C in the parameters, on the bound kernel of its
+// gamma, with cache_mb megabytes.
+point_result cross_validate_point(const input_state& state, double C, bound_kernel& k,
+                                  int cache_mb) {
   parameter_set q = *state.parameters;
   q.C = C;
   q.search_C = 'n';
   q.kernel_cache = cache_mb;
   const std::unique_ptr<example_set> set = scaled_copy(*state.training_set, q);
-  std::unique_ptr<kernel> formula = state.the_kernel->clone();
-  *kernel_gamma(*formula) = gamma;
-  bound_kernel k(*formula, pool);
   const std::unique_ptr<trained_machine> machine =
       make_unrecorded_machine(q, k, q.is_multiclass ? run_classes(*set) : std::vector<double>{});
   point_result r;
@@ -109,47 +106,63 @@ point_result cross_validate_point(const input_state& state, double C, double gam
   return r;
 }
 
-// Every point of the grid, C major: one after the other, or side by side
-// on the run's threads (each on a kernel without threads and its share of
-// the cache), printing and writing in point order. Every point draws from
-// the sequence as it stood when the grid began, so that all are judged on
-// the same folds and no point's start depends on another's; the program's
-// sequence goes on from where the last point left it.
+// A share of the cache for `slots` side by side: no more than twice what
+// all rows of the set take (the rows and the memo across the folds), as a
+// larger budget only costs its pages, which the slots would fault in side
+// by side.
+int slot_cache_mb(const parameter_set& p, int slots, long long n) {
+  const long long all_rows_mb = n * n * 8 / (1 << 20) + 1;
+  return static_cast<int>(std::min<long long>(p.kernel_cache / slots, 2 * all_rows_mb));
+}
+
+// Every point of the grid. A unit is a block of the Cs with one gamma, all
+// on one bound kernel, whose store keeps the kernel values for the Cs that
+// follow (they are the same doubles for every C). The units run one after
+// the other, or side by side on the run's threads (each on a kernel without
+// threads and its share of the cache), printing in unit order. Every point
+// draws from the sequence as it stood when the grid began, so that all are
+// judged on the same folds and no point's start depends on another's; the
+// program's sequence goes on from where the last point (largest C and
+// gamma) left it.
 std::vector<point_result> cross_validate_points(const input_state& state, const grid_points& g,
                                                 int& unwritten) {
   const parameter_set& p = *state.parameters;
-  const int units = static_cast<int>(g.Cs.size() * g.gammas.size());
-  std::vector<point_result> results(units);
-  std::vector<std::uint32_t> ends(units);
+  const int n_C = static_cast<int>(g.Cs.size()), n_gamma = static_cast<int>(g.gammas.size());
+  std::vector<point_result> results(static_cast<std::size_t>(n_C) * n_gamma);
+  std::vector<std::uint32_t> ends(results.size());
   const std::uint32_t start = marlin_random::state();
-  const auto point = [&](int u, thread_pool* pool, int cache_mb) {
-    const double C = g.Cs[u / g.gammas.size()], gamma = g.gammas[u % g.gammas.size()];
-    if (p.verbosity > 2) console() << "C = " << C << ", gamma = " << gamma << std::endl;
-    const marlin_random::own_sequence draws(start);
-    results[u] = cross_validate_point(state, C, gamma, pool, cache_mb);
-    ends[u] = draws.state();
-  };
   thread_pool* pool = state.pool;
-  const int slots =
-      pool ? std::min({pool->size(), units, p.kernel_cache / min_point_cache_mb}) : 0;
+  const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
+  // Blocks enough for two units a slot, where there are Cs for them.
+  const int blocks = most_slots < 2 ? 1 : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
+  const int units = n_gamma * blocks;
+  const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
+    const int j = u / blocks, b = u % blocks;
+    std::unique_ptr<kernel> formula = state.the_kernel->clone();
+    *kernel_gamma(*formula) = g.gammas[j];
+    bound_kernel k(*formula, unit_pool);
+    for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
+      if (p.verbosity > 2) console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;
+      const marlin_random::own_sequence draws(start);
+      const std::size_t at = static_cast<std::size_t>(c) * n_gamma + j;
+      results[at] = cross_validate_point(state, g.Cs[c], k, cache_mb);
+      ends[at] = draws.state();
+    }
+  };
+  const int slots = std::min(most_slots, units);
   if (slots < 2) {
-    for (int u = 0; u < units; ++u) point(u, pool, p.kernel_cache);
+    for (int u = 0; u < units; ++u) unit(u, pool, p.kernel_cache);
   } else {
     // The points draw from sequences of their own: the scheduler sees no
-    // draw, so its guesses of their starts all hold.
-    // No more than twice what all rows of the set take (the rows and the
-    // memo across the folds): a larger budget only costs its pages, which
-    // the slots would fault in side by side for every point.
-    const long long n = state.training_set->size();
-    const long long all_rows_mb = n * n * 8 / (1 << 20) + 1;
-    const int share = static_cast<int>(std::min<long long>(p.kernel_cache / slots, 2 * all_rows_mb));
+    // draw, so its guesses of the units' starts all hold.
+    const int share = slot_cache_mb(p, slots, state.training_set->size());
     ordered_speculation order;
     order.run(
         *pool, slots, units, {{}, start},
-        [&](int u, int, std::vector<double>&) { point(u, nullptr, share); },
+        [&](int u, int, std::vector<double>&) { unit(u, nullptr, share); },
         [&](int, const unit_state&, int held) { unwritten += held; });
   }
-  if (units > 0) marlin_random::set_state(ends.back());
+  if (!results.empty()) marlin_random::set_state(ends.back());
   for (const point_result& r : results) unwritten += r.unwritten;
   return results;
 }
