@@ -16,8 +16,8 @@
 #include "driver/experiment_runner.h"
 #include "driver/input_reader.h"
 #include "driver/make_machine.h"
-#include "driver/run_classes.h"
 #include "driver/probability_model.h"
+#include "driver/run_classes.h"
 #include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
@@ -383,8 +383,8 @@ void print_grid_and_probability(const parameter_set& p) {
     console() << "Grid, gamma : from " << p.gmin << " to " << p.gmax << ", gdelta " << p.gdelta
               << std::endl;
   if (p.probability)
-    console() << "Probability : fitted to a " << probability_folds
-              << "-fold inner cross-validation" << std::endl;
+    console() << "Probability : fitted to a " << probability_folds << "-fold inner cross-validation"
+              << std::endl;
 }
 
 std::string search_name(char search) {

@@ -27,8 +27,7 @@ std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters,
 // A machine of the run's kind that writes no result file, for trainings
 // that are only a means (the inner folds of the probability model, the
 // points of the grid): under "multiclass" over `classes`.
-std::unique_ptr<trained_machine> make_unrecorded_machine(parameter_set& parameters,
-                                                         bound_kernel& k,
+std::unique_ptr<trained_machine> make_unrecorded_machine(parameter_set& parameters, bound_kernel& k,
                                                          const std::vector<double>& classes);
 
 }  // namespace marlin

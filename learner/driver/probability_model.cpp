@@ -57,11 +57,12 @@ std::vector<std::vector<double>> inner_decisions(input_state& state,
     example_set trained_on, held_out;
     lay_out_like(trained_on, training);
     lay_out_like(held_out, training);
-    for (int q = 0; q < n; ++q) add_member(q >= from && q < until ? held_out : trained_on, training, order[q]);
+    for (int q = 0; q < n; ++q)
+      add_member(q >= from && q < until ? held_out : trained_on, training, order[q]);
     trained_on.compress();
     held_out.compress();
     parameter_set p = *state.parameters;
-    bound_kernel k(*state.the_kernel);
+    bound_kernel k(*state.the_kernel, state.pool);
     const std::unique_ptr<trained_machine> machine = make_unrecorded_machine(p, k, classes);
     machine->set_verbosity(0);
     machine->bind(trained_on);
@@ -95,7 +96,8 @@ void print_sigmoid(const std::string& which, const sigmoid& s) {
 std::vector<double> classification_model(input_state& state, bool show) {
   const example_set& training = *state.training_set;
   const parameter_set& p = *state.parameters;
-  const std::vector<double> classes = p.is_multiclass ? run_classes(training) : std::vector<double>{};
+  const std::vector<double> classes =
+      p.is_multiclass ? run_classes(training) : std::vector<double>{};
   const std::vector<std::vector<double>> decisions = inner_decisions(state, classes);
   std::vector<double> model;
   if (!p.is_multiclass) {
@@ -111,7 +113,8 @@ std::vector<double> classification_model(input_state& state, bool show) {
       const sigmoid s = fit_column(
           decisions, training, pair, [=](double y) { return y == first || y == second; },
           [=](double y) { return y == first; });
-      if (show) print_sigmoid("Sigmoid " + exact_text(first) + " vs " + exact_text(second) + ": ", s);
+      if (show)
+        print_sigmoid("Sigmoid " + exact_text(first) + " vs " + exact_text(second) + ": ", s);
       model.push_back(s.A);
       model.push_back(s.B);
     }

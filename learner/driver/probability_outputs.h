@@ -31,8 +31,8 @@ probability_scores score_probabilities(const std::vector<std::vector<double>>& r
 class probability_outputs {
  public:
   // Nothing when the training set carries no model for the run's machine.
-  probability_outputs(const example_set& training, const parameter_set& p,
-                      trained_machine& machine, const example_set& set);
+  probability_outputs(const example_set& training, const parameter_set& p, trained_machine& machine,
+                      const example_set& set);
 
   bool active() const { return active_; }
   // Prints "Log-loss    : " and "Brier score : " of a classification test.

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "common/console.h"
+#include "common/exceptions.h"
 #include "common/ordered_speculation.h"
 #include "common/random.h"
-#include "common/thread_pool.h"
-#include "common/exceptions.h"
 #include "common/result_file.h"
+#include "common/thread_pool.h"
 #include "driver/cross_validation.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
@@ -134,7 +134,9 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   thread_pool* pool = state.pool;
   const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
   // Blocks enough for two units a slot, where there are Cs for them.
-  const int blocks = most_slots < 2 ? 1 : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
+  const int blocks =
+      most_slots < 2 ? 1
+                     : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
   const int units = n_gamma * blocks;
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
@@ -142,7 +144,8 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
     *kernel_gamma(*formula) = g.gammas[j];
     bound_kernel k(*formula, unit_pool);
     for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
-      if (p.verbosity > 2) console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;
+      if (p.verbosity > 2)
+        console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;
       const marlin_random::own_sequence draws(start);
       const std::size_t at = static_cast<std::size_t>(c) * n_gamma + j;
       results[at] = cross_validate_point(state, g.Cs[c], k, cache_mb);
@@ -235,14 +238,17 @@ int search_C_and_gamma(input_state& state) {
   if (!g.Cs.empty() && !g.gammas.empty()) {
     const bool show = p.verbosity > 0;
     if (show) print_table(g, p.is_pattern != 0);
-    if (!write_grid_file(g)) ++unwritten;
-    else draw_grid(show);
+    if (!write_grid_file(g))
+      ++unwritten;
+    else
+      draw_grid(show);
     const int best = g.best();
     p.C = g.Cs[best / g.gammas.size()];
     *kernel_gamma(*state.the_kernel) = g.gammas[best % g.gammas.size()];
     if (show)
-      console() << "*** Optimal C and gamma: C = " << p.C << ", gamma = "
-                << *kernel_gamma(*state.the_kernel) << " (" << g.shown[best] << ")" << std::endl;
+      console() << "*** Optimal C and gamma: C = " << p.C
+                << ", gamma = " << *kernel_gamma(*state.the_kernel) << " (" << g.shown[best] << ")"
+                << std::endl;
   }
   p.search_C = 'n';
   p.cross_validation = 0;

@@ -20,7 +20,8 @@ void weigh_sides(parameter_set& p, double first, double second) {
 
 void weigh_binary_sides(parameter_set& p) {
   p.weight_pos = p.weight_neg = 1;
-  for (const class_weight& c : p.class_weights) (c.label > 0 ? p.weight_pos : p.weight_neg) = c.weight;
+  for (const class_weight& c : p.class_weights)
+    (c.label > 0 ? p.weight_pos : p.weight_neg) = c.weight;
 }
 
 void warn_absent_classes(const parameter_set& p, const example_set& training) {

@@ -71,8 +71,8 @@ const std::vector<marlin_case> grid_cases = {
      .absent_files = {"grid.dat"}},
     {.name = "check_names_the_weights_the_grid_and_the_probabilities",
      .args = {"--check", "train"},
-     .files = {{"train", grid_input("cv 4\nweight 1 5\nweight -1 0.5\nprobability\n" + grid_keys,
-                                    radial)}},
+     .files = {{"train",
+                grid_input("cv 4\nweight 1 5\nweight -1 0.5\nprobability\n" + grid_keys, radial)}},
      .expected_output = "Search for C: multiplicative steps from 0.5 to 2, Cdelta 2\n"
                         "Weights     : class 1 x 5, class -1 x 0.5\n"
                         "Grid, gamma : from 0.25 to 1, gdelta 2\n"
@@ -110,7 +110,8 @@ TEST(GridRuns, EveryPointIsTheCrossValidationOfItsOwnRun) {
   std::string pattern = (fs::temp_directory_path() / "marlin_grid_XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path work(pattern);
-  std::ofstream(work / "train") << grid_input("cv 4\ncv_inorder\nverbosity 1\n" + grid_keys, radial);
+  std::ofstream(work / "train") << grid_input("cv 4\ncv_inorder\nverbosity 1\n" + grid_keys,
+                                              radial);
   ASSERT_EQ(run_marlin(work.string(), {"train"}, "").status, 0);
   std::istringstream grid(slurp(work / "grid.dat"));
   int points = 0;

@@ -27,8 +27,8 @@ TEST(ClassWeightReader, KeepsEveryLineInOrder) {
 }
 
 TEST(ClassWeightReader, AWeightThatIsNotPositiveAndFiniteIsAnError) {
-  const std::vector<std::string> bad = {"weight 1 0", "weight 1 -2", "weight 1 inf",
-                                        "weight 1 nan", "weight 1 1e400"};
+  const std::vector<std::string> bad = {"weight 1 0", "weight 1 -2", "weight 1 inf", "weight 1 nan",
+                                        "weight 1 1e400"};
   for (const std::string& text : bad) {
     parameter_set p;
     std::istringstream in(text);

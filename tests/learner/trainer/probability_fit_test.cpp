@@ -44,7 +44,9 @@ TEST(FitSigmoid, MeetsTheOptimalityConditionsOnOverlappingClasses) {
     std::vector<char> positive;
   };
   const std::vector<fit_case> cases = {
-      {"overlap", {-2, -1.5, -1, -0.2, 0.3, -0.4, 0.5, 1, 1.4, 2.5}, {0, 0, 0, 1, 0, 0, 1, 1, 1, 1}},
+      {"overlap",
+       {-2, -1.5, -1, -0.2, 0.3, -0.4, 0.5, 1, 1.4, 2.5},
+       {0, 0, 0, 1, 0, 0, 1, 1, 1, 1}},
       {"separable", {-3, -2, -1, 1, 2, 3}, {0, 0, 0, 1, 1, 1}},
       {"large values", {-300, -100, 50, 400, 20, -20}, {0, 0, 1, 1, 0, 1}},
   };
