@@ -5,10 +5,14 @@
 
 #include "common/console.h"
 #include "driver/class_report.h"
+#include "driver/probability_model.h"
+#include "driver/probability_outputs.h"
 #include "driver/search_for_C.h"
+#include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
+#include "trainer/class_weights.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -30,6 +34,8 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
     if (p.scale == 1) {
       set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
     }
+    // Taken before a prediction replaces the targets.
+    const probability_outputs probabilities(training_set, p, machine, *set);
     if (set->has_y()) {
       console() << "Testing examples from file " << set->get_filename() << std::endl;
       const svm_result r = machine.test(*set);
@@ -37,11 +43,13 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
       if (report) machine.print_test(*set, r);
       if (report && machine.classifies() && p.is_distribution == 0)
         print_class_figures(machine.score(*set));
+      if (report) probabilities.print_scores();
     } else {
       console() << "Predicting examples from file " << set->get_filename() << std::endl;
       machine.predict(*set);
       if (!write_predictions(set->get_filename() + ".pred", *set)) ++unwritten;
     }
+    if (!probabilities.write(set->get_filename() + ".prob")) ++unwritten;
   }
   return unwritten;
 }
@@ -88,6 +96,9 @@ int run_experiment(input_state& state, bool report) {
     console() << problem << std::endl;
     return 1;
   }
+  if (!p.class_weights.empty()) warn_absent_classes(p, training_set);
+  // The grid leaves its chosen gamma in the kernel that the run binds.
+  const int unwritten_by_grid = p.search_gamma ? search_C_and_gamma(state) : 0;
   // The run's kernel, bound to each set trained on, with the run's threads.
   bound_kernel k(*state.the_kernel, state.pool);
   // Made before scaling: a multi-class machine takes the classes as read.
@@ -96,11 +107,13 @@ int run_experiment(input_state& state, bool report) {
 
   experiment_runner runner(state, *machine);
   const int folds = train_as_asked(runner, p, training_set, report);
-  int unwritten = 0;
+  int unwritten = unwritten_by_grid;
+  if (folds == 0 && p.probability) fit_probability_model(state);
   if (folds == 0 && !save_machine(training_set, p)) ++unwritten;
   if (folds > 0 && !state.test_sets.empty()) {
     console() << "Re-training SVM on whole example set for testing" << std::endl;
     runner.run_training({0, p.verbosity});
+    if (p.probability) fit_probability_model(state);
   }
   if (!state.test_sets.empty()) unwritten += run_tests(state, *machine, report);
   unwritten += machine->unwritten_files() + machine->lost_by_workers();

@@ -17,7 +17,9 @@
 #include "driver/fold_plan.h"
 #include "driver/input_reader.h"
 #include "driver/make_machine.h"
+#include "driver/probability_model.h"
 #include "driver/run_classes.h"
+#include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
 #include "kernels/kernel.h"
@@ -368,6 +370,24 @@ std::string machine_name(const parameter_set& p) {
   return p.is_pattern ? "classification" : "regression";
 }
 
+// The lines of the class weights, the grid over C and gamma and the
+// probability outputs, where the parameters ask for them.
+void print_grid_and_probability(const parameter_set& p) {
+  if (!p.class_weights.empty()) {
+    console() << "Weights     : ";
+    for (std::size_t i = 0; i < p.class_weights.size(); ++i)
+      console() << (i ? ", " : "") << "class " << exact_text(p.class_weights[i].label) << " x "
+                << p.class_weights[i].weight;
+    console() << std::endl;
+  }
+  if (p.search_gamma)
+    console() << "Grid, gamma : from " << p.gmin << " to " << p.gmax << ", gdelta " << p.gdelta
+              << std::endl;
+  if (p.probability)
+    console() << "Probability : fitted to a " << probability_folds << "-fold inner cross-validation"
+              << std::endl;
+}
+
 std::string search_name(char search) {
   switch (search) {
     case 'a':
@@ -471,6 +491,7 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
     if (p.search_by == 'u') console() << ", by AUC";
     console() << std::endl;
   }
+  print_grid_and_probability(p);
   console() << "Threads     : " << threads << std::endl;
 }
 
@@ -523,6 +544,7 @@ int check_inputs(const std::vector<std::string>& inputs, int threads) {
   if (!dimensions_backed(state, observer.origins)) return 1;
   try {
     check_classes(state);
+    check_gamma_search(state);
   } catch (const general_exception& e) {
     console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;

@@ -15,6 +15,7 @@
 #include "driver/parameter_reader.h"
 #include "driver/precomputed_rows.h"
 #include "driver/run_classes.h"
+#include "driver/search_gamma.h"
 #include "examples/example_set.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_container.h"
@@ -192,6 +193,7 @@ int read_all_inputs(const std::vector<std::string>& inputs, input_state& state) 
     }
     check_dimensions(state);
     check_classes(state);
+    check_gamma_search(state);
   } catch (const general_exception& e) {
     console() << "*** Error while reading input: " << e.message << std::endl;
     return 1;

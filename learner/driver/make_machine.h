@@ -2,6 +2,7 @@
 #define MARLIN_DRIVER_MAKE_MACHINE_H
 
 #include <memory>
+#include <vector>
 
 namespace marlin {
 
@@ -22,6 +23,12 @@ std::unique_ptr<svm> make_machine(const parameter_set& parameters);
 // outlive the machine.
 std::unique_ptr<trained_machine> make_trained_machine(parameter_set& parameters, bound_kernel& k,
                                                       const example_set& training_set);
+
+// A machine of the run's kind that writes no result file, for trainings
+// that are only a means (the inner folds of the probability model, the
+// points of the grid): under "multiclass" over `classes`.
+std::unique_ptr<trained_machine> make_unrecorded_machine(parameter_set& parameters, bound_kernel& k,
+                                                         const std::vector<double>& classes);
 
 }  // namespace marlin
 

@@ -1,5 +1,6 @@
 #include "driver/parameter_reader.h"
 
+#include <cmath>
 #include <istream>
 #include <limits>
 #include <string>
@@ -275,6 +276,30 @@ void set_min_prediction(std::istream& in, parameter_set& p, const std::string& k
   p.use_min_prediction = 1;
 }
 
+// "weight LABEL W": a class and the factor on the cost of its errors.
+void set_class_weight(std::istream& in, parameter_set& p, const std::string& k) {
+  class_weight w;
+  w.label = read_double(in, k);
+  w.weight = read_double(in, k);
+  check(w.weight > 0 && std::isfinite(w.weight), "weight");
+  p.class_weights.push_back(w);
+}
+
+void set_gmin(std::istream& in, parameter_set& p, const std::string& k) {
+  p.gmin = read_double(in, k);
+  check(p.gmin > 0 && std::isfinite(p.gmin), "gmin");
+}
+
+void set_gmax(std::istream& in, parameter_set& p, const std::string& k) {
+  p.gmax = read_double(in, k);
+  check(p.gmax > 0 && std::isfinite(p.gmax), "gmax");
+}
+
+void set_gdelta(std::istream& in, parameter_set& p, const std::string& k) {
+  p.gdelta = read_double(in, k);
+  check(p.gdelta > 1 && std::isfinite(p.gdelta), "gdelta");
+}
+
 void set_format(std::istream& in, parameter_set& p, const std::string& k) {
   read_default_format(in, k, p.default_format);
 }
@@ -317,6 +342,10 @@ const key_entry key_table[] = {
     {"convergence_epsilon", set_convergence_epsilon},
     {"verbosity", set_verbosity},
     {"min_prediction", set_min_prediction},
+    {"weight", set_class_weight},
+    {"gmin", set_gmin},
+    {"gmax", set_gmax},
+    {"gdelta", set_gdelta},
     {"format", set_format},
     {"delimiter", set_delimiter},
 };
@@ -353,6 +382,8 @@ const flag_entry flag_table[] = {
     {"print_w", &P::print_w, nullptr, 1},
     {"loo_estim", &P::loo_estim, nullptr, 1},
     {"no_loo_estim", &P::loo_estim, nullptr, 0},
+    {"probability", &P::probability, nullptr, 1},
+    {"search_gamma", &P::search_gamma, nullptr, 1},
 };
 
 // The machine words other than "multiclass": the last one given wins.

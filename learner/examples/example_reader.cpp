@@ -29,6 +29,7 @@ const char* const attribute_no_number_in = "Attribute is no number - could not r
 const char* const dimension_too_large = "Dimension too large - could not read examples";
 const char* const stream_error = "Error while reading from stream";
 const char* const pair_no_number = "Pair is no number - could not read examples";
+const char* const probability_no_number = "Probability is no number - could not read examples";
 const char* const pair_too_short =
     "A pair needs two class labels and a bias - could not read examples";
 
@@ -194,6 +195,8 @@ void section_reader::keyword(const std::string& word) {
     read_line_numbers(set_.classes().labels, class_no_number);
   } else if (word == "pair") {
     read_pair();
+  } else if (word == "probability") {
+    read_line_numbers(set_.probability(), probability_no_number);
   } else if (word == "delimiter") {
     read_delimiter();
   } else if (word == "format") {

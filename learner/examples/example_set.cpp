@@ -226,6 +226,7 @@ void example_set::clear() {
   has_alphas_ = 0;
   has_groups_ = false;
   classes_ = {};
+  probability_.clear();
 }
 
 }  // namespace marlin

@@ -107,6 +107,11 @@ class example_set {
   bool exact_targets() const { return exact_targets_; }
   const saved_classes& classes() const { return classes_; }
   saved_classes& classes() { return classes_; }
+  // The probability model of the machine this set carries (its ".svm"
+  // "probability" line): a sigmoid's A and B per pair of classes, or the
+  // Laplace scale of a regression. Empty when it has none.
+  const std::vector<double>& probability() const { return probability_; }
+  std::vector<double>& probability() { return probability_; }
   // Throws general_exception "ERROR: Trying to decrease dimension of
   // examples" when d < dim ("ERROR: Dimension of examples too large" when
   // d > max_dim); otherwise sets dim and drops the scaling.
@@ -167,6 +172,7 @@ class example_set {
   std::string filename_;
   example_format format_;
   saved_classes classes_;
+  std::vector<double> probability_;
   bool exact_targets_ = false;
   bool has_groups_ = false;
 };

@@ -208,6 +208,14 @@ std::ostream& operator<<(std::ostream& out, example_set& set) {
     }
     out << '\n';
   }
+  if (!set.probability().empty()) {
+    out << "probability";
+    for (const double v : set.probability()) {
+      out << ' ';
+      number.put(v);
+    }
+    out << '\n';
+  }
   for (const saved_pair& pair : classes.pairs) {
     out << "pair ";
     number.put_exact(pair.first);

@@ -1,9 +1,17 @@
 #ifndef MARLIN_PARAMETERS_PARAMETER_SET_H
 #define MARLIN_PARAMETERS_PARAMETER_SET_H
 
+#include <vector>
+
 #include "examples/example_set.h"
 
 namespace marlin {
+
+// One "weight LABEL W" line: errors on class LABEL cost W times as much.
+struct class_weight {
+  double label = 0;
+  double weight = 1;
+};
 
 // Every setting of one run. Built with the defaults below, filled by the
 // reader of an "@parameters" section (driver/parameter_reader.h), then read
@@ -55,6 +63,18 @@ struct parameter_set {
   char search_by = 'a';
   int cv_groups = 0;     // folds hold whole groups of examples
   int fold_weights = 0;  // a cross-validation writes every fold's weights and their mean
+  std::vector<class_weight> class_weights;  // "weight" lines, in input order
+  // The class weights of a two-class machine's sides, +1 and -1: set from
+  // class_weights by the driver, or per pair under "multiclass".
+  double weight_pos = 1;
+  double weight_neg = 1;
+  int probability = 0;  // fit probability outputs by an inner cross-validation
+  // The grid over C and the kernel's gamma: gamma from gmin, times gdelta,
+  // up to gmax.
+  int search_gamma = 0;
+  double gmin = 1;
+  double gmax = 1;
+  double gdelta = 2;
 };
 
 }  // namespace marlin

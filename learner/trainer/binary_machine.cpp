@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
@@ -80,6 +81,12 @@ scored_examples binary_machine::score(const example_set& testing) {
     s.targets.push_back(training.unscale_y(testing.get_y(k)));
   }
   return s;
+}
+
+std::vector<std::vector<double>> binary_machine::decision_values(const example_set& set) {
+  std::vector<std::vector<double>> values;
+  for (int e = 0; e < set.size(); ++e) values.push_back({machine_->predict(set.get_example(e))});
+  return values;
 }
 
 bool binary_machine::classifies() const { return parameters_.is_pattern != 0; }

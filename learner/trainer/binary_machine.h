@@ -25,6 +25,7 @@ class binary_machine : public trained_machine {
   void print_test(const example_set& tested, const svm_result& r) const override;
   void predict(example_set& set) override;
   scored_examples score(const example_set& testing) override;
+  std::vector<std::vector<double>> decision_values(const example_set& set) override;
   bool classifies() const override;
   void set_verbosity(int verbosity) override;
   int unwritten_files() const override;

@@ -44,6 +44,7 @@ void svm::init(bound_kernel* k, const parameter_set& p) {
   lambda_eq = 0;
   target_count = 0;
   set_costs();
+  costs_to_hand_on = costs;
   is_zero = p.is_zero;
   is_pattern = p.is_pattern;
   epsilon_pos = p.epsilon_pos;
@@ -65,6 +66,7 @@ void svm::set_costs() {
 
 void svm::set_cost_factor(double C) {
   costs.C = C;
+  costs_to_hand_on.C = C;
   set_costs();
 }
 
@@ -82,6 +84,16 @@ void svm::derive_costs() {
     costs.Lneg = static_cast<double>(examples->count_neg()) / examples->size();
     set_costs();
   }
+  costs_to_hand_on = costs;
+  weigh_sides();
+}
+
+// L- prices the errors on class +1, L+ those on class -1.
+void svm::weigh_sides() {
+  if (parameters->weight_pos == 1 && parameters->weight_neg == 1) return;
+  costs.Lneg *= parameters->weight_pos;
+  costs.Lpos *= parameters->weight_neg;
+  set_costs();
 }
 
 void svm::bind_set(example_set* training_examples) {

@@ -65,8 +65,9 @@ class svm : public decomposition_solver {
   // Mean K(i,i) over the active examples.
   double avg_norm2();
 
-  // The costs of the last run, for the runs that follow to start from.
-  const cost_settings& costs_in_effect() const { return costs; }
+  // The costs of the last run, for the runs that follow to start from:
+  // those in effect less the class weights, which every run applies anew.
+  const cost_settings& costs_in_effect() const { return costs_to_hand_on; }
   // Iterations and dual objective of the last run (zero before one).
   const training_outcome& outcome_of_run() const { return last_run; }
   // How many weight files this machine could not write since it was made
@@ -89,11 +90,14 @@ class svm : public decomposition_solver {
   // C from the kernel diagonal when the parameters give none, the class
   // shares under balance_cost.
   void derive_costs();
+  // The side weights of the parameters on L+ and L-.
+  void weigh_sides();
 
   training_outcome last_run;  // iterations and W of the last run
 
  private:
   svm_model trained;
+  cost_settings costs_to_hand_on;
   int unwritten_weight_files = 0;
   weight_writer writes_weights;
 };

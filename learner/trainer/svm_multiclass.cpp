@@ -14,6 +14,7 @@
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_cache.h"
 #include "parameters/parameter_set.h"
+#include "trainer/class_weights.h"
 #include "trainer/worker_kernel.h"
 
 namespace marlin {
@@ -56,6 +57,8 @@ struct svm_multiclass::pair_machine {
   int first = 0, second = 0;
   std::unique_ptr<example_set> set;
   std::unique_ptr<svm> machine;
+  // The run's settings with the weights of the pair's two classes.
+  parameter_set settings;
   // The training example behind each multiplier other than 0, with it, in
   // the order of the pair's set: predictions add their terms in this order.
   std::vector<std::pair<int, double>> terms;
@@ -171,7 +174,9 @@ void svm_multiclass::train_pair_machine(pair_machine& pair, pair_report& report,
                                         bound_kernel& k, int cache_mb, int verbosity) const {
   k.init(cache_mb, pair.set.get());
   pair.machine = make_machine();
-  pair.machine->init(&k, parameters);
+  pair.settings = parameters;
+  weigh_sides(pair.settings, labels[pair.first], labels[pair.second]);
+  pair.machine->init(&k, pair.settings);
   pair.machine->set_verbosity(verbosity);
   const svm_result r = pair.machine->train(pair.set.get());
   report.svs = r.number_svs;
@@ -415,6 +420,22 @@ scored_examples svm_multiclass::score(const example_set& set) {
     s.targets.push_back(trained_on ? trained_on->unscale_y(set.get_y(e)) : set.get_y(e));
   }
   return s;
+}
+
+std::vector<std::vector<double>> svm_multiclass::decision_values(const example_set& set) {
+  std::vector<std::vector<double>> decisions(set.size());
+  if (!trained_on) return decisions;
+  std::vector<double> values(trained_on->size(), 0.0);
+  for (int e = 0; e < set.size(); ++e) {
+    the_kernel.cache().values_against(*trained_on, set.get_example(e), support, values.data());
+    for (const auto& pair : pairs) {
+      double s = 0;
+      for (const auto& [i, a] : pair->terms) s += a * values[i];
+      decisions[e].push_back(pair->fixed_vote != 0 ? pair->fixed_vote
+                                                   : pair->machine->prediction_from_sum(s));
+    }
+  }
+  return decisions;
 }
 
 void svm_multiclass::print_test(const example_set& tested, const svm_result& r) const {

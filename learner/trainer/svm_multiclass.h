@@ -84,6 +84,9 @@ class svm_multiclass : public trained_machine {
   void predict(example_set& set) override;
   // The predicted labels of a set with targets, beside its labels.
   scored_examples score(const example_set& set) override;
+  // Every pair's decision value of every example; a pair that lacked one of
+  // its classes gives its fixed vote, +1 or -1.
+  std::vector<std::vector<double>> decision_values(const example_set& set) override;
 
   const std::vector<double>& classes() const { return labels; }
   const std::vector<pair_report>& reports() const { return pair_reports; }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ordered_speculation.h"
 #include "trainer/class_figures.h"
@@ -40,6 +41,10 @@ class trained_machine {
   // The decision values (or labels) of a set with targets, beside its
   // targets in the units of the input; nothing where the machine has none.
   virtual scored_examples score(const example_set&) { return {}; }
+  // The decision values of every example of the set, in input units: one
+  // per example for a binary machine, one per pair of classes in pair
+  // order for a multi-class one. None where the machine has no such values.
+  virtual std::vector<std::vector<double>> decision_values(const example_set&) { return {}; }
   // Whether a test's accuracy is a result of the run ("accuracy.dat").
   virtual bool classifies() const = 0;
   // The statistics of the last training (all zero before one).

@@ -193,6 +193,16 @@ const threads_case threads_cases[] = {
      "cross_validation 3\nverbosity 3", "type radial\ngamma 0.3", true, "test", 3},
     {"multiclass_small_cache", "multiclass\nC 1\nkernel_cache 12\nverbosity 3",
      "type polynomial\ndegree 2", true, "test", 4},
+    // Probability outputs: the inner folds' trainings and the ".prob" files.
+    {"probability_test", "pattern\nC 1\nprobability\nweight -1 3", "type radial\ngamma 0.2",
+     true, "test"},
+    {"probability_multiclass", "multiclass\nC 1\nprobability\nweight 7 2",
+     "type radial\ngamma 0.3", true, "predict", 4},
+    {"probability_regression", "regression\nC 1\nepsilon 0.1\nprobability",
+     "type radial\ngamma 0.3", false, "test"},
+    // The grid over C and gamma, its cross-validations side by side.
+    {"grid_C_gamma", "pattern\ncv 3\nsearch_C m\nCmin 0.5\nCmax 2\nCdelta 2\nsearch_gamma\n"
+     "gmin 0.1\ngmax 0.4\ngdelta 2", "type radial\ngamma 1", true, "test"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Threads, ::testing::ValuesIn(threads_cases),
