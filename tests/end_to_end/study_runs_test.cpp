@@ -73,11 +73,15 @@ const std::vector<marlin_case> study_cases = {
 
 INSTANTIATE_TEST_SUITE_P(Study, marlin_run, ::testing::ValuesIn(study_cases), case_name);
 
+// A working directory one level below a folder of its own: run_marlin puts
+// the run's standard input and output beside the working directory.
 class scratch_dir {
  public:
   scratch_dir() {
     std::string pattern = (fs::temp_directory_path() / "marlin_study_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    fs::create_directory(root_ / "work");
   }
   ~scratch_dir() {
     std::error_code ignored;
@@ -85,7 +89,7 @@ class scratch_dir {
   }
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;
-  std::string path() const { return root_.string(); }
+  std::string path() const { return (root_ / "work").string(); }
 
  private:
   fs::path root_;
