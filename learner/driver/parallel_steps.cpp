@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 #include "common/random.h"
 #include "common/thread_pool.h"
 #include "examples/example_set.h"

@@ -11,7 +11,7 @@
 
 #include "common/console.h"
 #include "common/exceptions.h"
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 #include "common/random.h"
 #include "common/result_file.h"
 #include "common/thread_pool.h"
@@ -159,7 +159,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
     // The points draw from sequences of their own: the scheduler sees no
     // draw, so its guesses of the units' starts all hold.
     const int share = slot_cache_mb(p, slots, state.training_set->size());
-    ordered_speculation order;
+    ordered_scheduler order;
     order.run(
         *pool, slots, units, {{}, start},
         [&](int u, int, std::vector<double>&) { unit(u, nullptr, share); },

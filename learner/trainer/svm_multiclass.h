@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 #include "examples/example_set.h"
 #include "trainer/svm.h"
 #include "trainer/svm_result.h"
@@ -141,7 +141,7 @@ class svm_multiclass : public trained_machine {
   confusion_table last_table;
   // The pairs side by side, which guess their starts from the last
   // training (folds, search for C).
-  ordered_speculation pair_order;
+  ordered_scheduler pair_order;
 };
 
 }  // namespace marlin

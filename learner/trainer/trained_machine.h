@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 #include "trainer/class_figures.h"
 #include "trainer/svm_result.h"
 
@@ -64,7 +64,7 @@ class trained_machine {
   virtual std::unique_ptr<trained_machine> make_worker(parameter_set& parameters, int cache_mb);
   // The order of the steps side by side, which keeps its guesses from one
   // cross-validation to the next.
-  ordered_speculation& step_order() { return step_order_; }
+  ordered_scheduler& step_order() { return step_order_; }
   // Result files the workers of its steps could not write.
   int lost_by_workers() const { return lost_by_workers_; }
   void count_lost_by_workers(int files) { lost_by_workers_ += files; }
@@ -73,7 +73,7 @@ class trained_machine {
   svm_result last_statistics_;
 
  private:
-  ordered_speculation step_order_;
+  ordered_scheduler step_order_;
   int lost_by_workers_ = 0;
 };
 

@@ -4,7 +4,7 @@
 // threshold and adds what it drew to the value it was handed, so a unit
 // settled from a wrong guess of its start would show.
 
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,7 +84,7 @@ outcome in_sequence(int units, std::uint32_t seed, bool hands_on = true) {
   return o;
 }
 
-outcome side_by_side(ordered_speculation& order, thread_pool& pool, int slots, int units,
+outcome side_by_side(ordered_scheduler& order, thread_pool& pool, int slots, int units,
                      std::uint32_t seed, bool hands_on = true) {
   std::remove(unit_file.c_str());
   marlin_random::reset(seed);
@@ -119,7 +119,7 @@ outcome side_by_side(ordered_speculation& order, thread_pool& pool, int slots, i
   return o;
 }
 
-TEST(OrderedSpeculation, LeavesWhatTheUnitsLeaveInSequence) {
+TEST(OrderedScheduler, LeavesWhatTheUnitsLeaveInSequence) {
   struct row {
     int threads, slots, units;
     std::uint32_t seed;
@@ -132,7 +132,7 @@ TEST(OrderedSpeculation, LeavesWhatTheUnitsLeaveInSequence) {
                              std::to_string(r.units) + " units, seed " + std::to_string(r.seed);
     const outcome one = in_sequence(r.units, r.seed);
     thread_pool pool(r.threads);
-    ordered_speculation order;
+    ordered_scheduler order;
     const outcome many = side_by_side(order, pool, r.slots, r.units, r.seed);
     EXPECT_EQ(many.output, one.output) << what;
     EXPECT_EQ(many.settled, one.settled) << what;
@@ -146,9 +146,9 @@ TEST(OrderedSpeculation, LeavesWhatTheUnitsLeaveInSequence) {
 // The first call guesses every unit draws nothing and runs most units
 // again; a second call from the same start guesses from the draws of the
 // first and, where the units hand on nothing else, runs each unit once.
-TEST(OrderedSpeculation, GuessesFromTheDrawsOfTheLastCall) {
+TEST(OrderedScheduler, GuessesFromTheDrawsOfTheLastCall) {
   thread_pool pool(4);
-  ordered_speculation order;
+  ordered_scheduler order;
   const outcome first = side_by_side(order, pool, 4, 8, 3, false);
   const outcome second = side_by_side(order, pool, 4, 8, 3, false);
   EXPECT_GT(first.runs, 8);
@@ -160,9 +160,9 @@ TEST(OrderedSpeculation, GuessesFromTheDrawsOfTheLastCall) {
 // A unit that fails is settled like any other: the units before it print
 // and hand on, its own lines print, and its error ends the call with the
 // random sequence where the unit left it. No unit after it is settled.
-TEST(OrderedSpeculation, AFailingUnitEndsTheRunOnceSettled) {
+TEST(OrderedScheduler, AFailingUnitEndsTheRunOnceSettled) {
   thread_pool pool(4);
-  ordered_speculation order;
+  ordered_scheduler order;
   std::vector<int> settled;
   const auto body = [](int u, int, std::vector<double>& carried) {
     unit_work(u, carried);

@@ -1,4 +1,4 @@
-#include "common/ordered_speculation.h"
+#include "common/ordered_scheduler.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +49,7 @@ std::vector<int> guess_starts(std::vector<unit_run>& runs, int first, const unit
 }
 
 void run_wave(thread_pool& pool, int slots, const std::vector<int>& wave,
-              std::vector<unit_run>& runs, const ordered_speculation::unit_body& body) {
+              std::vector<unit_run>& runs, const ordered_scheduler::unit_body& body) {
   std::atomic<int> next{0};
   const int tasks = std::min(slots, static_cast<int>(wave.size()));
   pool.run(tasks, [&](int slot) {
@@ -65,7 +65,7 @@ void run_wave(thread_pool& pool, int slots, const std::vector<int>& wave,
 
 }  // namespace
 
-unit_state ordered_speculation::run(thread_pool& pool, int slots, int units,
+unit_state ordered_scheduler::run(thread_pool& pool, int slots, int units,
                                     const unit_state& start, const unit_body& body,
                                     const unit_settle& settle) {
   std::vector<unit_run> runs(static_cast<std::size_t>(units));

@@ -1,5 +1,5 @@
-#ifndef MARLIN_COMMON_ORDERED_SPECULATION_H
-#define MARLIN_COMMON_ORDERED_SPECULATION_H
+#ifndef MARLIN_COMMON_ORDERED_SCHEDULER_H
+#define MARLIN_COMMON_ORDERED_SCHEDULER_H
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +29,7 @@ struct unit_state {
 // sequence of its own. Units are settled in unit order, and a unit whose
 // guess proves wrong runs again; a settled unit prints its lines, puts
 // its files under their names and hands on its state.
-class ordered_speculation {
+class ordered_scheduler {
  public:
   // Runs unit `unit` on slot `slot` (one slot per task, never two units at
   // once) from `carried`, which it leaves as the unit ends.
