@@ -135,8 +135,9 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
   // Blocks enough for two units a slot, where there are Cs for them.
   const int blocks =
-      most_slots < 2 ? 1
-                     : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
+      most_slots < 2 || n_gamma == 0
+          ? 1
+          : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
   const int units = n_gamma * blocks;
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
