@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marlin_run.h"
@@ -37,6 +38,19 @@ const std::string radial = "type radial\ngamma 1\n";
 const std::string grid_keys =
     "search_C m\nCmin 0.5\nCmax 2\nCdelta 2\nsearch_gamma\ngmin 0.25\ngmax 1\ngdelta 2\n";
 
+// A grid whose gmin lies above its gmax: it warns, writes no grid and
+// trains once.
+marlin_case without_a_gamma(const std::string& name, std::vector<std::string> args) {
+  return {.name = name,
+          .args = std::move(args),
+          .files = {{"train", grid_input("cv 4\nverbosity 1\nsearch_gamma\ngmin 2\ngmax 1\n", radial)}},
+          .expected_output = "*** WARNING: gmin is greater than gmax, no value of gamma was tried\n",
+          .match = output_match::lines_in_order,
+          .absent_lines = {"Grid of cross-validated accuracy (rows: C, columns: gamma):"},
+          .created_files = {"train.svm"},
+          .absent_files = {"grid.dat"}};
+}
+
 const std::vector<marlin_case> grid_cases = {
     {.name = "grid_without_cross_validation_is_an_error",
      .args = {"train"},
@@ -60,24 +74,10 @@ const std::vector<marlin_case> grid_cases = {
      .files = {{"train", grid_input("cv 5\ngdelta 1\n", radial)}},
      .expected_output = "*** Error while reading input: Invalid value for parameter 'gdelta'\n",
      .expected_status = 1},
-    // No gamma to try: the final machine keeps the kernel's own.
-    {.name = "grid_without_a_gamma_warns_and_trains_once",
-     .args = {"train"},
-     .files = {{"train", grid_input("cv 4\nverbosity 1\nsearch_gamma\ngmin 2\ngmax 1\n", radial)}},
-     .expected_output = "*** WARNING: gmin is greater than gmax, no value of gamma was tried\n",
-     .match = output_match::lines_in_order,
-     .absent_lines = {"Grid of cross-validated accuracy (rows: C, columns: gamma):"},
-     .created_files = {"train.svm"},
-     .absent_files = {"grid.dat"}},
-    // The same on threads, where the grid's points would be cut into blocks.
-    {.name = "grid_without_a_gamma_on_threads_trains_once",
-     .args = {"--threads", "4", "train"},
-     .files = {{"train", grid_input("cv 4\nverbosity 1\nsearch_gamma\ngmin 2\ngmax 1\n", radial)}},
-     .expected_output = "*** WARNING: gmin is greater than gmax, no value of gamma was tried\n",
-     .match = output_match::lines_in_order,
-     .absent_lines = {"Grid of cross-validated accuracy (rows: C, columns: gamma):"},
-     .created_files = {"train.svm"},
-     .absent_files = {"grid.dat"}},
+    // No gamma to try: the final machine keeps the kernel's own, also on
+    // threads, where the grid's points would be cut into blocks.
+    without_a_gamma("grid_without_a_gamma_warns_and_trains_once", {"train"}),
+    without_a_gamma("grid_without_a_gamma_on_threads_trains_once", {"--threads", "4", "train"}),
     {.name = "check_names_the_weights_the_grid_and_the_probabilities",
      .args = {"--check", "train"},
      .files = {{"train",
