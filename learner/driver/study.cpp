@@ -144,8 +144,8 @@ int write_shard(const input_state& state, const study_shard& shard) {
   }
   if (state.parameters->verbosity >= 1)
     console() << "Shard " << state.shard << " of " << state.shards << ": units "
-              << shard.units.front().unit + 1 << " to " << shard.units.back().unit + 1 << " of "
-              << shard.header.units << " written to " << name << std::endl;
+              << shard.units.front().unit << " to " << shard.units.back().unit << " (of "
+              << shard.header.units << ") written to " << name << std::endl;
   return 0;
 }
 
