@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/clock.h"
+
 namespace marlin {
 
 namespace {
@@ -29,7 +31,7 @@ std::string clock_text(long seconds) {
 }  // namespace
 
 progress_line::progress_line(int units)
-    : units_(units), shown_(wanted()), start_(std::chrono::steady_clock::now()) {}
+    : units_(units), shown_(wanted()), start_(get_time()) {}
 
 progress_line::~progress_line() {
   if (shown_ && done_ > 0) std::fputs("\r\033[K", stderr);
@@ -48,8 +50,8 @@ void progress_line::unit_done() {
   if (!shown_) return;
   const std::lock_guard<std::mutex> hold(lock_);
   ++done_;
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-  const std::string line = "\r" + text(done_, units_, elapsed.count()) + "\033[K";
+  const double elapsed = static_cast<double>(get_time() - start_) / 100;
+  const std::string line = "\r" + text(done_, units_, elapsed) + "\033[K";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -12,6 +12,7 @@
 #include "driver/make_machine.h"
 #include "driver/nested_cv.h"
 #include "driver/permutation_test.h"
+#include "driver/result_files.h"
 #include "driver/run_classes.h"
 #include "driver/search_for_C.h"
 #include "driver/study_copy.h"
@@ -180,6 +181,7 @@ namespace {
 std::string gather_shards(const std::vector<study_shard>& shards, const std::vector<std::string>& names,
                           std::vector<unit_record>& units) {
   const study_header& first = shards.front().header;
+  if (first.shards < 1 || first.units < 1) return names.front() + " holds no shard of a study";
   std::vector<int> seen(static_cast<std::size_t>(first.shards), -1);
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const study_header& h = shards[s].header;
@@ -225,7 +227,9 @@ int merge_shards(const std::vector<std::string>& names) {
     console() << "*** ERROR: " << problem << ", nothing merged" << std::endl;
     return 1;
   }
-  return finish_study(shards.front().header, units) == 0 ? 0 : 2;
+  parameter_set p;
+  p.verbosity = shards.front().header.verbosity;
+  return end_of_run(finish_study(shards.front().header, units), p);
 }
 
 }  // namespace marlin

@@ -24,11 +24,9 @@ struct unit_record {
 struct study_header {
   std::uint64_t input = 0;  // digest of the input files
   std::uint32_t seed = 0;   // the random state the study started from
-  int shard = 0;
-  int shards = 1;
-  int units = 0;
-  int outer_cv = 0;
-  int permutations = 0;
+  int shard = 0, shards = 1;
+  int units = 0;  // permutations + 1 (the real run first), or the outer folds
+  int outer_cv = 0, permutations = 0;
   int verbosity = 0;
   char search_by = 'a';
 

@@ -447,6 +447,14 @@ const std::vector<marlin_case> study_refusals = {
      .expected_output = "*** Error while reading input: Invalid value for parameter 'outer_cv'\n",
      .expected_status = 1,
      .match = output_match::lines_in_order},
+    {.name = "check_names_the_study",
+     .args = {"--check", "study"},
+     .files = {{"study", nested_parameters + "permutations 12\n" + grouped_rows}},
+     .expected_output = "Experiment  : 3-fold cross-validation, folds in input order, folds of "
+                        "whole groups\n"
+                        "Study       : 4 outer folds, the choice nested, 12 permutations\n",
+     .match = output_match::lines_in_order,
+     .absent_files = {"permutations.dat"}},
     {.name = "no_permutations",
      .args = {"study"},
      .files = {{"study", "@parameters\npattern\ncv 4\npermutations 0\n" + grouped_rows}},
