@@ -30,6 +30,9 @@ struct input_state {
   int shard = 0;
   int shards = 0;
   std::uint64_t input_digest = 0;
+  // The grid over C and gamma writes "grid.dat" and draws "grid.png"; not
+  // for the inner choice of a nested cross-validation.
+  bool grid_files = true;
 };
 
 }  // namespace marlin

@@ -53,6 +53,7 @@ void choose_on_grid(std::unique_ptr<example_set>& part, parameter_set& q,
   inner.the_kernel = std::move(formula);
   inner.training_set = std::move(part);
   inner.pool = pool;
+  inner.grid_files = false;
   search_C_and_gamma(inner);
   q = *inner.parameters;
   formula = std::move(inner.the_kernel);

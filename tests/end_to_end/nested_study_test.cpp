@@ -165,6 +165,65 @@ TEST(nested_cv, NoOuterFoldEntersItsOwnChoiceOfC) {
   EXPECT_GT(others_moved, 0) << "the poisoned scans never moved a choice they entered";
 }
 
+// The rows of every subject but g, and the parameters without outer_cv.
+std::string without_subject(const std::string& rows, int g) {
+  std::istringstream in(rows);
+  std::ostringstream out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    int group = 0;
+    if (words >> group && group == g) continue;
+    out << line << '\n';
+  }
+  return out.str();
+}
+
+struct choice_case {
+  const char* name;
+  std::string parameters;
+  std::string kernel;
+  std::regex fold_line;    // the choice in the nested run's line of a fold
+  std::regex chosen_line;  // the choice a run on the training part alone prints
+};
+
+// Each outer fold chooses exactly what a search (or grid) run on its
+// outer training part alone chooses, and the grid writes no file of its own.
+TEST(nested_cv, ChoosesAsARunOnTheOuterTrainingPartAlone) {
+  const std::string search = "@parameters\npattern\nverbosity 1\ncv 3\ncv_groups\nsearch_C m\n"
+                             "Cmin 0.001\nCmax 1000\nCdelta 10\n";
+  const std::string grid = "@parameters\npattern\nverbosity 1\ncv 3\ncv_groups\nsearch_C m\n"
+                           "Cmin 1\nCmax 1000\nCdelta 10\nsearch_gamma\ngmin 0.01\ngmax 10\n"
+                           "gdelta 10\n";
+  const choice_case cases[] = {
+      {"search", search, "", std::regex(R"(Outer fold \d+: C = (\S+), accuracy)"),
+       std::regex(R"(\*\*\* Optimal C is (\S+))")},
+      {"grid", grid, "@kernel\ntype radial\ngamma 1\n", std::regex(R"(Outer fold \d+: C = (\S+, gamma = \S+), accuracy)"),
+       std::regex(R"(\*\*\* Optimal C and gamma: C = (\S+, gamma = \S+) )")},
+  };
+  const std::string rows = study_rows({.effect = 0.7});
+  for (const choice_case& c : cases) {
+    scratch_dir nested;
+    nested.write("study", c.parameters + "outer_cv 4\n" + c.kernel + rows);
+    const marlin_outcome got = run_marlin(nested.path(), {"--threads", "3", "study"}, "");
+    ASSERT_EQ(got.status, 0) << got.output;
+    std::vector<std::string> chosen;
+    for (std::sregex_iterator m(got.output.begin(), got.output.end(), c.fold_line), end; m != end;
+         ++m)
+      chosen.push_back((*m)[1]);
+    ASSERT_EQ(chosen.size(), 4u) << c.name << got.output;
+    for (int f = 0; f < 4; ++f) {
+      scratch_dir alone;
+      alone.write("part", c.parameters + c.kernel + without_subject(rows, f + 1));
+      const marlin_outcome part = run_marlin(alone.path(), {"part"}, "");
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(part.output, m, c.chosen_line)) << part.output;
+      EXPECT_EQ(chosen[static_cast<std::size_t>(f)], m[1].str()) << c.name << " fold " << f + 1;
+    }
+    for (const char* file : {"grid.dat", "grid.png", "study.svm", "wtest.dat"})
+      EXPECT_FALSE(fs::exists(nested.file(file))) << c.name << " " << file;
+  }
+}
+
 // The summary: each fold's choice and figure, then the pooled estimate,
 // which for accuracy is the scans right of all scans.
 TEST(nested_cv, PoolsTheOuterPredictions) {
