@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,28 @@ void set_mode(command_line& command, run_mode mode) {
   command.mode = mode;
 }
 
+// "I/N" with 0 <= I < N.
+void read_shard(const std::string& text, command_line& command) {
+  std::size_t slash = text.find('/');
+  int shard = -1, shards = 0;
+  try {
+    std::size_t used = 0;
+    shard = std::stoi(text.substr(0, slash), &used);
+    if (used != slash) shard = -1;
+    shards = std::stoi(text.substr(slash + 1), &used);
+    if (used != text.size() - slash - 1) shards = 0;
+  } catch (const std::exception&) {
+    shard = -1;
+  }
+  if (slash == std::string::npos || shard < 0 || shards < 1 || shard >= shards) {
+    refuse(command, "*** ERROR: --shard needs I/N, a shard I from 0 to N - 1 of N, not \"" +
+                        text + "\"");
+    return;
+  }
+  command.shard = shard;
+  command.shards = shards;
+}
+
 // Reads the option at argv[i]; returns how many arguments it took.
 int read_option(int argc, char** argv, int i, command_line& command, bool& counted) {
   const std::string arg = argv[i];
@@ -43,6 +66,11 @@ int read_option(int argc, char** argv, int i, command_line& command, bool& count
     set_mode(command, run_mode::check);
   } else if (arg == "--report") {
     set_mode(command, run_mode::report);
+  } else if (arg == "--shard") {
+    read_shard(i + 1 < argc ? argv[i + 1] : "", command);
+    return 2;
+  } else if (arg == "--merge") {
+    command.merge = true;
   } else if (arg == "--threads") {
     const std::string value = i + 1 < argc ? argv[i + 1] : "";
     const std::optional<int> n = parse_thread_count(value);
@@ -116,6 +144,10 @@ constexpr const char* usage_lines[] = {
     "  --check      read and check the input, print the run it would make;",
     "               train nothing, write no file",
     "  --report     run, and print the figures of every test",
+    "  --shard I/N  run shard I (0 ... N-1) of a study's units and write them",
+    "               to NAME.shard-I-of-N for --merge",
+    "  --merge      the inputs are the shard files of one study: print its",
+    "               summary and write its files as the whole run would",
     "  --version    print the version",
     "  -h, --help   print this text",
     "  --           end of the options: every later argument is an input file,",

@@ -20,6 +20,10 @@ struct command_line {
   bool help = false;
   bool version = false;
   int threads = 1;
+  // --shard I/N (shards 0: none); --merge: the inputs are shard files.
+  int shard = 0;
+  int shards = 0;
+  bool merge = false;
   // In order; never empty: standard input when no name is given.
   std::vector<std::string> inputs;
   std::string error;

@@ -9,6 +9,7 @@
 #include "driver/probability_outputs.h"
 #include "driver/search_for_C.h"
 #include "driver/search_gamma.h"
+#include "driver/study.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
@@ -97,6 +98,16 @@ int run_experiment(input_state& state, bool report) {
     return 1;
   }
   if (!p.class_weights.empty()) warn_absent_classes(p, training_set);
+  const std::string study = study_problem(p, training_set, state.shards);
+  if (!study.empty()) {
+    console() << study << std::endl;
+    return 1;
+  }
+  if (is_study(p)) {
+    const int unwritten_by_study = run_study(state);
+    state.the_kernel.reset();
+    return end_of_run(unwritten_by_study, p);
+  }
   // The grid leaves its chosen gamma in the kernel that the run binds.
   const int unwritten_by_grid = p.search_gamma ? search_C_and_gamma(state) : 0;
   // The run's kernel, bound to each set trained on, with the run's threads.

@@ -492,6 +492,13 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
     console() << std::endl;
   }
   print_grid_and_probability(p);
+  if (p.outer_cv > 0 || p.permutations > 0) {
+    console() << "Study       : ";
+    if (p.outer_cv > 0) console() << p.outer_cv << " outer folds, the choice nested";
+    if (p.outer_cv > 0 && p.permutations > 0) console() << ", ";
+    if (p.permutations > 0) console() << p.permutations << " permutations";
+    console() << std::endl;
+  }
   console() << "Threads     : " << threads << std::endl;
 }
 

@@ -1,6 +1,7 @@
 #ifndef MARLIN_DRIVER_INPUT_STATE_H
 #define MARLIN_DRIVER_INPUT_STATE_H
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct input_state {
   std::vector<std::unique_ptr<example_set>> test_sets;
   // The run's threads (none: one thread), for the kernels bound to its sets.
   thread_pool* pool = nullptr;
+  // Under --shard I/N: this process runs shard `shard` of `shards` of a
+  // study (shards 0: the whole run); the digest of the input files ties
+  // the shards to one run.
+  int shard = 0;
+  int shards = 0;
+  std::uint64_t input_digest = 0;
+  // The grid over C and gamma writes "grid.dat" and draws "grid.png"; not
+  // for the inner choice of a nested cross-validation.
+  bool grid_files = true;
 };
 
 }  // namespace marlin

@@ -226,6 +226,16 @@ void set_cross_validation(std::istream& in, parameter_set& p, const std::string&
   check(p.cross_validation >= 0, "cross_validation");
 }
 
+void set_outer_cv(std::istream& in, parameter_set& p, const std::string& k) {
+  p.outer_cv = read_int(in, k);
+  check(p.outer_cv >= 2, "outer_cv");
+}
+
+void set_permutations(std::istream& in, parameter_set& p, const std::string& k) {
+  p.permutations = read_int(in, k);
+  check(p.permutations >= 1, "permutations");
+}
+
 void set_cv_window(std::istream& in, parameter_set& p, const std::string& k) {
   p.cv_window = read_int(in, k);
   p.cv_inorder = 1;
@@ -333,6 +343,8 @@ const key_entry key_table[] = {
     {"cross_validation", set_cross_validation},
     {"cv", set_cross_validation},
     {"cv_window", set_cv_window},
+    {"outer_cv", set_outer_cv},
+    {"permutations", set_permutations},
     {"working_set_size", set_working_set_size},
     {"max_iterations", set_max_iterations},
     {"shrink_const", set_shrink_const},

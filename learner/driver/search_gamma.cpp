@@ -239,9 +239,9 @@ int search_C_and_gamma(input_state& state) {
   if (!g.Cs.empty() && !g.gammas.empty()) {
     const bool show = p.verbosity > 0;
     if (show) print_table(g, p.is_pattern != 0);
-    if (!write_grid_file(g))
+    if (state.grid_files && !write_grid_file(g))
       ++unwritten;
-    else
+    else if (state.grid_files)
       draw_grid(show);
     const int best = g.best();
     p.C = g.Cs[best / g.gammas.size()];

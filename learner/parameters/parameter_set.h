@@ -75,6 +75,10 @@ struct parameter_set {
   double gmin = 1;
   double gmax = 1;
   double gdelta = 2;
+  // A study: nested cross-validation over outer_cv folds (0: none), and a
+  // permutation test of that many permuted runs (0: none).
+  int outer_cv = 0;
+  int permutations = 0;
 };
 
 }  // namespace marlin

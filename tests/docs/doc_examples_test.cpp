@@ -264,13 +264,23 @@ TEST(doc_examples, CommandsReadOnlyShippedFiles) {
     for (const doc_command& c : ex.commands) {
       const std::vector<std::string> words = split_words(c.text);
       if (words.empty() || words[0] != "marlin") continue;
+      // "--shard I/N" writes NAME.shard-I-of-N beside each input.
+      std::string shard;
       for (std::size_t k = 1; k < words.size(); ++k) {
         const std::string& w = words[k];
+        if ((w == "--shard" || w == "--threads") && k + 1 < words.size()) {
+          const std::string& value = words[++k];
+          const std::size_t slash = value.find('/');
+          if (w == "--shard" && slash != std::string::npos)
+            shard = ".shard-" + value.substr(0, slash) + "-of-" + value.substr(slash + 1);
+          continue;
+        }
         if (w == "<" || w == "-" || w[0] == '-') continue;
         if (made.count(w) != 0) continue;
         EXPECT_TRUE(fs::exists(examples_dir / w))
             << ex.name << ": " << w << " is not in docs/examples";
         made.insert(w + ".svm");
+        if (!shard.empty()) made.insert(w + shard);
       }
     }
   }
