@@ -396,7 +396,9 @@ TEST(shards, MergeGivesTheWholeRun) {
     // else at this verbosity, a plain one its folds' lines before.
     const std::size_t tail = one.output.size() - std::min(one.output.size(), merged.output.size());
     EXPECT_EQ(one.output.substr(tail), merged.output);
-    if (parameters != plain_permutations) EXPECT_EQ(merged.output, one.output);
+    if (parameters != plain_permutations) {
+      EXPECT_EQ(merged.output, one.output);
+    }
     EXPECT_NE(merged.output, "");
     EXPECT_EQ(split.read("permutations.dat"), whole.read("permutations.dat"));
   }
