@@ -63,6 +63,8 @@ class octave_cells final : public cell_factory {
  public:
   int create_cells(std::size_t rows, std::size_t cols) noexcept override {
     try {
+      // Not a Cell: it would also fill every element with an empty matrix,
+      // two reference counts more per element before the core's rows.
       made_.emplace_back(
           dim_vector(static_cast<octave_idx_type>(rows), static_cast<octave_idx_type>(cols)));
       return static_cast<int>(made_.size() - 1);
@@ -141,7 +143,7 @@ class octave_cells final : public cell_factory {
     octave_value* slot;
     const double* data;
   };
-  std::vector<Cell> made_;  // copies share their elements, so slots stay put
+  std::vector<Array<octave_value>> made_;  // copies share their elements, so slots stay put
   row_blocks rows_;
   octave_value empty_;
   std::vector<single> singles_;
