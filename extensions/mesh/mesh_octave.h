@@ -34,7 +34,8 @@ class row_blocks {
  private:
   static constexpr std::size_t block_size = std::size_t{1} << 16;
 
-  // A row over a block, moved along it without another reference.
+  // A view of a block that aim() moves along it in place, with no
+  // allocation of its own: each row is then Octave's copy of the view.
   class block_row final : public NDArray {
    public:
     explicit block_row(const NDArray& block) : NDArray(block) {}
@@ -48,7 +49,6 @@ class row_blocks {
 
   void start(std::size_t n) {
     size_ = n > block_size ? n : block_size;
-    cut_.reset();
     cut_ = std::make_unique<block_row>(
         NDArray(dim_vector(1, static_cast<octave_idx_type>(size_)), 0.0));
     used_ = 0;

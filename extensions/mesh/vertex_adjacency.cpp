@@ -15,9 +15,9 @@ constexpr int slots = vertex_pair_slots;
 constexpr int ring_capacity = slots + 2;
 
 // The pairs of every vertex, packed in slot order: vertex v's are pairs
-// 2 * first[v] up to 2 * first[v + 1], as many as it has corners. Packed,
-// the table is a fifth of a fixed 30-slot layout, which is what a walk over
-// a large mesh spends its time reading.
+// first[v] up to first[v + 1], one per corner. Filling and walking the table
+// is most of the core's time on a large mesh; packed, it is a fifth of fixed
+// 30-slot blocks where vertices have six triangles each.
 struct pair_table {
   std::uint32_t* pairs;  // two 1-based vertex numbers per pair
   std::uint32_t* first;  // V + 1 pair offsets
@@ -71,7 +71,7 @@ void place_pairs(const typed_array& triangles, const pair_table& table) {
   const double top = static_cast<double>(table.vertices);
   for (std::size_t t = 0; t < t_count; ++t) {
     std::uint32_t v[3];
-    corners_of(corner, t_count, t, top, v);
+    corners_of(corner, t_count, t, top, v);  // checked while counting
     for (int k = 0; k < 3; ++k) {
       std::uint32_t* pair = table.pairs + std::size_t{2} * table.first[v[k] + 1]++;
       pair[0] = v[(k + 1) % 3] + 1;
