@@ -14,40 +14,73 @@ constexpr int slots = vertex_pair_slots;
 // Longest list a walk can form: a forward walk stops one entry past D <= 30.
 constexpr int ring_capacity = slots + 2;
 
+// The pairs of every vertex, packed in slot order: vertex v's are pairs
+// first[v] up to first[v + 1], one per corner. Filling and walking the table
+// is most of the core's time on a large mesh; packed, it is a fifth of fixed
+// 30-slot blocks where vertices have six triangles each.
 struct pair_table {
-  std::uint32_t* pairs;  // V x 2*slots, 1-based vertex numbers, 0 while empty
-  std::uint8_t* counts;  // pairs in use per vertex
+  std::uint32_t* pairs;  // two 1-based vertex numbers per pair
+  std::uint32_t* first;  // V + 1 pair offsets
+  std::uint8_t* counts;  // pairs per vertex
   std::size_t vertices;
 };
 
-// Adds the corners' pairs, triangle by triangle; an error message or "".
-std::string fill_pairs(const typed_array& triangles, const pair_table& table) {
+// The 0-based corner indices of triangle t, false when one is not a vertex.
+bool corners_of(const double* corner, std::size_t t_count, std::size_t t, double top,
+                std::uint32_t (&v)[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const double value = corner[t + k * t_count];
+    // Also false for NaN; fractional numbers denote the vertex below them.
+    if (!(value >= 1.0 && value <= top)) return false;
+    v[k] = static_cast<std::uint32_t>(value - 1.0);
+  }
+  return true;
+}
+
+// Counts the corners of each vertex, triangle by triangle, with the checks
+// in the order the pairs would be added; an error message or "".
+std::string count_corners(const typed_array& triangles, const pair_table& table) {
   const std::size_t t_count = triangles.extent(0);
   const double* corner = triangles.as<double>();
   const double top = static_cast<double>(table.vertices);
   for (std::size_t t = 0; t < t_count; ++t) {
     std::uint32_t v[3];
-    for (int k = 0; k < 3; ++k) {
-      const double value = corner[t + k * t_count];
-      // Also false for NaN; fractional numbers denote the vertex below them.
-      if (!(value >= 1.0 && value <= top)) return msg::bad_triangles;
-      v[k] = static_cast<std::uint32_t>(value - 1.0);
-    }
-    for (int k = 0; k < 3; ++k) {
-      const std::uint32_t a = v[k];
+    if (!corners_of(corner, t_count, t, top, v)) return msg::bad_triangles;
+    for (const std::uint32_t a : v) {
       const int used = table.counts[a];
       if (used + 1 > slots) return format_message(msg::too_many_triangles, a + 1);
       table.counts[a] = static_cast<std::uint8_t>(used + 1);
-      std::uint32_t* slot = table.pairs + std::size_t{a} * 2 * slots + 2 * used;
-      slot[0] = v[(k + 1) % 3] + 1;
-      slot[1] = v[(k + 2) % 3] + 1;
     }
   }
   return "";
 }
 
-// First used slot whose element `side` (0 or 1) equals value, or -1. Empty
-// slots hold zeros, and a walk never looks for 0 while slots are in use.
+// Adds the corners' pairs, triangle by triangle, once they are counted:
+// (b, c) to corner a, (c, a) to b, (a, b) to c.
+void place_pairs(const typed_array& triangles, const pair_table& table) {
+  // first[v + 1] is v's next free pair while pairs are placed, and so ends
+  // where v + 1's pairs begin.
+  std::uint32_t total = 0;
+  table.first[0] = 0;
+  for (std::size_t v = 0; v < table.vertices; ++v) {
+    table.first[v + 1] = total;
+    total += table.counts[v];
+  }
+  const std::size_t t_count = triangles.extent(0);
+  const double* corner = triangles.as<double>();
+  const double top = static_cast<double>(table.vertices);
+  for (std::size_t t = 0; t < t_count; ++t) {
+    std::uint32_t v[3];
+    corners_of(corner, t_count, t, top, v);  // checked while counting
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t* pair = table.pairs + std::size_t{2} * table.first[v[k] + 1]++;
+      pair[0] = v[(k + 1) % 3] + 1;
+      pair[1] = v[(k + 2) % 3] + 1;
+    }
+  }
+}
+
+// First of the `count` pairs whose element `side` (0 or 1) equals value, or -1.
 int find_slot(const std::uint32_t* pairs, int count, int side, std::uint32_t value) {
   for (int k = 0; k < count; ++k)
     if (pairs[2 * k + side] == value) return k;
@@ -65,8 +98,9 @@ std::string walk_ring(const std::uint32_t* pairs, int count, int number, ring& r
                       const warning_sink& warn) {
   r.expected = count == 1 ? 2 : count;
   r.length = 0;
-  r.entries[r.length++] = pairs[0];
-  std::uint32_t cur = pairs[1];
+  // A vertex without pairs walks from the empty slot's zeros.
+  r.entries[r.length++] = count > 0 ? pairs[0] : 0;
+  std::uint32_t cur = count > 0 ? pairs[1] : 0;
   bool open = false;
   while (cur != r.entries[0]) {
     const int k = find_slot(pairs, count, 0, cur);
@@ -116,7 +150,7 @@ std::string order_all(const pair_table& table, cell_factory& cells, int handle, 
   for (std::size_t v = 0; v < V; ++v) {
     const int number = static_cast<int>(v + 1);
     const std::string error =
-        walk_ring(table.pairs + v * 2 * slots, table.counts[v], number, r, warn);
+        walk_ring(table.pairs + std::size_t{2} * table.first[v], table.counts[v], number, r, warn);
     if (!error.empty()) return error;
     if (r.length != r.expected) {
       if (bad != nullptr) bad[bad_count++] = static_cast<std::uint32_t>(number);
@@ -187,7 +221,9 @@ vertex_adjacency_result build_vertex_neighbours(std::size_t vertex_count,
                                                 array_factory& arrays, const warning_sink& warn) {
   vertex_adjacency_result result;
   const std::size_t V = vertex_count;
-  work_buffer<std::uint32_t> pairs(memory, V * 2 * slots);
+  // Three pairs per triangle and the vertices' offsets.
+  const std::size_t pair_values = 6 * triangles.extent(0);
+  work_buffer<std::uint32_t> pairs(memory, pair_values + V + 1);
   if (!pairs) {
     result.error = msg::pair_table;
     return result;
@@ -198,9 +234,10 @@ vertex_adjacency_result build_vertex_neighbours(std::size_t vertex_count,
     result.error = msg::counters;
     return result;
   }
-  const pair_table table{pairs.get(), counts.get(), V};
-  result.error = fill_pairs(triangles, table);
+  const pair_table table{pairs.get(), pairs.get() + pair_values, counts.get(), V};
+  result.error = count_corners(triangles, table);
   if (!result.error.empty()) return result;
+  place_pairs(triangles, table);
 
   result.neighbours = cells.create_cells(V, 2);
   if (result.neighbours < 0) {

@@ -26,13 +26,21 @@ endfunction
 ## isequal, and class and size too, down into cells.
 function same = same_values (a, b)
   same = strcmp (class (a), class (b)) && isequal (size (a), size (b));
-  if (same && iscell (a))
+  if (same && iscell (a) && all_double (a) && all_double (b))
+    # Many double elements (a mesh's rows): their extents all at once.
+    extents = @(c) [cellfun("ndims", c(:)), cellfun("size", c(:), 1), cellfun("size", c(:), 2)];
+    same = isequal (extents (a), extents (b)) && isequaln (a, b);
+  elseif (same && iscell (a))
     for k = 1:numel (a)
       same = same && same_values (a{k}, b{k});
     endfor
   elseif (same)
     same = isequaln (a, b);
   endif
+endfunction
+
+function yes = all_double (c)
+  yes = all (cellfun ("isclass", c(:), "double"));
 endfunction
 
 here = fileparts (which ("volume_filter"));
@@ -48,10 +56,17 @@ ring = 2:32;
 fan31 = [ones(31, 1), ring', circshift(ring, -1)'];
 mixed = {[], "", "ab", 5, [1 2], single(Inf), int8(3), true, {}, {1}, struct(), NaN, -Inf, ...
          sparse(1), 1 + 2i, zeros(0, 3), 1:1};
+## Meshes whose rows fill many of the Octave face's blocks: a closed sphere,
+## and a cap of it, with open fans and vertices in no triangle.
+[p5, t5] = mesh_icosphere (5);
+cap = t5(sum (reshape (p5(t5, 3), [], 3), 2) > 0.5, :);
+
 ## {function, outputs, inputs...}
 calls = {
   {"vertex_adjacency", 3, 7, [1 2 3; 1 3 4; 1 4 5; 1 5 6; 1 6 7]}
   {"vertex_adjacency", 2, 9, [1 2 3; 1 3 4; 1 4 2; 1 5 6; 1 6 7; 1 7 8; 1 8 5]}
+  {"vertex_adjacency", 3, rows(p5), t5}
+  {"vertex_adjacency", 3, rows(p5), cap}
   {"vertex_adjacency", 1, 4, zeros(0, 3)}
   {"vertex_adjacency", 0, 4, [1 2 3]}
   {"vertex_adjacency", 1, 32, fan31}

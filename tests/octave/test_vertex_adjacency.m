@@ -20,6 +20,26 @@ corners = sortrows ([t(:), repmat((1:rows (t))', 3, 1)]);
 assert ([tl{:}], corners(:, 2)');
 assert (cellfun (@numel, tl)', accumarray (t(:), 1)');
 
+## The rows are values of their own: changing or growing one changes no
+## other row, no copy of the cell and no later result, and a row outlives
+## its cell.
+[n, ~, tl] = vertex_adjacency (V, t);
+kept = n;
+second = n{2, 2};
+n{1, 2}(1) = -1;
+n{2, 2}(end + 1) = -2;
+tl{1}(1) = -3;
+assert (n{2, 2}, [second -2]);
+assert (n{3, 2}, kept{3, 2});
+assert (kept{1, 2}(1) > 0);
+[again, ~, tl_again] = vertex_adjacency (V, t);
+assert (isequal (again, kept));
+assert (tl_again{1}(1) > 0);
+row = again{V, 2};
+clear again kept;
+row(1) = -4;
+assert (row(2:end), n{V, 2}(2:end));
+
 ## An open fan around vertex 1: listed from where it starts, with the warning.
 lastwarn ("");
 n = vertex_adjacency (7, [1 2 3; 1 3 4; 1 4 5; 1 5 6; 1 6 7]);

@@ -219,6 +219,16 @@ TEST(VertexAdjacencyCore, HandWorkedNeighbourhoods) {
         "Trying to resolve neighbors for vertex 2...",
         "Invalid neighborhood for vertex 3; cutting back.",
         "Trying to resolve neighbors for vertex 4..."}},
+      // The last vertex is in no triangle: its ring is the empty slot's zero.
+      {"last vertex isolated",
+       4,
+       {{1, 2, 3}},
+       {{2, 3}, {3, 1}, {1, 2}, {0}},
+       {4},
+       {"Trying to resolve neighbors for vertex 1...",
+        "Trying to resolve neighbors for vertex 2...",
+        "Trying to resolve neighbors for vertex 3...",
+        "Invalid neighborhood for vertex 4; cutting back."}},
       // Vertex 1 is the centre of two closed fans: only the first ring stays.
       {"two fans",
        8,
@@ -287,6 +297,29 @@ TEST(VertexAdjacencyCore, ThirtySlotsAtOneVertex) {
   const adjacency open29 = run(31, column_major(fan(1, ring30, false)));
   ASSERT_EQ(open29.error, "");
   EXPECT_EQ(open29.rings[0], ring30);
+}
+
+// Corners are checked and counted triangle by triangle, so the first fault
+// in triangle order is the one reported.
+TEST(VertexAdjacencyCore, TheFirstFaultInTriangleOrderIsReported) {
+  std::vector<double> ring31;
+  for (int i = 0; i < 31; ++i) ring31.push_back(i + 2);
+  const auto fan31 = fan(1, ring31, true);
+  const std::array<double, 3> outside{2, 3, 40};
+  auto bad_last = fan31, bad_first = fan31, bad_at_31 = fan31;
+  bad_last.push_back(outside);
+  bad_first.insert(bad_first.begin(), outside);
+  bad_at_31[30][2] = 40;  // the triangle that overflows vertex 1 also has a bad corner
+  const struct {
+    const char* name;
+    std::vector<std::array<double, 3>> triangles;
+    std::string error;
+  } cases[] = {
+      {"overflow, then a bad corner", bad_last, "Too many triangles at vertex 1."},
+      {"a bad corner, then the overflow", bad_first, "Bad triangles argument."},
+      {"a bad corner in the overflowing triangle", bad_at_31, "Bad triangles argument."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(33, column_major(c.triangles)).error, c.error) << c.name;
 }
 
 TEST(VertexAdjacencyCore, OneOutputCollectsNoBadListButWarns) {
