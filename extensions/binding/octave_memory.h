@@ -2,7 +2,7 @@
 #define MARLIN_EXT_BINDING_OCTAVE_MEMORY_H
 
 // Working memory of the Octave faces. A large zeroed block (a mesh's pair
-// table is tens of megabytes) is mapped afresh and asked for in huge pages:
+// table runs to megabytes) is mapped afresh and asked for in huge pages:
 // the system then zeroes it with a few faults instead of one per page, which
 // otherwise costs more than the work on it. Small blocks come from calloc.
 
