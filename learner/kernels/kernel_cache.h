@@ -37,8 +37,9 @@ class thread_pool;
 // not depend on the number of threads.
 //
 // Budget: the byte budget the kernel was bound with. Where a run trains
-// more than once the memo takes half of it and the row slots the rest;
-// otherwise the row slots take it all.
+// more than once on a set whose values do not come from dense panels the
+// memo takes half of it and the row slots the rest; otherwise the row slots
+// take it all.
 class kernel_cache {
  public:
   // Values of `formula` on the examples `on`.
