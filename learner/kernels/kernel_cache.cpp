@@ -71,9 +71,15 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
     rows.set_budget(std::max(budget.total - budget.memo(), one_row));
   } else {
     memo.reset();
-    rows.set_budget(budget.total);
+    // The panels are kernel values' store too: the rows take what they leave.
+    rows.set_budget(std::max(budget.total - (values_cheap ? panel_bytes(n) : 0), one_row));
   }
   rows.set_examples_size(n);
+}
+
+std::int64_t kernel_cache::panel_bytes(int n) const {
+  const std::int64_t lanes = dense_rows::lanes;
+  return (n + lanes - 1) / lanes * lanes * on.dense().width() * std::int64_t{sizeof(double)};
 }
 
 void kernel_cache::clear() { rows.clear(); }

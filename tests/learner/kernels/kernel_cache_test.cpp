@@ -553,7 +553,8 @@ TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
 
 // A kernel bound again keeps a memo across its bindings (half the budget,
 // the rows the rest), except where its values come from the dense panels,
-// which compute a value faster than the memo finds it.
+// which compute a value faster than the memo finds it; the panels then
+// count against the budget.
 TEST(KernelCache, RebindingKeepsAMemoOnlyWhereValuesDoNotComeFromPanels) {
   struct fixture {
     const char* kernel;
@@ -576,14 +577,18 @@ TEST(KernelCache, RebindingKeepsAMemoOnlyWhereValuesDoNotComeFromPanels) {
     scattered_rows.push_back({{i % 40, 1.0 + i * 1e-3}});
   }
   const std::int64_t total = std::int64_t{megabytes} << 20;
+  // 64 examples of 2 positions as doubles.
+  const std::int64_t panels = 64 * 2 * 8;
   for (const fixture& c : cases) {
     SCOPED_TRACE(std::string(c.kernel) + (c.dense_set ? " dense" : " sparse"));
     auto set = make_sparse_set(c.dense_set ? dense_rows : scattered_rows, 40);
     const auto k = bound_copy(*read_kernel(c.kernel));
+    const bool read_panels = c.dense_set && !c.memo;
     k->init(megabytes, set.get());
-    EXPECT_EQ(k->cache().slots().get_budget(), total);
+    EXPECT_EQ(k->cache().slots().get_budget(), read_panels ? total - panels : total);
     k->init(megabytes, set.get());
-    EXPECT_EQ(k->cache().slots().get_budget(), c.memo ? total - total / 2 : total);
+    EXPECT_EQ(k->cache().slots().get_budget(),
+              c.memo ? total - total / 2 : read_panels ? total - panels : total);
     // Either way a row holds calc's values.
     const double* row = k->cache().get_row(3);
     ASSERT_NE(row, nullptr);
