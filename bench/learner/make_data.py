@@ -9,9 +9,12 @@ and deviation, written as marlin example files ("@examples", dense "y x..."):
                 (20 informative), 10000 training + 2000 test examples
   regress_10k   make_regression, 20 attributes (targets standardised too)
   oneclass_10k  9000 examples of one Gaussian cluster and 1000 uniform outliers
-  real sets     breast cancer and Boston from the shipped CSVs (bench/peer_data)
+  real sets     breast cancer and Boston from the shipped CSVs (bench/peer_data);
+                digits, iris and wine (class numbers as labels), diabetes and the
+                three Linnerud targets (Weight, Waist, Pulse on the exercises)
 Usage: make_data.py [OUT]
 """
+import gzip
 import os
 import sys
 
@@ -19,7 +22,7 @@ import numpy as np
 from sklearn.datasets import make_classification, make_regression
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from peer_data import prepared  # noqa: E402
+from peer_data import SOURCE, load_classes, prepared  # noqa: E402
 
 TEST = 2000
 
@@ -43,6 +46,41 @@ def write(path, x, y):
 def write_pair(out, name, x, y, n_train):
     write(os.path.join(out, name + ".train"), x[:n_train], y[:n_train])
     write(os.path.join(out, name + ".test"), x[n_train:], y[n_train:])
+
+
+def load_table(names, column=None):
+    """Attributes and target of a whitespace-separated pair of shipped files
+    (diabetes: data and target; Linnerud: exercises and one physiological
+    column)."""
+    def read(name):
+        opener = gzip.open if name.endswith(".gz") else open
+        with opener(os.path.join(SOURCE, name), "rt") as f:
+            rows = [ln.split() for ln in f if ln.strip()]
+        if not all(_numeric(v) for v in rows[0]):
+            rows = rows[1:]
+        return np.array([[float(v) for v in r] for r in rows])
+    x, y = read(names[0]), read(names[1])
+    return x, y[:, column or 0]
+
+
+def _numeric(text):
+    try:
+        float(text)
+        return True
+    except ValueError:
+        return False
+
+
+def small_real_sets(out):
+    for name, csv in (("digits", "digits.csv.gz"), ("iris", "iris.csv"), ("wine", "wine_data.csv")):
+        xtr, ytr, xte, yte = prepared(csv, False, load_classes)
+        write_pair(out, name, np.vstack([xtr, xte]), np.concatenate([ytr, yte]), len(ytr))
+    tables = [("diabetes", ("diabetes_data_raw.csv.gz", "diabetes_target.csv.gz"), 0)]
+    tables += [("linnerud_" + t.lower(), ("linnerud_exercise.csv", "linnerud_physiological.csv"), i)
+               for i, t in enumerate(("Weight", "Waist", "Pulse"))]
+    for name, files, column in tables:
+        xtr, ytr, xte, yte = prepared(files, True, lambda f, c=column: load_table(f, c))
+        write_pair(out, name, np.vstack([xtr, xte]), np.concatenate([ytr, yte]), len(ytr))
 
 
 def main():
@@ -71,6 +109,7 @@ def main():
                                ("boston", "boston_house_prices.csv", True)):
         xtr, ytr, xte, yte = prepared(csv, scale_y)
         write_pair(out, name, np.vstack([xtr, xte]), np.concatenate([ytr, yte]), len(ytr))
+    small_real_sets(out)
 
 
 if __name__ == "__main__":

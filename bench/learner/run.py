@@ -2,7 +2,7 @@
 """marlin against LIBSVM's svm-train on the same problems, side by side.
 
 Usage: run.py BUILD [--data DIR] [--repeats N] [--cases NAME,...] [--threads N]
-              [--speedup N] [--count-build COUNT_BUILD] [--count-lib]
+              [--speedup N,...] [--count-build COUNT_BUILD] [--count-lib]
 
 BUILD holds marlin and bench/learner/marlin_to_libsvm (configure with
 -DMARLIN_BENCH=ON). DIR holds the sets of make_data.py (made when missing).
@@ -22,10 +22,17 @@ the objective column shows the worst relative difference of the pair
 objectives, the SV column the distinct support vectors, the agreement the
 share of equal predicted labels.
 
-Threads: with --speedup N (and always for the cases of SPEEDUP) each repeat
-also runs marlin with --threads N; the last column is the median wall time of
-marlin's timed runs over that of the N-thread runs, with "same" when both
-printed the same statistics.
+Small sets (case small_sets): every set of SMALL_SETS with each kernel and
+each C of SMALL_CS, one process each, both programs timed side by side as
+above; the time column is the sum of marlin's medians over the sum of
+svm-train's, the objective column the worst single ratio, the RSS column the
+largest peaks.
+
+Threads: with --speedup N,M,... (and always for the cases of SPEEDUP) each
+repeat also runs marlin with --threads N, M, ...; the thread column gives per
+count the median wall time of marlin's one-thread runs over that of the
+N-thread runs (the speedup), the N-thread time against svm-train's and the
+N-thread peak RSS, with "same" when every run printed the same statistics.
 
 Kernel values computed: with --count-build (a build configured with
 -DMARLIN_COUNT_VALUES=ON) marlin's count of each case is reported, and with
@@ -71,11 +78,20 @@ CASES = {
     "real_boston_dot": ("boston", "regression", "dot", 1.0, ["epsilon 0.1"],
                         ["-s", "3", "-p", "0.1"]),
     "multiclass_radial_10k": ("classes10_10k", "multiclass", "radial", 1.0, [], ["-s", "0"]),
+    "real_digits_radial": ("digits", "multiclass", "radial", 1.0, [], ["-s", "0"]),
 }
-DEFAULT = [c for c in CASES if c != "csvc_radial_50k"]
+# The small real sets of make_data.py, by the machine that trains them.
+SMALL_SETS = [("iris", "multiclass"), ("wine", "multiclass"), ("breast_cancer", "pattern"),
+              ("boston", "regression"), ("diabetes", "regression"),
+              ("linnerud_weight", "regression"), ("linnerud_waist", "regression"),
+              ("linnerud_pulse", "regression")]
+SMALL_CS = [0.1, 1.0, 10.0]
+SUITES = {"small_sets": [(ds, machine, kernel, C) for ds, machine in SMALL_SETS
+                         for kernel in ("radial", "dot") for C in SMALL_CS]}
+DEFAULT = [c for c in CASES if c != "csvc_radial_50k"] + list(SUITES)
 SEARCH_CS = [0.5, 1.0, 2.0]
-# Cases whose marlin runs are also timed on this many threads.
-SPEEDUP = {"multiclass_radial_10k": 8}
+# Cases whose marlin runs are also timed on these thread counts.
+SPEEDUP = {"multiclass_radial_10k": [8]}
 PAIR = re.compile(r"^Pair (\S+) vs (\S+): .*target function (\S+)$", re.M)
 
 
@@ -176,9 +192,10 @@ def multiclass_objectives(mar_out, lib_out, model):
     return "%d pairs, worst rel %.1e" % (len(lib), worst)
 
 
-def run_case(name, build, data, work, repeats, threads, speedup, counting=None):
-    ds, machine, kernel, C, extra, lib_opts = CASES[name]
-    d = os.path.join(work, name)
+def case_commands(spec, build, data, d, threads):
+    """Writes a case's files into d; returns marlin's command, svm-train's
+    runs and the training and test files."""
+    ds, machine, kernel, C, extra, lib_opts = spec
     os.makedirs(d, exist_ok=True)
     train, test = os.path.join(data, ds + ".train"), os.path.join(data, ds + ".test")
     for src, dst in ((train, "train.libsvm"), (test, "test.libsvm")):
@@ -187,7 +204,6 @@ def run_case(name, build, data, work, repeats, threads, speedup, counting=None):
     with open(os.path.join(d, "case.params"), "w") as f:
         f.write(marlin_params(machine, kernel, C, extra))
     searching = any(e.startswith("search_C") for e in extra)
-    cv = any(e.startswith("cv ") for e in extra)
     marlin_cmd = [os.path.join(build, "marlin"), "case.params", train]
     if threads:
         marlin_cmd[1:1] = ["--threads", str(threads)]
@@ -195,17 +211,24 @@ def run_case(name, build, data, work, repeats, threads, speedup, counting=None):
            "-m", str(CACHE_MB)] + (["-g", repr(GAMMA)] if kernel == "radial" else []) + lib_opts
     lib_runs = [lib + ["-c", repr(c), "train.libsvm", "model"]
                 for c in (SEARCH_CS if searching else [C])]
+    return marlin_cmd, lib_runs, train, test
 
-    speedup = speedup or SPEEDUP.get(name, 0)
-    parallel_cmd = [marlin_cmd[0], "--threads", str(speedup)] + marlin_cmd[-2:]
-    mar_t, lib_t, mar_rss, lib_rss, par_t, same = [], [], [], [], [], True
+
+def side_by_side(marlin_cmd, lib_runs, d, repeats, counts):
+    """Times marlin (and on each thread count of counts) and svm-train in
+    turn, repeats times. Returns the medians, peaks, marlin's last output,
+    svm-train's and whether every thread count printed the same statistics."""
+    mar_t, lib_t, mar_rss, lib_rss = [], [], [], []
+    par_t, par_rss = {n: [] for n in counts}, {n: [] for n in counts}
+    same, out, lib_out = True, "", ""
     for _ in range(repeats):
         out, t, rss = timed(marlin_cmd, d)
         mar_t.append(t)
         mar_rss.append(rss)
-        if speedup:
-            par_out, t, _ = timed(parallel_cmd, d)
-            par_t.append(t)
+        for n in counts:
+            par_out, t, rss = timed([marlin_cmd[0], "--threads", str(n)] + marlin_cmd[-2:], d)
+            par_t[n].append(t)
+            par_rss[n].append(rss)
             same = same and statistics_of(par_out) == statistics_of(out)
         total, peak, lib_out = 0.0, 0.0, ""
         for cmd in lib_runs:
@@ -213,12 +236,56 @@ def run_case(name, build, data, work, repeats, threads, speedup, counting=None):
             total, peak, lib_out = total + t, max(peak, rss), lib_out + o
         lib_t.append(total)
         lib_rss.append(peak)
+    return {"mar": statistics.median(mar_t), "lib": statistics.median(lib_t),
+            "mar_rss": max(mar_rss), "lib_rss": max(lib_rss), "out": out, "lib_out": lib_out,
+            "par": {n: statistics.median(par_t[n]) for n in counts},
+            "par_rss": {n: max(par_rss[n]) for n in counts}, "same": same}
 
-    row = {"case": name, "ratio": statistics.median(mar_t) / statistics.median(lib_t),
-           "rss": "%.0f/%.0f" % (max(mar_rss), max(lib_rss)), "values": "-", "speedup": "-"}
-    if speedup:
-        row["speedup"] = "%.2f at %d %s" % (statistics.median(mar_t) / statistics.median(par_t),
-                                            speedup, "same" if same else "DIFFERENT")
+
+def thread_column(timing):
+    """Per thread count: speedup over one thread, time against svm-train, peak RSS."""
+    if not timing["par"]:
+        return "-"
+    cells = ["%d: x%.2f %.2f %.0fMB" % (n, timing["mar"] / t, t / timing["lib"],
+                                        timing["par_rss"][n])
+             for n, t in timing["par"].items()]
+    return ", ".join(cells) + (" same" if timing["same"] else " DIFFERENT")
+
+
+def run_suite(name, build, data, work, repeats, threads, counts):
+    """Every run of a suite side by side; the row sums the medians."""
+    mar, lib, worst, rss, lib_rss = 0.0, 0.0, 0.0, 0.0, 0.0
+    par, par_rss, same = {n: 0.0 for n in counts}, {n: 0.0 for n in counts}, True
+    for i, (ds, machine, kernel, C) in enumerate(SUITES[name]):
+        extra = ["epsilon 0.1"] if machine == "regression" else []
+        lib_opts = ["-s", "3", "-p", "0.1"] if machine == "regression" else ["-s", "0"]
+        d = os.path.join(work, name, str(i))
+        marlin_cmd, lib_runs, _, _ = case_commands((ds, machine, kernel, C, extra, lib_opts),
+                                                   build, data, d, threads)
+        t = side_by_side(marlin_cmd, lib_runs, d, repeats, counts)
+        mar, lib, worst = mar + t["mar"], lib + t["lib"], max(worst, t["mar"] / t["lib"])
+        rss, lib_rss = max(rss, t["mar_rss"]), max(lib_rss, t["lib_rss"])
+        for n in counts:
+            par[n] += t["par"][n]
+            par_rss[n] = max(par_rss[n], t["par_rss"][n])
+        same = same and t["same"]
+    total = {"mar": mar, "lib": lib, "par": par, "same": same, "par_rss": par_rss}
+    return {"case": "%s (%d)" % (name, len(SUITES[name])), "ratio": mar / lib,
+            "objective": "worst single run %.2f" % worst, "sv": "-", "agree": "-",
+            "rss": "%.0f/%.0f" % (rss, lib_rss), "values": "-", "speedup": thread_column(total)}
+
+
+def run_case(name, build, data, work, repeats, threads, counts, counting=None):
+    ds, machine, kernel, C, extra, lib_opts = CASES[name]
+    d = os.path.join(work, name)
+    marlin_cmd, lib_runs, train, test = case_commands(CASES[name], build, data, d, threads)
+    cv = any(e.startswith("cv ") for e in extra)
+    counts = counts or SPEEDUP.get(name, [])
+    timing = side_by_side(marlin_cmd, lib_runs, d, repeats, counts)
+    out, lib_out = timing["out"], timing["lib_out"]
+    row = {"case": name, "ratio": timing["mar"] / timing["lib"],
+           "rss": "%.0f/%.0f" % (timing["mar_rss"], timing["lib_rss"]), "values": "-",
+           "speedup": thread_column(timing)}
     if counting:
         row["values"] = count_values(counting, marlin_cmd, lib_runs, d)
     if cv:
@@ -265,8 +332,9 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--cases", default=",".join(DEFAULT))
     ap.add_argument("--threads", type=int, default=0, help="passed to marlin as --threads")
-    ap.add_argument("--speedup", type=int, default=0,
-                    help="time marlin on this many threads too (cases of SPEEDUP: always)")
+    ap.add_argument("--speedup", default="",
+                    help="time marlin on these thread counts too, e.g. 8,15 (cases of SPEEDUP: "
+                         "always)")
     ap.add_argument("--count-build", default=None, help="a build with MARLIN_COUNT_VALUES=ON")
     ap.add_argument("--count-lib", action="store_true", help="count svm-train's values too")
     a = ap.parse_args()
@@ -277,15 +345,19 @@ def main():
             add_dot_probe()
     build = os.path.abspath(a.build)
     data = os.path.abspath(a.data or os.path.join(build, "bench-data", "learner"))
-    needed = [CASES[c][0] for c in a.cases.split(",")] + ["classify_50k"]
+    counts = [int(n) for n in a.speedup.split(",") if n]
+    needed = [CASES[c][0] for c in a.cases.split(",") if c in CASES] + ["classify_50k", "wine"]
     if not all(os.path.exists(os.path.join(data, n + ".train")) for n in needed):
         subprocess.run([sys.executable, os.path.join(HERE, "make_data.py"), data], check=True)
     print("%-22s %-34s %-13s %-16s %-7s %-12s %-14s %s"
           % ("case", "objective marlin / svm-train", "SVs", "test agreement", "time",
-             "peak RSS MB", "kernel values", "thread speedup"))
+             "peak RSS MB", "kernel values", "threads: speedup, vs svm-train, peak RSS"))
     with tempfile.TemporaryDirectory() as work:
         for name in a.cases.split(","):
-            r = run_case(name, build, data, work, a.repeats, a.threads, a.speedup, counting)
+            if name in SUITES:
+                r = run_suite(name, build, data, work, a.repeats, a.threads, counts)
+            else:
+                r = run_case(name, build, data, work, a.repeats, a.threads, counts, counting)
             print("%-22s %-34s %-13s %-16s %-7.2f %-12s %-14s %s"
                   % (r["case"], r["objective"], r["sv"], r["agree"], r["ratio"], r["rss"],
                      r["values"], r["speedup"]), flush=True)

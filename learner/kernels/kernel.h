@@ -57,6 +57,9 @@ class kernel {
   // For kernels with symmetric values: the parameters the values depend
   // on, under which they may be kept across bindings; none for the others.
   virtual std::optional<value_key> kept_values_key() const { return std::nullopt; }
+  // Whether calc_many and calc_rows read the dense copy of the set where
+  // it has one (a value then costs a few loads of a panel).
+  virtual bool reads_dense_rows() const { return false; }
   // Whether calc_many and calc_rows may run on several threads at once
   // for the same kernel (they read the kernel and the set only).
   virtual bool rows_in_parallel() const { return true; }

@@ -59,16 +59,27 @@ void kernel_cache::bind(const example_set* set, int kernel_cache_mb) {
       formula.has_symmetric_values() ? formula.kept_values_key() : std::nullopt;
   // One training alone never asks for a value again that the rows lost, so
   // the memo starts with the second binding (folds, steps of a search).
-  // With a memo the rows take the rest of the one budget.
-  if (key && set && (memo || bindings > 1 || rebinding_expected)) {
+  // With a memo the rows take the rest of the one budget. A value read from
+  // the dense panels costs less than its look-up there, and rows taken one
+  // by one lose the panels' batches: 10 classes of 10k on one thread, 11.5 s
+  // and 203 MB with a memo, 8.0 s and 94 MB without; 5-fold CV of 5k 3.4 s
+  // and 204 MB against 2.8 s and 99 MB.
+  const bool values_cheap = set && formula.reads_dense_rows() && on.dense().ready(*set);
+  if (key && set && !values_cheap && (memo || bindings > 1 || rebinding_expected)) {
     if (!memo) memo = std::make_unique<kernel_memo>();
     memo->bind(*set, n, budget.memo(), *key);
     rows.set_budget(std::max(budget.total - budget.memo(), one_row));
   } else {
     memo.reset();
-    rows.set_budget(budget.total);
+    // The panels are kernel values' store too: the rows take what they leave.
+    rows.set_budget(std::max(budget.total - (values_cheap ? panel_bytes(n) : 0), one_row));
   }
   rows.set_examples_size(n);
+}
+
+std::int64_t kernel_cache::panel_bytes(int n) const {
+  const std::int64_t lanes = dense_rows::lanes;
+  return (n + lanes - 1) / lanes * lanes * on.dense().width() * std::int64_t{sizeof(double)};
 }
 
 void kernel_cache::clear() { rows.clear(); }

@@ -37,8 +37,9 @@ class thread_pool;
 // not depend on the number of threads.
 //
 // Budget: the byte budget the kernel was bound with. Where a run trains
-// more than once the memo takes half of it and the row slots the rest;
-// otherwise the row slots take it all.
+// more than once on a set whose values do not come from dense panels the
+// memo takes half of it and the row slots the rest; otherwise the row slots
+// take what the dense panels, where the kernel reads them, leave.
 class kernel_cache {
  public:
   // Values of `formula` on the examples `on`.
@@ -115,6 +116,8 @@ class kernel_cache {
 
   // Whether values may stand in for one another for set.
   bool reuses_values_for(const example_set& set) const;
+  // Bytes of the dense panels of a bound set of n examples.
+  std::int64_t panel_bytes(int n) const;
   // The memo when its values are those of the kernel as it is now.
   kernel_memo* usable_memo() const;
   // Whether the memo keeps every value computed for the bound set.

@@ -19,6 +19,7 @@ class kernel_dot final : public cloneable_kernel<kernel_dot> {
     row_by_calc_many(on, i, n, row);
   }
   bool has_symmetric_values() const override { return true; }
+  bool reads_dense_rows() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{}; }
 };
 
@@ -36,6 +37,7 @@ class kernel_lin_dot final : public cloneable_kernel<kernel_lin_dot> {
     row_by_calc_many(on, i, n, row);
   }
   bool has_symmetric_values() const override { return true; }
+  bool reads_dense_rows() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{a, b}}; }
 
   double a = 1.0;

@@ -20,6 +20,7 @@ class kernel_radial final : public cloneable_kernel<kernel_radial> {
     row_by_calc_many(on, i, n, row);
   }
   bool has_symmetric_values() const override { return true; }
+  bool reads_dense_rows() const override { return true; }
   std::optional<value_key> kept_values_key() const override { return value_key{{gamma, 0}}; }
 
   double gamma = 1.0;

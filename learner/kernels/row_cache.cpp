@@ -27,11 +27,7 @@ void row_cache::allocate_slots(int r, int n) {
   rows.assign(r, nullptr);
   checked.clear();
   block.reset();
-  try {
-    block = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(r) * n);
-  } catch (const std::bad_alloc&) {
-    block.reset();
-  }
+  block = page_block(static_cast<std::size_t>(r) * n);
   for (int s = 0; block && s < r; ++s) rows[s] = block.get() + static_cast<std::size_t>(s) * n;
   last_used.assign(r, 0);
   index.assign(r + 1, n);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernels/page_block.h"
+
 namespace marlin {
 
 class thread_pool;
@@ -89,7 +91,7 @@ class row_cache {
   int examples_size = 0;  // active examples
   int full_size = 0;      // room of every row
   std::vector<double*> rows;  // one buffer per slot, in `block` or `checked`
-  std::unique_ptr<double[]> block;
+  page_block block;
   // Buffers given out later: by check_cache, or for a slot without one.
   std::vector<std::unique_ptr<double[]>> checked;
   std::vector<int> last_used;                   // stamps, 0: no valid row

@@ -550,6 +550,53 @@ TEST(KernelCache, StampsAreRenumberedInOrderBeforeTheCounterOverflows) {
   EXPECT_TRUE(quiet_check(k));
 }
 
+
+// A kernel bound again keeps a memo across its bindings (half the budget,
+// the rows the rest), except where its values come from the dense panels,
+// which compute a value faster than the memo finds it; the panels then
+// count against the budget.
+TEST(KernelCache, RebindingKeepsAMemoOnlyWhereValuesDoNotComeFromPanels) {
+  struct fixture {
+    const char* kernel;
+    bool dense_set;
+    bool memo;
+  };
+  const std::vector<fixture> cases = {
+      {"type radial\ngamma 0.5\n", true, false},
+      {"type dot\n", true, false},
+      {"type lin_dot\na 2\nb 1\n", true, false},
+      {"type radial\ngamma 0.5\n", false, true},
+      {"type dot\n", false, true},
+      {"type polynomial\ndegree 2\n", true, true},
+  };
+  const int n = 64, megabytes = 1;
+  std::vector<sparse> dense_rows, scattered_rows;
+  for (int i = 0; i < n; ++i) {
+    dense_rows.push_back({{0, 1.0 + i * 1e-3}, {1, 1.0}});
+    // One value out of 40 positions: too sparse for a dense copy.
+    scattered_rows.push_back({{i % 40, 1.0 + i * 1e-3}});
+  }
+  const std::int64_t total = std::int64_t{megabytes} << 20;
+  // 64 examples of 2 positions as doubles.
+  const std::int64_t panels = 64 * 2 * 8;
+  for (const fixture& c : cases) {
+    SCOPED_TRACE(std::string(c.kernel) + (c.dense_set ? " dense" : " sparse"));
+    auto set = make_sparse_set(c.dense_set ? dense_rows : scattered_rows, 40);
+    const auto k = bound_copy(*read_kernel(c.kernel));
+    const bool read_panels = c.dense_set && !c.memo;
+    k->init(megabytes, set.get());
+    EXPECT_EQ(k->cache().slots().get_budget(), read_panels ? total - panels : total);
+    k->init(megabytes, set.get());
+    EXPECT_EQ(k->cache().slots().get_budget(),
+              c.memo ? total - total / 2 : read_panels ? total - panels : total);
+    // Either way a row holds calc's values.
+    const double* row = k->cache().get_row(3);
+    ASSERT_NE(row, nullptr);
+    for (int j = 0; j < n; ++j)
+      ASSERT_TRUE(same_bits(row[j], k->calc(set->get_example(3), set->get_example(j)))) << j;
+  }
+}
+
 }  // namespace
 
 }  // namespace marlin
