@@ -104,6 +104,10 @@ int run_experiment(input_state& state, bool report) {
     return 1;
   }
   if (is_study(p)) {
+    // A test set given to a study would otherwise vanish without a word.
+    if (!state.test_sets.empty())
+      console() << "WARNING: a study tests no test set: " << state.test_sets.size()
+                << " given are not tested" << std::endl;
     const int unwritten_by_study = run_study(state);
     state.the_kernel.reset();
     return end_of_run(unwritten_by_study, p);

@@ -527,3 +527,19 @@ const std::vector<marlin_case> study_refusals = {
 INSTANTIATE_TEST_SUITE_P(StudyRefusals, marlin_run, ::testing::ValuesIn(study_refusals), case_name);
 
 }  // namespace
+
+// Test sets given to a study are named as untested, not dropped silently,
+// and the study's own output is otherwise unchanged.
+TEST(study, TestSetsGivenAreNamedAsUntested) {
+  scratch_dir alone, with_tests;
+  alone.write("study", plain_permutations + study_rows({}));
+  with_tests.write("study", plain_permutations + study_rows({}));
+  with_tests.write("test", study_rows({.seed = 3}));
+  const marlin_outcome one = run_marlin(alone.path(), {"study"}, "");
+  const marlin_outcome two = run_marlin(with_tests.path(), {"study", "test"}, "");
+  ASSERT_EQ(two.status, 0) << two.output;
+  const std::string warning = "WARNING: a study tests no test set: 1 given are not tested\n";
+  ASSERT_EQ(two.output.substr(0, warning.size()), warning) << two.output;
+  EXPECT_EQ(two.output.substr(warning.size()), one.output);
+  EXPECT_FALSE(fs::exists(with_tests.file("test.pred")));
+}
