@@ -39,8 +39,8 @@ def curved(n=5000, dim=10):
     return x, np.where(s > 0, 1.0, -1.0)
 
 
-def marlin_grid(marlin, d, x, y, c_range, g_range, threads):
-    parameters = ["pattern", "no_scale", "cv 5", "search_C m", "Cmin %.17g" % 2.0 ** c_range[0],
+def marlin_grid(marlin, d, x, y, c_range, g_range, threads, extra=()):
+    parameters = list(extra) + ["pattern", "no_scale", "cv 5", "search_C m", "Cmin %.17g" % 2.0 ** c_range[0],
                   "Cmax %.17g" % 2.0 ** c_range[1], "Cdelta 2", "search_gamma",
                   "gmin %.17g" % 2.0 ** g_range[0], "gmax %.17g" % 2.0 ** g_range[1],
                   "gdelta 2", "verbosity 1", "kernel_cache 200"]

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 #include "common/console.h"
 #include "common/exceptions.h"
@@ -22,6 +23,8 @@
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_anova.h"
 #include "kernels/kernel_radial.h"
+#include "kernels/kernel_table.h"
+#include "kernels/value_table.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -115,15 +118,57 @@ int slot_cache_mb(const parameter_set& p, int slots, long long n) {
   return static_cast<int>(std::min<long long>(p.kernel_cache / slots, 2 * all_rows_mb));
 }
 
+// The value tables of the grid's gammas, one for each, made by the first
+// unit of its gamma that asks and dropped when the last one is done, so
+// that the units side by side hold the tables of the gammas they work on.
+class gamma_tables {
+ public:
+  // Tables for the examples of `set` when one fits in the budget and the
+  // kernel's values stand in for one another; none otherwise.
+  gamma_tables(const example_set& set, const parameter_set& p, const kernel& formula, int n_gamma,
+               int units_per_gamma)
+      : wanted(formula.has_symmetric_values() &&
+               value_table::bytes_for(set.size()) <= static_cast<std::int64_t>(p.kernel_cache) << 20),
+        slots(static_cast<std::size_t>(n_gamma)) {
+    for (slot& s : slots) s.units_left = units_per_gamma;
+  }
+  bool used() const { return wanted; }
+
+  // The table of gamma j for `formula` (which has that gamma), on `set`.
+  std::shared_ptr<const value_table> take(int j, const kernel& formula, example_set& set,
+                                          thread_pool* pool) {
+    slot& s = slots[static_cast<std::size_t>(j)];
+    const std::lock_guard<std::mutex> hold(s.making);
+    if (!s.table) s.table = std::make_shared<const value_table>(formula, set, pool);
+    return s.table;
+  }
+  // A unit of gamma j is done with its table.
+  void give_back(int j) {
+    slot& s = slots[static_cast<std::size_t>(j)];
+    const std::lock_guard<std::mutex> hold(s.making);
+    if (--s.units_left <= 0) s.table.reset();
+  }
+
+ private:
+  struct slot {
+    std::mutex making;
+    std::shared_ptr<const value_table> table;
+    int units_left = 0;
+  };
+  bool wanted;
+  std::vector<slot> slots;
+};
+
 // Every point of the grid. A unit is a block of the Cs with one gamma, all
 // on one bound kernel, whose store keeps the kernel values for the Cs that
-// follow (they are the same doubles for every C). The units run one after
-// the other, or side by side on the run's threads (each on a kernel without
-// threads and its share of the cache), printing in unit order. Every point
-// draws from the sequence as it stood when the grid began, so that all are
-// judged on the same folds and no point's start depends on another's; the
-// program's sequence goes on from where the last point (largest C and
-// gamma) left it.
+// follow (they are the same doubles for every C), or reads them from the
+// value table of its gamma where the set's table fits in the budget. The
+// units run one after the other, or side by side on the run's threads
+// (each on a kernel without threads and its share of the cache), printing
+// in unit order. Every point draws from the sequence as it stood when the
+// grid began, so that all are judged on the same folds and no point's
+// start depends on another's; the program's sequence goes on from where
+// the last point (largest C and gamma) left it.
 std::vector<point_result> cross_validate_points(const input_state& state, const grid_points& g,
                                                 int& unwritten) {
   const parameter_set& p = *state.parameters;
@@ -139,10 +184,15 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
           ? 1
           : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
   const int units = n_gamma * blocks;
+  const std::unique_ptr<example_set> examples = scaled_copy(*state.training_set, p);
+  gamma_tables tables(*examples, p, *state.the_kernel, n_gamma, blocks);
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
     std::unique_ptr<kernel> formula = state.the_kernel->clone();
     *kernel_gamma(*formula) = g.gammas[j];
+    if (tables.used())
+      formula = std::make_unique<kernel_table>(*formula,
+                                               tables.take(j, *formula, *examples, unit_pool));
     bound_kernel k(*formula, unit_pool);
     for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
       if (p.verbosity > 2)
@@ -152,6 +202,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
       results[at] = cross_validate_point(state, g.Cs[c], k, cache_mb);
       ends[at] = draws.state();
     }
+    if (tables.used()) tables.give_back(j);
   };
   const int slots = std::min(most_slots, units);
   if (slots < 2) {
