@@ -123,16 +123,25 @@ int slot_cache_mb(const parameter_set& p, int slots, long long n) {
 // that the units side by side hold the tables of the gammas they work on.
 class gamma_tables {
  public:
-  // Tables for the examples of `set` when one fits in the budget and the
-  // kernel's values stand in for one another; none otherwise.
-  gamma_tables(const example_set& set, const parameter_set& p, const kernel& formula, int n_gamma,
-               int units_per_gamma)
-      : wanted(formula.has_symmetric_values() &&
-               value_table::bytes_for(set.size()) <= static_cast<std::int64_t>(p.kernel_cache) << 20),
+  // Whether the tables of `set` fit in the budget, for a kernel whose
+  // values stand in for one another.
+  static bool fit(const example_set& set, const parameter_set& p, const kernel& formula) {
+    return formula.has_symmetric_values() &&
+           value_table::bytes_for(set.size()) <= static_cast<std::int64_t>(p.kernel_cache) << 20;
+  }
+  // Tables for the examples of `set` when `wanted`, none otherwise.
+  gamma_tables(const example_set& set, bool wanted, int n_gamma, int units_per_gamma)
+      : table_bytes(value_table::bytes_for(set.size())),
+        wanted(wanted),
         slots(static_cast<std::size_t>(n_gamma)) {
     for (slot& s : slots) s.units_left = units_per_gamma;
   }
   bool used() const { return wanted; }
+  // The megabytes of "kernel_cache" a point keeps beside a table of its
+  // gamma: what the table leaves of `budget_mb`, at least a point's least.
+  int cache_beside(int budget_mb) const {
+    return std::max<int>(min_point_cache_mb, budget_mb - static_cast<int>(table_bytes >> 20));
+  }
 
   // The table of gamma j for `formula` (which has that gamma), on `set`.
   std::shared_ptr<const value_table> take(int j, const kernel& formula, example_set& set,
@@ -155,6 +164,7 @@ class gamma_tables {
     std::shared_ptr<const value_table> table;
     int units_left = 0;
   };
+  std::int64_t table_bytes;
   bool wanted;
   std::vector<slot> slots;
 };
@@ -178,14 +188,15 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   const std::uint32_t start = marlin_random::state();
   thread_pool* pool = state.pool;
   const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
-  // Blocks enough for two units a slot, where there are Cs for them.
-  const int blocks =
-      most_slots < 2 || n_gamma == 0
-          ? 1
-          : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
-  const int units = n_gamma * blocks;
   const std::unique_ptr<example_set> examples = scaled_copy(*state.training_set, p);
-  gamma_tables tables(*examples, p, *state.the_kernel, n_gamma, blocks);
+  const bool tabled = gamma_tables::fit(*examples, p, *state.the_kernel);
+  // Blocks enough for two units a slot, where there are Cs for them; with
+  // tables, a block a point, as a point then only reads its values.
+  const int blocks = most_slots < 2 || n_gamma == 0 ? 1
+                     : tabled ? std::max(n_C, 1)
+                              : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
+  const int units = n_gamma * blocks;
+  gamma_tables tables(*examples, tabled, n_gamma, blocks);
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
     std::unique_ptr<kernel> formula = state.the_kernel->clone();
@@ -194,6 +205,8 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
       formula = std::make_unique<kernel_table>(*formula,
                                                tables.take(j, *formula, *examples, unit_pool));
     bound_kernel k(*formula, unit_pool);
+    // The table takes its part of the budget; rows come cheap from it.
+    if (tables.used()) cache_mb = std::min(cache_mb, tables.cache_beside(p.kernel_cache));
     for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
       if (p.verbosity > 2)
         console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;

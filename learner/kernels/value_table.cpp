@@ -26,16 +26,19 @@ value_table::value_table(const kernel& formula, example_set& set, thread_pool* p
     for (int a = from; a < to; ++a)
       own->compute_row(on, a, n, values.get() + static_cast<std::size_t>(a) * n);
   };
-  const int blocks = pool && pool->size() > 1 && own->rows_in_parallel()
-                         ? std::min(n, 4 * pool->size())
+  const int blocks = pool && pool->size() > 1 && own->rows_in_parallel() && n > 1
+                         ? std::min(n - 1, 4 * pool->size())
                          : 1;
+  // The first row readies what the rows share (the dense copy, the list of
+  // positions), so that the others only read it.
+  rows(0, std::min(n, 1));
   if (blocks < 2) {
-    rows(0, n);
+    rows(1, n);
     return;
   }
   pool->run(blocks, [&](int b) {
-    rows(static_cast<int>(static_cast<std::int64_t>(n) * b / blocks),
-         static_cast<int>(static_cast<std::int64_t>(n) * (b + 1) / blocks));
+    rows(1 + static_cast<int>(static_cast<std::int64_t>(n - 1) * b / blocks),
+         1 + static_cast<int>(static_cast<std::int64_t>(n - 1) * (b + 1) / blocks));
   });
 }
 
