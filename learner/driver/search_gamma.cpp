@@ -119,8 +119,9 @@ int slot_cache_mb(const parameter_set& p, int slots, long long n) {
 }
 
 // The value tables of the grid's gammas, one for each, made by the first
-// unit of its gamma that asks and dropped when the last one is done, so
-// that the units side by side hold the tables of the gammas they work on.
+// unit of its gamma that asks, filled by all that ask while it is being
+// filled, and dropped when the last one is done, so that the units side by
+// side hold the tables of the gammas they work on.
 class gamma_tables {
  public:
   // Whether the tables of `set` fit in the budget, for a kernel whose
@@ -143,13 +144,22 @@ class gamma_tables {
     return std::max<int>(min_point_cache_mb, budget_mb - static_cast<int>(table_bytes >> 20));
   }
 
-  // The table of gamma j for `formula` (which has that gamma), on `set`.
+  // The table of gamma j for `formula` (which has that gamma), on `set`,
+  // filled: on the pool, or together with the other units of gamma j.
   std::shared_ptr<const value_table> take(int j, const kernel& formula, example_set& set,
                                           thread_pool* pool) {
     slot& s = slots[static_cast<std::size_t>(j)];
-    const std::lock_guard<std::mutex> hold(s.making);
-    if (!s.table) s.table = std::make_shared<const value_table>(formula, set, pool);
-    return s.table;
+    std::shared_ptr<value_table> table;
+    {
+      const std::lock_guard<std::mutex> hold(s.making);
+      if (!s.table) s.table = std::make_shared<value_table>(formula, set);
+      table = s.table;
+    }
+    if (pool)
+      table->fill(pool);
+    else
+      table->fill_together();
+    return table;
   }
   // A unit of gamma j is done with its table.
   void give_back(int j) {
@@ -161,7 +171,7 @@ class gamma_tables {
  private:
   struct slot {
     std::mutex making;
-    std::shared_ptr<const value_table> table;
+    std::shared_ptr<value_table> table;
     int units_left = 0;
   };
   std::int64_t table_bytes;

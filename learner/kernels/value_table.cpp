@@ -9,37 +9,56 @@
 
 namespace marlin {
 
-value_table::value_table(const kernel& formula, example_set& set, thread_pool* pool)
-    : n(set.size()), values(new double[static_cast<std::size_t>(bytes_for(set.size()) / 8)]) {
+namespace {
+
+// Rows a block of the filling computes.
+constexpr int rows_a_block = 32;
+
+}  // namespace
+
+value_table::value_table(const kernel& k, example_set& set)
+    : n(set.size()),
+      values(new double[static_cast<std::size_t>(bytes_for(set.size()) / 8)]),
+      formula(k.clone()),
+      examples(&set),
+      blocks((set.size() + rows_a_block - 1) / rows_a_block) {
+  formula->set_dimension(set.dim());
   for (int a = 0; a < n; ++a) {
     const svm_example x = set.get_example(a);
     contents.emplace_back(x.att, x.att + x.length);
     places[contents_hash(x)].push_back(a);
   }
-  const std::unique_ptr<kernel> own = formula.clone();
-  own->set_dimension(set.dim());
-  bound_examples on;
-  on.bind(&set, *own);
+}
+
+void value_table::fill_block(int block, kernel& own, bound_examples& on) {
   // The rows of the kernel itself, so that every value is the double a
   // training on the set would compute.
-  const auto rows = [&](int from, int to) {
-    for (int a = from; a < to; ++a)
-      own->compute_row(on, a, n, values.get() + static_cast<std::size_t>(a) * n);
-  };
-  const int blocks = pool && pool->size() > 1 && own->rows_in_parallel() && n > 1
-                         ? std::min(n - 1, 4 * pool->size())
-                         : 1;
-  // The first row readies what the rows share (the dense copy, the list of
-  // positions), so that the others only read it.
-  rows(0, std::min(n, 1));
-  if (blocks < 2) {
-    rows(1, n);
-    return;
+  for (int a = block * rows_a_block; a < std::min(n, (block + 1) * rows_a_block); ++a)
+    own.compute_row(on, a, n, values.get() + static_cast<std::size_t>(a) * n);
+}
+
+void value_table::fill_together() {
+  const std::unique_ptr<kernel> own = formula->clone();
+  bound_examples on;
+  on.bind(examples, *own);
+  int done = 0;
+  for (int b = next_block++; b < blocks; b = next_block++) {
+    fill_block(b, *own, on);
+    ++done;
   }
-  pool->run(blocks, [&](int b) {
-    rows(1 + static_cast<int>(static_cast<std::int64_t>(n - 1) * b / blocks),
-         1 + static_cast<int>(static_cast<std::int64_t>(n - 1) * (b + 1) / blocks));
-  });
+  std::unique_lock<std::mutex> hold(filling);
+  filled_blocks += done;
+  if (filled_blocks == blocks)
+    all_filled.notify_all();
+  else
+    all_filled.wait(hold, [this] { return filled_blocks == blocks; });
+}
+
+void value_table::fill(thread_pool* pool) {
+  if (pool && pool->size() > 1 && formula->rows_in_parallel())
+    pool->run(pool->size(), [this](int) { fill_together(); });
+  else
+    fill_together();
 }
 
 std::uint64_t value_table::contents_hash(const svm_example& x) {

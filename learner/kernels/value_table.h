@@ -1,16 +1,20 @@
 #ifndef MARLIN_KERNELS_VALUE_TABLE_H
 #define MARLIN_KERNELS_VALUE_TABLE_H
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/kernel_holder.h"
 
 namespace marlin {
 
-class kernel;
+class bound_examples;
 class thread_pool;
 
 // Every value K(x_a, x_b) of one kernel on the examples of one set, each
@@ -24,9 +28,16 @@ class value_table {
   // Bytes the table of a set of n examples takes.
   static std::int64_t bytes_for(std::int64_t n) { return n * n * 8; }
 
-  // The values of `formula` on the examples of `set`, rows side by side on
-  // the pool when there is one.
-  value_table(const kernel& formula, example_set& set, thread_pool* pool);
+  // The table of `formula` on the examples of `set`, its rows not yet
+  // filled; `set` must stay as it is until they are.
+  value_table(const kernel& formula, example_set& set);
+
+  // Fills the rows, side by side on the pool when there is one.
+  void fill(thread_pool* pool);
+  // Takes part in filling the rows: computes blocks of rows that no one has
+  // taken, then waits until every row is filled. Any number of threads may
+  // call it at once; every row is the same double whoever computes it.
+  void fill_together();
 
   int size() const { return n; }
   // The place of the example with x's contents, -1 when there is none.
@@ -39,8 +50,18 @@ class value_table {
  private:
   static std::uint64_t contents_hash(const svm_example& x);
 
+  // Computes the rows of `block` with a kernel and a binding of its own.
+  void fill_block(int block, kernel& own, bound_examples& on);
+
   int n = 0;
   std::unique_ptr<double[]> values;  // n x n, row by row
+  kernel_holder formula;
+  example_set* examples;
+  int blocks = 0;
+  std::atomic<int> next_block{0};
+  int filled_blocks = 0;
+  std::mutex filling;
+  std::condition_variable all_filled;
   std::vector<std::vector<svm_attribute>> contents;
   std::unordered_map<std::uint64_t, std::vector<int>> places;  // by contents_hash
 };

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/thread_pool.h"
@@ -60,7 +61,8 @@ TEST_P(KernelTable, EveryValueIsTheFormulasToTheBit) {
   const auto formula = read_kernel(GetParam().definition);
   formula->set_dimension(dim);
   thread_pool pool(GetParam().threads);
-  const auto table = std::make_shared<const value_table>(*formula, *whole, &pool);
+  const auto table = std::make_shared<value_table>(*formula, *whole);
+  table->fill(&pool);
 
   // A fold: every third example left out, the rest in reverse order.
   std::vector<int> order;
@@ -124,7 +126,8 @@ TEST(ValueTable, FindsAnExampleByEveryBitOfItsContents) {
   const std::vector<sparse> rows = {{{0, 1.0}, {2, 0.5}}, {}, {{0, 1.0}, {2, 0.0}}, {{1, 0.5}}};
   const auto set = make_sparse_set(rows, 3);
   const auto formula = read_kernel("type radial\ngamma 1\n");
-  const value_table table(*formula, *set, nullptr);
+  value_table table(*formula, *set);
+  table.fill(nullptr);
   struct lookup {
     sparse contents;
     int place;
@@ -141,6 +144,30 @@ TEST(ValueTable, FindsAnExampleByEveryBitOfItsContents) {
   for (int a = 0; a < 4; ++a)
     for (int b = 0; b < 4; ++b)
       EXPECT_TRUE(same_bits(table.row(a)[b], formula->calc(set->get_example(a), set->get_example(b))));
+}
+
+// Units of one gamma fill its table together: threads that arrive take the
+// blocks no one has taken and return once every row is filled.
+TEST(ValueTable, FilledTogetherByThreadsArrivingAtOnce) {
+  constexpr int n = 150, dim = 5;
+  const auto set = make_sparse_set(table_rows(n, dim), dim);
+  const auto formula = read_kernel("type radial\ngamma 0.45\n");
+  value_table table(*formula, *set);
+  std::vector<std::thread> helpers;
+  std::vector<int> saw_filled(6, 0);
+  for (int t = 0; t < 6; ++t)
+    helpers.emplace_back([&, t] {
+      table.fill_together();
+      // Every row is filled when any helper returns.
+      saw_filled[t] = same_bits(table.row(n - 1)[n - 2],
+                                formula->calc(set->get_example(n - 1), set->get_example(n - 2)));
+    });
+  for (std::thread& h : helpers) h.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(saw_filled[t], 1) << "helper " << t;
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      ASSERT_TRUE(same_bits(table.row(a)[b], formula->calc(set->get_example(a), set->get_example(b))))
+          << a << ", " << b;
 }
 
 }  // namespace
