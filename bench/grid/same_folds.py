@@ -12,8 +12,10 @@ fold f is then examples floor(f n / 5) .. floor((f + 1) n / 5) - 1):
     for every grid point; the point's accuracy is the mean of the five
     fold accuracies, as marlin averages them.
 Reported per set: the largest and the mean difference of the surfaces on
-the same folds, and, for contrast, how far two draws of folds move one
-program's own surface (marlin's surface on draw 1 against draw 2).
+the same folds, and, for contrast, how far two draws of folds move each
+program's own surface (draw 1 against draw 2). svm-grid's folds are the
+same on every run of one file, so repeating it shows nothing; reordering
+the file draws other folds.
 Sets and grid as compare_grid.py; `--quick` runs the breast cancer set on a
 5 x 5 grid only.
 """
@@ -84,8 +86,8 @@ def ordered(data, seed):
 
 
 def one_set(marlin, work, name, data, c_range, g_range, draws):
-    gaps, own = [], []
-    surfaces = []
+    gaps, own, peers = [], [], []
+    surfaces, peer_surfaces = [], []
     for seed in range(1, draws + 1):
         d = os.path.join(work, "%s_%d" % (name, seed))
         os.makedirs(d)
@@ -96,15 +98,19 @@ def one_set(marlin, work, name, data, c_range, g_range, draws):
         worst = max(peer, key=lambda k: abs(ours[k] - peer[k]))
         gaps.append(diff.max())
         surfaces.append(ours)
+        peer_surfaces.append(peer)
         print("%-14s draw %d, same folds: max |acc diff| %.4f at log2 C %d, log2 gamma %d "
               "(marlin %.4f, svm-train %.4f); mean %.5f; points alike %d of %d"
               % (name, seed, diff.max(), worst[0], worst[1], ours[worst], peer[worst],
                  diff.mean(), int((diff < 1e-6).sum()), len(diff)), flush=True)
     for a, b in zip(surfaces, surfaces[1:]):
         own.append(max(abs(a[k] - b[k]) for k in a))
+    for a, b in zip(peer_surfaces, peer_surfaces[1:]):
+        peers.append(max(abs(a[k] - b[k]) for k in a))
     if own:
-        print("%-14s marlin's own surface between two fold draws: max |acc diff| %s"
-              % (name, ", ".join("%.4f" % v for v in own)))
+        print("%-14s each program's own surface between two fold draws: max |acc diff| "
+              "marlin %s, svm-train %s" % (name, ", ".join("%.4f" % v for v in own),
+                                           ", ".join("%.4f" % v for v in peers)))
     return max(gaps)
 
 
