@@ -17,6 +17,7 @@
 #include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "driver/cross_validation.h"
+#include "driver/fold_plan.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
 #include "driver/search_for_C.h"
@@ -179,6 +180,15 @@ class gamma_tables {
   std::vector<slot> slots;
 };
 
+// The set in the order the points' cross-validations deal it to folds
+// (each draws from `start`): a table in that order gives a fold its rows in
+// long runs, which read faster than places scattered over the table.
+void in_fold_order(example_set& set, const parameter_set& p, std::uint32_t start) {
+  if (!cross_validation_problem(p, set).empty()) return;
+  const marlin_random::own_sequence draws(start);
+  plan_folds(set, p, effective_folds(p.cross_validation, fold_units(p, set)));
+}
+
 // Every point of the grid. A unit is a block of the Cs with one gamma, all
 // on one bound kernel, whose store keeps the kernel values for the Cs that
 // follow (they are the same doubles for every C), or reads them from the
@@ -200,6 +210,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
   const std::unique_ptr<example_set> examples = scaled_copy(*state.training_set, p);
   const bool tabled = gamma_tables::fit(*examples, p, *state.the_kernel);
+  if (tabled) in_fold_order(*examples, p, start);
   // Blocks enough for two units a slot, where there are Cs for them; with
   // tables, a block a point, as a point then only reads its values.
   const int blocks = most_slots < 2 || n_gamma == 0 ? 1

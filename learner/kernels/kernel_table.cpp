@@ -7,6 +7,17 @@
 
 namespace marlin {
 
+namespace {
+
+// Readies a row of the table in the cache before it is read out of order:
+// a row is read at the places of a set's examples, which follow no order,
+// and would otherwise wait on the memory for each of its lines.
+void prefetch_row(const double* row, int n) {
+  for (int k = 0; k < n; k += 8) __builtin_prefetch(row + k);
+}
+
+}  // namespace
+
 kernel_table::kernel_table(const kernel& k, std::shared_ptr<const value_table> values)
     : formula(k.clone()), table(std::move(values)) {
   set_dim(k.get_dim());
@@ -87,6 +98,7 @@ void kernel_table::compute_row(const bound_examples& on, int i, int n, double* r
   const example_set& set = *on.set();
   const int a = static_cast<int>(places[i]);
   const double* from = a >= 0 ? table->row(a) : nullptr;
+  if (from) prefetch_row(from, table->size());
   for (int j = 0; j < n; ++j) {
     const int b = static_cast<int>(places[j]);
     row[j] = from && b >= 0 ? from[b] : formula->calc(set.get_example(i), set.get_example(j));
@@ -102,20 +114,24 @@ void kernel_table::calc_many(const svm_example& x, const example_set& set, const
     return;
   }
   const double* from = table->row(a);
+  prefetch_row(from, table->size());
   for (int m = 0; m < count; ++m) out[js[m]] = from[places[m]];
 }
 
 void kernel_table::calc_rows(const svm_example* xs, int nx, const example_set& set, const int* js,
                              int count, const int* first, double* const* outs,
                              dense_rows& dense) const {
-  std::vector<int> places;
-  bool known = places_of(set, js, count, places);
+  // The rows first, so that they reach the cache while the places are found.
   std::vector<const double*> from(static_cast<std::size_t>(nx));
+  bool known = true;
   for (int r = 0; r < nx && known; ++r) {
     const int a = place_of(xs[r]);
     known = a >= 0;
     if (known) from[r] = table->row(a);
+    if (known) prefetch_row(from[r], table->size());
   }
+  std::vector<int> places;
+  known = known && places_of(set, js, count, places);
   if (!known) {
     formula->calc_rows(xs, nx, set, js, count, first, outs, dense);
     return;
