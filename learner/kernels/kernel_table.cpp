@@ -86,8 +86,20 @@ int kernel_table::place_at(const example_set& set, int j) const {
 bool kernel_table::places_of(const example_set& set, const int* js, int count,
                              std::vector<int>& places) const {
   places.resize(static_cast<std::size_t>(count));
+  const bool bound = &set == bound_set;
+  const int known = static_cast<int>(positions.size());
   for (int m = 0; m < count; ++m) {
-    places[m] = place_at(set, js[m]);
+    const int j = js[m];
+    // Where the example at j is the one last seen there, its place is known.
+    if (bound && j < known) {
+      const position& p = positions[static_cast<std::size_t>(j)];
+      const svm_example x = set.get_example(j);
+      if (p.att == x.att && p.length == x.length && p.place >= 0) {
+        places[m] = p.place;
+        continue;
+      }
+    }
+    places[m] = place_at(set, j);
     if (places[m] < 0) return false;
   }
   return true;
