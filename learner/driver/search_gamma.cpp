@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <mutex>
 
 #include "common/console.h"
 #include "common/exceptions.h"
@@ -17,7 +16,7 @@
 #include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "driver/cross_validation.h"
-#include "driver/fold_plan.h"
+#include "driver/gamma_tables.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
 #include "driver/search_for_C.h"
@@ -25,7 +24,6 @@
 #include "kernels/kernel_anova.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_table.h"
-#include "kernels/value_table.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -119,76 +117,6 @@ int slot_cache_mb(const parameter_set& p, int slots, long long n) {
   return static_cast<int>(std::min<long long>(p.kernel_cache / slots, 2 * all_rows_mb));
 }
 
-// The value tables of the grid's gammas, one for each, made by the first
-// unit of its gamma that asks, filled by all that ask while it is being
-// filled, and dropped when the last one is done, so that the units side by
-// side hold the tables of the gammas they work on.
-class gamma_tables {
- public:
-  // Whether the tables of `set` fit in the budget, for a kernel whose
-  // values stand in for one another.
-  static bool fit(const example_set& set, const parameter_set& p, const kernel& formula) {
-    return formula.has_symmetric_values() &&
-           value_table::bytes_for(set.size()) <= static_cast<std::int64_t>(p.kernel_cache) << 20;
-  }
-  // Tables for the examples of `set` when `wanted`, none otherwise.
-  gamma_tables(const example_set& set, bool wanted, int n_gamma, int units_per_gamma)
-      : table_bytes(value_table::bytes_for(set.size())),
-        wanted(wanted),
-        slots(static_cast<std::size_t>(n_gamma)) {
-    for (slot& s : slots) s.units_left = units_per_gamma;
-  }
-  bool used() const { return wanted; }
-  // The megabytes of "kernel_cache" a point keeps beside a table of its
-  // gamma: what the table leaves of `budget_mb`, at least a point's least.
-  int cache_beside(int budget_mb) const {
-    return std::max<int>(min_point_cache_mb, budget_mb - static_cast<int>(table_bytes >> 20));
-  }
-
-  // The table of gamma j for `formula` (which has that gamma), on `set`,
-  // filled: on the pool, or together with the other units of gamma j.
-  std::shared_ptr<const value_table> take(int j, const kernel& formula, example_set& set,
-                                          thread_pool* pool) {
-    slot& s = slots[static_cast<std::size_t>(j)];
-    std::shared_ptr<value_table> table;
-    {
-      const std::lock_guard<std::mutex> hold(s.making);
-      if (!s.table) s.table = std::make_shared<value_table>(formula, set);
-      table = s.table;
-    }
-    if (pool)
-      table->fill(pool);
-    else
-      table->fill_together();
-    return table;
-  }
-  // A unit of gamma j is done with its table.
-  void give_back(int j) {
-    slot& s = slots[static_cast<std::size_t>(j)];
-    const std::lock_guard<std::mutex> hold(s.making);
-    if (--s.units_left <= 0) s.table.reset();
-  }
-
- private:
-  struct slot {
-    std::mutex making;
-    std::shared_ptr<value_table> table;
-    int units_left = 0;
-  };
-  std::int64_t table_bytes;
-  bool wanted;
-  std::vector<slot> slots;
-};
-
-// The set in the order the points' cross-validations deal it to folds
-// (each draws from `start`): a table in that order gives a fold its rows in
-// long runs, which read faster than places scattered over the table.
-void in_fold_order(example_set& set, const parameter_set& p, std::uint32_t start) {
-  if (!cross_validation_problem(p, set).empty()) return;
-  const marlin_random::own_sequence draws(start);
-  plan_folds(set, p, effective_folds(p.cross_validation, fold_units(p, set)));
-}
-
 // Every point of the grid. A unit is a block of the Cs with one gamma, all
 // on one bound kernel, whose store keeps the kernel values for the Cs that
 // follow (they are the same doubles for every C), or reads them from the
@@ -227,7 +155,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
                                                tables.take(j, *formula, *examples, unit_pool));
     bound_kernel k(*formula, unit_pool);
     // The table takes its part of the budget; rows come cheap from it.
-    if (tables.used()) cache_mb = std::min(cache_mb, tables.cache_beside(p.kernel_cache));
+    if (tables.used()) cache_mb = std::min(cache_mb, tables.cache_beside(p.kernel_cache, min_point_cache_mb));
     for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
       if (p.verbosity > 2)
         console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;
