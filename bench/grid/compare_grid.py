@@ -2,7 +2,7 @@
 """The grid over C and gamma of marlin ("search_gamma") against svm-grid,
 both run as programs, side by side, on the same pre-scaled data.
 
-Usage: compare_grid.py MARLIN [--quick]
+Usage: compare_grid.py MARLIN [--quick] [--before EARLIER_MARLIN]
 
 Sets: the shipped breast cancer training set and a two-class set of 5000
 examples in 10 dimensions (RandomState(2); class by the sign of a curved
@@ -13,7 +13,8 @@ tolerance (0.001). Reported:
     folds of the two are random: a bar of 0.01);
   - the time of the whole grid, marlin on 1 and on 8 threads against
     svm-grid (bars: 0.5 and 0.1).
-`--quick` runs the breast cancer set on a 5 x 5 grid only.
+`--quick` runs the breast cancer set on a 5 x 5 grid only; `--before` runs
+an earlier build too, beside the first, against the same svm-grid run.
 """
 import os
 import shutil
@@ -39,8 +40,8 @@ def curved(n=5000, dim=10):
     return x, np.where(s > 0, 1.0, -1.0)
 
 
-def marlin_grid(marlin, d, x, y, c_range, g_range, threads):
-    parameters = ["pattern", "no_scale", "cv 5", "search_C m", "Cmin %.17g" % 2.0 ** c_range[0],
+def marlin_grid(marlin, d, x, y, c_range, g_range, threads, extra=()):
+    parameters = list(extra) + ["pattern", "no_scale", "cv 5", "search_C m", "Cmin %.17g" % 2.0 ** c_range[0],
                   "Cmax %.17g" % 2.0 ** c_range[1], "Cdelta 2", "search_gamma",
                   "gmin %.17g" % 2.0 ** g_range[0], "gmax %.17g" % 2.0 ** g_range[1],
                   "gdelta 2", "verbosity 1", "kernel_cache 200"]
@@ -70,33 +71,40 @@ def libsvm_grid(d, x, y, c_range, g_range):
     return surface, seconds
 
 
-def one_set(marlin, work, name, data, c_range, g_range):
+def one_set(marlins, work, name, data, c_range, g_range):
     x, y = data
     d = os.path.join(work, name)
     os.makedirs(d)
     lib, lib_s = libsvm_grid(d, x, y, c_range, g_range)
-    one, one_s = marlin_grid(marlin, d, x, y, c_range, g_range, 1)
-    eight, eight_s = marlin_grid(marlin, d, x, y, c_range, g_range, 8)
-    worst = max(abs(one[k] - lib[k]) for k in lib)
-    same = one == eight
-    print("%-14s max |acc diff| %.4f (%s)  time ratio 1 thread %.2f (%s)  8 threads %.2f (%s)  "
-          "1 and 8 threads alike: %s"
-          % (name, worst, "ok" if worst <= 0.01 else "MISSED", one_s / lib_s,
-             "ok" if one_s / lib_s <= 0.5 else "MISSED", eight_s / lib_s,
-             "ok" if eight_s / lib_s <= 0.1 else "MISSED", same))
-    return worst <= 0.01 and one_s <= 0.5 * lib_s and eight_s <= 0.1 * lib_s and same
+    ok = True
+    for label, marlin in marlins:
+        one, one_s = marlin_grid(marlin, d, x, y, c_range, g_range, 1)
+        eight, eight_s = marlin_grid(marlin, d, x, y, c_range, g_range, 8)
+        worst = max(abs(one[k] - lib[k]) for k in lib)
+        same = one == eight
+        print("%-14s %-7s max |acc diff| %.4f (%s)  time ratio 1 thread %.2f (%s)  8 threads %.2f (%s)"
+              "  1 and 8 threads alike: %s"
+              % (name, label, worst, "ok" if worst <= 0.01 else "MISSED", one_s / lib_s,
+                 "ok" if one_s / lib_s <= 0.5 else "MISSED", eight_s / lib_s,
+                 "ok" if eight_s / lib_s <= 0.1 else "MISSED", same), flush=True)
+        ok = ok and worst <= 0.01 and one_s <= 0.5 * lib_s and eight_s <= 0.1 * lib_s and same
+    return ok
 
 
 def main():
-    marlin = os.path.abspath(sys.argv[1])
+    marlins = [("", os.path.abspath(sys.argv[1]))]
+    if "--before" in sys.argv:
+        # An earlier build beside this one, in the same run, each judged alike.
+        marlins = [("before", os.path.abspath(sys.argv[sys.argv.index("--before") + 1])),
+                   ("after", marlins[0][1])]
     quick = "--quick" in sys.argv
     ok = True
     with tempfile.TemporaryDirectory() as work:
         if quick:
-            ok &= one_set(marlin, work, "breast_cancer", cancer(), (-2, 2), (-6, -2))
+            ok &= one_set(marlins, work, "breast_cancer", cancer(), (-2, 2), (-6, -2))
         else:
-            ok &= one_set(marlin, work, "breast_cancer", cancer(), (-5, 5), (-7, 3))
-            ok &= one_set(marlin, work, "curved5k", curved(), (-5, 5), (-7, 3))
+            ok &= one_set(marlins, work, "breast_cancer", cancer(), (-5, 5), (-7, 3))
+            ok &= one_set(marlins, work, "curved5k", curved(), (-5, 5), (-7, 3))
     print("all quality bars met" if ok else "some quality bars MISSED")
     return 0 if ok else 1
 

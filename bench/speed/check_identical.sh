@@ -170,6 +170,19 @@ large_case large_nu_cv4 large_regression "regression\nnu 0.3\ncross_validation 4
 large_case large_lintransform_cv5 large_pattern "pattern\nC 1\ncross_validation 5" 'type lintransform\na 2\nb 0.5\n@kernel\ntype radial\ngamma 0.1'
 large_case large_regularized large_pattern "pattern\nC 1" 'type regularized\n@kernel\ntype radial\ngamma 0.1'
 
+# The grid over C and gamma: its points read every value from one table per
+# gamma where the set's table fits in the budget, else from their stores.
+grid_bc="search_C m\nCmin 0.25\nCmax 4\nCdelta 4\nsearch_gamma\ngmin 0.01\ngmax 0.1\ngdelta 3.2\ncross_validation 5"
+make_case bc_grid breast_cancer "pattern\n$grid_bc" "$radial_bc"
+make_case bc_grid_verbose breast_cancer "pattern\n$grid_bc\nverbosity 5" "$radial_bc" none
+make_case bc_grid_cache1 breast_cancer "pattern\n$grid_bc\nkernel_cache 1" "$radial_bc" none
+make_case bc_grid_cache2 breast_cancer "pattern\n$grid_bc\nkernel_cache 2" "$radial_bc" none
+make_case bc_grid_anova breast_cancer "pattern\n$grid_bc\nsearch_by balanced_accuracy" 'type anova\ngamma 0.1\ndegree 2'
+make_case bc_grid_nu breast_cancer "pattern\nnu 0.3\nsearch_gamma\ngmin 0.01\ngmax 0.1\ngdelta 3.2\ncross_validation 4\nsearch_by auc" "$radial_bc" none
+make_case bo_grid_regression boston "regression\nepsilon 0.5\n$grid_bc" "$radial_bo"
+large_case large_grid large_pattern "pattern\nsearch_C m\nCmin 1\nCmax 10\nCdelta 10\nsearch_gamma\ngmin 0.05\ngmax 0.2\ngdelta 4\ncross_validation 3" 'type radial\ngamma 0.1'
+large_case large_grid_regression large_regression "regression\nepsilon 0.1\nsearch_gamma\ngmin 0.1\ngmax 0.4\ngdelta 4\ncross_validation 3\nverbosity 4" 'type radial\ngamma 0.2' none
+
 # The time table is the one part of the output allowed to differ.
 without_times() {
   grep -v -E '^(Time for learning:|init        : |optimizer   : |convergence : |update ws   : |calc ws     : |=============$|all         : )' "$1"

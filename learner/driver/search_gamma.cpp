@@ -16,12 +16,14 @@
 #include "common/result_file.h"
 #include "common/thread_pool.h"
 #include "driver/cross_validation.h"
+#include "driver/gamma_tables.h"
 #include "driver/make_machine.h"
 #include "driver/run_classes.h"
 #include "driver/search_for_C.h"
 #include "kernels/bound_kernel.h"
 #include "kernels/kernel_anova.h"
 #include "kernels/kernel_radial.h"
+#include "kernels/kernel_table.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -117,13 +119,14 @@ int slot_cache_mb(const parameter_set& p, int slots, long long n) {
 
 // Every point of the grid. A unit is a block of the Cs with one gamma, all
 // on one bound kernel, whose store keeps the kernel values for the Cs that
-// follow (they are the same doubles for every C). The units run one after
-// the other, or side by side on the run's threads (each on a kernel without
-// threads and its share of the cache), printing in unit order. Every point
-// draws from the sequence as it stood when the grid began, so that all are
-// judged on the same folds and no point's start depends on another's; the
-// program's sequence goes on from where the last point (largest C and
-// gamma) left it.
+// follow (they are the same doubles for every C), or reads them from the
+// value table of its gamma where the set's table fits in the budget. The
+// units run one after the other, or side by side on the run's threads
+// (each on a kernel without threads and its share of the cache), printing
+// in unit order. Every point draws from the sequence as it stood when the
+// grid began, so that all are judged on the same folds and no point's
+// start depends on another's; the program's sequence goes on from where
+// the last point (largest C and gamma) left it.
 std::vector<point_result> cross_validate_points(const input_state& state, const grid_points& g,
                                                 int& unwritten) {
   const parameter_set& p = *state.parameters;
@@ -133,17 +136,26 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
   const std::uint32_t start = marlin_random::state();
   thread_pool* pool = state.pool;
   const int most_slots = pool ? std::min(pool->size(), p.kernel_cache / min_point_cache_mb) : 0;
-  // Blocks enough for two units a slot, where there are Cs for them.
-  const int blocks =
-      most_slots < 2 || n_gamma == 0
-          ? 1
-          : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
+  const std::unique_ptr<example_set> examples = scaled_copy(*state.training_set, p);
+  const bool tabled = gamma_tables::fit(*examples, p, *state.the_kernel);
+  if (tabled) in_fold_order(*examples, p, start);
+  // Blocks enough for two units a slot, where there are Cs for them; with
+  // tables, a block a point, as a point then only reads its values.
+  const int blocks = most_slots < 2 || n_gamma == 0 ? 1
+                     : tabled ? std::max(n_C, 1)
+                              : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
   const int units = n_gamma * blocks;
+  gamma_tables tables(*examples, tabled, n_gamma, blocks);
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
     std::unique_ptr<kernel> formula = state.the_kernel->clone();
     *kernel_gamma(*formula) = g.gammas[j];
+    if (tables.used())
+      formula = std::make_unique<kernel_table>(*formula,
+                                               tables.take(j, *formula, *examples, unit_pool));
     bound_kernel k(*formula, unit_pool);
+    // The table takes its part of the budget; rows come cheap from it.
+    if (tables.used()) cache_mb = std::min(cache_mb, tables.cache_beside(p.kernel_cache, min_point_cache_mb));
     for (int c = b * n_C / blocks; c < (b + 1) * n_C / blocks; ++c) {
       if (p.verbosity > 2)
         console() << "C = " << g.Cs[c] << ", gamma = " << g.gammas[j] << std::endl;
@@ -152,6 +164,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
       results[at] = cross_validate_point(state, g.Cs[c], k, cache_mb);
       ends[at] = draws.state();
     }
+    if (tables.used()) tables.give_back(j);
   };
   const int slots = std::min(most_slots, units);
   if (slots < 2) {

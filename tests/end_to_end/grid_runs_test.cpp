@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,68 @@ TEST(GridRuns, EveryPointIsTheCrossValidationOfItsOwnRun) {
   }
   EXPECT_EQ(points, 9);
   fs::remove_all(work);
+}
+
+// The ring set with a third of its outer class, nearer the centre: the
+// classes are lopsided, so accuracy and balanced accuracy can part.
+std::string lopsided_set() {
+  std::ostringstream out;
+  out << "@examples\n";
+  for (int i = 0; i < 60; ++i) {
+    if (i % 2 && i % 3 != 1) continue;
+    const double a = i * 0.61, r = i % 2 ? 1.0 + 0.2 * (i % 5) : 0.25 + 0.9 * (i % 7) / 7;
+    out << (i % 2 ? 1 : -1) << ' ' << r * std::cos(a) << ' ' << r * std::sin(a) << "\n";
+  }
+  return out.str();
+}
+
+// The figure after `label` in a run's output.
+double figure_after(const std::string& output, const std::string& label) {
+  const std::size_t at = output.find(label);
+  return at == std::string::npos ? -1 : std::atof(output.c_str() + at + label.size());
+}
+
+// Under search_by the grid picks the point whose own run has the best
+// pooled figure, the first in C-major order on a tie.
+TEST(GridRuns, ThePointChosenIsTheBestOwnRunBySearchBy) {
+  struct measure {
+    std::string search_by, label;
+  };
+  for (const measure& m : {measure{"balanced_accuracy", "Balanced accuracy : "},
+                           measure{"auc", "AUC : "}}) {
+    SCOPED_TRACE(m.search_by);
+    std::string pattern = (fs::temp_directory_path() / "marlin_grid_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path work(pattern);
+    const std::string common = "pattern\ncv 4\ncv_inorder\nsearch_by " + m.search_by + "\n";
+    std::ofstream(work / "train") << "@parameters\n" + common + "verbosity 1\n" + grid_keys +
+                                         "@kernel\n" + radial + lopsided_set();
+    const marlin_outcome grid_run = run_marlin(work.string(), {"train"}, "");
+    ASSERT_EQ(grid_run.status, 0);
+    const double chosen_C = figure_after(grid_run.output, "Optimal C and gamma: C = ");
+    const double chosen_gamma = figure_after(grid_run.output, ", gamma = ");
+    std::istringstream grid(slurp(work / "grid.dat"));
+    std::vector<std::pair<std::pair<double, double>, double>> own;  // (C, gamma), figure
+    for (std::string line; std::getline(grid, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      double log2C = 0, log2gamma = 0;
+      std::istringstream(line) >> log2C >> log2gamma;
+      const double C = std::exp2(log2C), gamma = std::exp2(log2gamma);
+      std::ofstream(work / "one") << "@parameters\n" + common + "verbosity 2\nC " +
+                                         std::to_string(C) + "\n@kernel\ntype radial\ngamma " +
+                                         std::to_string(gamma) + "\n" + lopsided_set();
+      const marlin_outcome one = run_marlin(work.string(), {"--report", "one"}, "");
+      own.push_back({{C, gamma}, figure_after(one.output, m.label)});
+    }
+    ASSERT_EQ(own.size(), 9u);
+    double best = -1;
+    for (const auto& point : own) best = std::max(best, point.second);
+    std::size_t first_best = 0;
+    while (own[first_best].second < best - 1e-7) ++first_best;
+    EXPECT_DOUBLE_EQ(chosen_C, own[first_best].first.first);
+    EXPECT_DOUBLE_EQ(chosen_gamma, own[first_best].first.second);
+    fs::remove_all(work);
+  }
 }
 
 }  // namespace
