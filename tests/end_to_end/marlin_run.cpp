@@ -118,7 +118,12 @@ bool has_options(const std::vector<std::string>& args) {
 
 marlin_outcome run_marlin(const std::string& work_dir, const std::vector<std::string>& args,
                           const std::string& standard_input) {
-  const fs::path io = fs::path(work_dir).parent_path();
+  // Standard input and output live in a folder of their own: outside the
+  // working directory, whose files the cases check, and apart from every
+  // other run, whatever folder the caller gives.
+  const scratch_dir io_dir;
+  if (io_dir.path().empty()) return {};
+  const fs::path& io = io_dir.path();
   const fs::path in_path = io / "stdin", out_path = io / "stdout", err_path = io / "stderr";
   spill(in_path, standard_input);
   std::vector<std::string> words = {MARLIN_BINARY};
