@@ -16,6 +16,7 @@ void dense_rows::reset() {
   usable = false;
   values = {};
   origin = {};
+  sparse_copy.reset();
 }
 
 bool dense_rows::ready(const example_set& set) {
@@ -57,6 +58,7 @@ void dense_rows::build(const example_set& set) {
 }
 
 void dense_rows::swapped(int i, int j) {
+  sparse_copy.swapped(i, j);
   if (!usable) return;
   const int n = static_cast<int>(origin.size());
   if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;

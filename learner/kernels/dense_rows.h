@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/sparse_rows.h"
 
 namespace marlin {
 
@@ -64,6 +65,9 @@ class dense_rows {
   const double* densify(const svm_example& x, int place, bool* finite);
   int width() const { return w; }
   bool all_finite() const { return finite; }
+  // The same set by rank, for the sets too sparse for the panels; built
+  // only when asked for, reset and exchanged with the panels.
+  sparse_rows& sparse() { return sparse_copy; }
 
  private:
   void build(const example_set& set);
@@ -76,6 +80,7 @@ class dense_rows {
   int w = 0;
   std::vector<double> values;                // panels, lanes * w values each
   std::vector<const svm_attribute*> origin;  // position -> attribute array it copies
+  sparse_rows sparse_copy;
 };
 
 }  // namespace marlin

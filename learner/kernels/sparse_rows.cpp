@@ -1,0 +1,86 @@
+#include "kernels/sparse_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "examples/set_positions.h"
+
+namespace marlin {
+
+namespace {
+// The calling thread's work vector: zero but where a scatter is in use.
+thread_local std::vector<double> work;
+}  // namespace
+
+void sparse_rows::reset() {
+  source = nullptr;
+  built.store(false, std::memory_order_relaxed);
+  used = {};
+  first_value = {};
+  rank_of_value = {};
+  origin = {};
+}
+
+bool sparse_rows::ready(const example_set& set) {
+  if (built.load(std::memory_order_acquire)) return &set == source;
+  std::lock_guard<std::mutex> guard(building);
+  if (built.load(std::memory_order_relaxed)) return &set == source;
+  build(set);
+  built.store(true, std::memory_order_release);
+  return &set == source;
+}
+
+void sparse_rows::build(const example_set& set) {
+  source = &set;
+  const int n = set.size();
+  const set_positions positions(set);
+  used = positions.all();
+  std::int64_t stored = 0;
+  for (int j = 0; j < n; ++j) stored += set.get_example(j).length;
+  first_value.resize(static_cast<std::size_t>(n));
+  rank_of_value.resize(static_cast<std::size_t>(stored));
+  origin.resize(n);
+  finite = true;
+  std::int64_t at = 0;
+  for (int j = 0; j < n; ++j) {
+    const svm_example e = set.get_example(j);
+    first_value[j] = at;
+    for (int a = 0; a < e.length; ++a) {
+      rank_of_value[at++] = positions.rank(e.att[a].index);
+      finite = finite && std::isfinite(e.att[a].value);
+    }
+    origin[j] = e.att;
+  }
+}
+
+// The ranks stay where they are; an exchange swaps which entries each
+// example reads.
+void sparse_rows::swapped(int i, int j) {
+  const int n = static_cast<int>(origin.size());
+  if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;
+  std::swap(first_value[i], first_value[j]);
+  std::swap(origin[i], origin[j]);
+}
+
+int sparse_rows::rank(int position) const {
+  const auto p = std::lower_bound(used.begin(), used.end(), position);
+  return p != used.end() && *p == position ? static_cast<int>(p - used.begin()) : -1;
+}
+
+const double* sparse_rows::scatter(const svm_example& x) {
+  if (work.size() < used.size()) work.resize(used.size(), 0.0);
+  for (int a = 0; a < x.length; ++a) {
+    const int r = rank(x.att[a].index);
+    if (r >= 0) work[r] = x.att[a].value;
+  }
+  return work.data();
+}
+
+void sparse_rows::clear(const svm_example& x) {
+  for (int a = 0; a < x.length; ++a) {
+    const int r = rank(x.att[a].index);
+    if (r >= 0) work[r] = 0.0;
+  }
+}
+
+}  // namespace marlin
