@@ -2,6 +2,7 @@
 """marlin against svm-train on wide sparse sets, side by side in one run.
 
 Usage: compare.py MARLIN WORK_DIR [--full] [--sets a,b] [--repeats N] [--threads N,M]
+                  [--reader READ_SPARSE_BENCH]
 
 For each set made by make_sets.py (news20, rcv1, real_sim, url; --full: the
 public training sizes) and kernel (dot; rcv1 radial too): both programs train
@@ -16,6 +17,12 @@ the sign agreement and the relative difference of the dual objectives are
 printed. Exit status 1 when a bar is missed: time <= 1x on one thread and
 <= 0.2x on 8, peak RSS <= svm-train's + 10%, labels agree on >= 99.5%,
 objectives within 1e-3.
+
+With --reader (bench/sparse/read_sparse_bench), the reading time of each
+training file as a run reads it is compared with svm-train's time on the
+same file with a tolerance no training can reach (-e 1e9: it reads, sets up
+and writes an empty model), an upper bound of its reading time; the bar is
+marlin's time at most svm-train's.
 """
 import os
 import re
@@ -104,6 +111,19 @@ def one_set(marlin, work, name, kernel, repeats, thread_counts):
     return ok
 
 
+def reading(reader, work, name, repeats):
+    train = os.path.join(work, name + ".train")
+    mine, lib = [], []
+    for _ in range(repeats):
+        mine.append(measured([reader, train], work)[1])
+        lib.append(measured(["svm-train", "-t", "0", "-e", "1e9", train, "read.model"], work)[1])
+    ratio = statistics.median(mine) / statistics.median(lib)
+    print("%-16s reading: marlin %.3f s, svm-train %.3f s, ratio %.2f  %s"
+          % (name, statistics.median(mine), statistics.median(lib), ratio,
+             "ok" if ratio <= 1 else "MISSED"), flush=True)
+    return ratio <= 1
+
+
 def main():
     marlin, work = sys.argv[1], sys.argv[2]
     args = sys.argv[3:]
@@ -118,6 +138,8 @@ def main():
         if not os.path.exists(os.path.join(work, name + ".train")):
             subprocess.check_call(["/usr/bin/python3", os.path.join(here, "make_sets.py"), work,
                                    name] + (["--full"] if full else []))
+        if "--reader" in args:
+            ok = reading(args[args.index("--reader") + 1], work, name, max(repeats, 5)) and ok
         kernels = ["dot", "radial"] if name == "rcv1" else ["dot"]
         for kernel in kernels:
             ok = one_set(marlin, work, name, kernel, repeats, thread_counts) and ok

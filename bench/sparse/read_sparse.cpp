@@ -1,8 +1,9 @@
-// Reads a LIBSVM file as a run reads an example set ("format sparse",
+// Reads LIBSVM files as a run reads an example set ("format sparse",
 // through the bounded view of every input) and reports what it read; the
 // sparse benchmark times it against svm-train reading the same file.
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "common/bounded_input.h"
 #include "common/exceptions.h"
@@ -10,28 +11,36 @@
 
 using namespace marlin;
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cout << "usage: read_sparse FILE" << std::endl;
-    return 2;
-  }
-  std::ifstream file(argv[1]);
-  if (!file) {
-    std::cout << "cannot open " << argv[1] << std::endl;
-    return 1;
-  }
+namespace {
+
+// Empty when `path` was read into `set`, else why not.
+std::string read_libsvm(const char* path, example_set& set) {
+  std::ifstream file(path);
+  if (!file) return std::string("cannot open ") + path;
   bounded_input view(file.rdbuf());
   std::istream in(&view);
-  example_set set;
-  example_format format;
-  format.sparse = 1;
-  set.set_format(format);
+  example_format sparse;
+  sparse.sparse = 1;
+  set.set_format(sparse);
   try {
     in >> set;
   } catch (const general_exception& e) {
-    std::cout << "error: " << e.message << std::endl;
-    return 1;
+    return std::string("error: ") + e.message;
   }
-  std::cout << set.size() << " examples, dimension " << set.dim() << std::endl;
-  return 0;
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int a = 1; a < argc; ++a) {
+    example_set set;
+    const std::string problem = read_libsvm(argv[a], set);
+    if (!problem.empty()) {
+      std::cout << problem << std::endl;
+      return 1;
+    }
+    std::cout << argv[a] << ": " << set.size() << " examples, dimension " << set.dim() << std::endl;
+  }
+  return argc > 1 ? 0 : 2;
 }

@@ -11,4 +11,8 @@ if ! command -v svm-train >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 "$here/compare.py" "$build/marlin" "$work" ${FULL:+--full} "$@"
+reader=()
+if [ -x "$build/bench/sparse/read_sparse_bench" ]; then
+  reader=(--reader "$build/bench/sparse/read_sparse_bench")
+fi
+/usr/bin/python3 "$here/compare.py" "$build/marlin" "$work" ${FULL:+--full} "${reader[@]}" "$@"

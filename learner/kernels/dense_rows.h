@@ -1,13 +1,12 @@
 #ifndef MARLIN_KERNELS_DENSE_ROWS_H
 #define MARLIN_KERNELS_DENSE_ROWS_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/built_once.h"
 #include "kernels/sparse_rows.h"
 
 namespace marlin {
@@ -73,8 +72,7 @@ class dense_rows {
   void build(const example_set& set);
 
   const example_set* source = nullptr;
-  std::atomic<bool> built{false};
-  std::mutex building;
+  built_once built;
   bool usable = false;
   bool finite = true;
   int w = 0;

@@ -7,26 +7,17 @@
 
 namespace marlin {
 
-namespace {
-// The calling thread's work vector: zero but where a scatter is in use.
-thread_local std::vector<double> work;
-}  // namespace
-
 void sparse_rows::reset() {
+  built.forget();
   source = nullptr;
-  built.store(false, std::memory_order_relaxed);
   used = {};
-  first_value = {};
   rank_of_value = {};
+  first_value = {};
   origin = {};
 }
 
 bool sparse_rows::ready(const example_set& set) {
-  if (built.load(std::memory_order_acquire)) return &set == source;
-  std::lock_guard<std::mutex> guard(building);
-  if (built.load(std::memory_order_relaxed)) return &set == source;
-  build(set);
-  built.store(true, std::memory_order_release);
+  built.ensure([&] { build(set); });
   return &set == source;
 }
 
@@ -66,6 +57,9 @@ int sparse_rows::rank(int position) const {
   const auto p = std::lower_bound(used.begin(), used.end(), position);
   return p != used.end() && *p == position ? static_cast<int>(p - used.begin()) : -1;
 }
+
+// The calling thread's work vector: zero but where a scatter is in use.
+static thread_local std::vector<double> work;
 
 const double* sparse_rows::scatter(const svm_example& x) {
   if (work.size() < used.size()) work.resize(used.size(), 0.0);

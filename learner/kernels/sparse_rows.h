@@ -1,12 +1,11 @@
 #ifndef MARLIN_KERNELS_SPARSE_ROWS_H
 #define MARLIN_KERNELS_SPARSE_ROWS_H
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/built_once.h"
 
 namespace marlin {
 
@@ -47,8 +46,7 @@ class sparse_rows {
   int rank(int position) const;
 
   const example_set* source = nullptr;
-  std::atomic<bool> built{false};
-  std::mutex building;
+  built_once built;
   bool finite = true;
   std::vector<int> used;                      // positions, ascending
   std::vector<std::int64_t> first_value;      // example -> its first entry below
