@@ -1,5 +1,6 @@
 #include "driver/result_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -144,15 +145,21 @@ bool write_weights(const std::string& name, const std::vector<double>& w) {
   return commit_weights(file, name);
 }
 
-// Written position by position from the sparse weights: no dense copy.
+// Written block by block from the sparse weights: no dense copy.
 bool write_weight_file(const example_set& trained) {
   const sparse_weights sparse = weights_of(trained);
   result_file file("wtest.dat");
-  std::ostream& out = file.stream();
+  std::vector<float> block(1 << 16);
   std::size_t k = 0;
-  for (int d = 0; d < trained.dim(); ++d) {
-    const bool named = k < sparse.positions.size() && sparse.positions[k] == d;
-    put_weight(out, named ? sparse.values[k++] : sparse.background);
+  for (long long d = 0; d < trained.dim();) {
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<long long>(static_cast<long long>(block.size()), trained.dim() - d));
+    for (std::size_t t = 0; t < n; ++t, ++d) {
+      const bool named = k < sparse.positions.size() && sparse.positions[k] == d;
+      block[t] = static_cast<float>(named ? sparse.values[k++] : sparse.background);
+    }
+    file.stream().write(reinterpret_cast<const char*>(block.data()),
+                        static_cast<std::streamsize>(n * sizeof(float)));
   }
   return commit_weights(file, "wtest.dat");
 }
