@@ -2,7 +2,7 @@
 """marlin against svm-train on wide sparse sets, side by side in one run.
 
 Usage: compare.py MARLIN WORK_DIR [--full] [--sets a,b] [--repeats N] [--threads N,M]
-                  [--reader READ_SPARSE_BENCH]
+                  [--reader READ_SPARSE_BENCH] [--kernels dot,radial]
 
 For each set made by make_sets.py (news20, rcv1, real_sim, url; --full: the
 public training sizes) and kernel (dot; rcv1 radial too): both programs train
@@ -141,6 +141,8 @@ def main():
         if "--reader" in args:
             ok = reading(args[args.index("--reader") + 1], work, name, max(repeats, 5)) and ok
         kernels = ["dot", "radial"] if name == "rcv1" else ["dot"]
+        if "--kernels" in args:
+            kernels = [k for k in kernels if k in args[args.index("--kernels") + 1].split(",")]
         for kernel in kernels:
             ok = one_set(marlin, work, name, kernel, repeats, thread_counts) and ok
     sys.exit(0 if ok else 1)

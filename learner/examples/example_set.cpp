@@ -72,7 +72,7 @@ void example_set::put_example(int i, const double* v) {
   for (int p = 0; p < dim_; ++p) {
     if (v[p] != 0) r.att[k++] = svm_attribute{v[p], p};
   }
-  store_target(i, v[dim_], v[dim_ + 1]);
+  store_target(i, v[dim_], v[static_cast<std::size_t>(dim_) + 1]);
 }
 
 void example_set::put_example_sparse(int i, int length, const svm_attribute* atts, double y,
