@@ -26,7 +26,8 @@ TEST(SetPositions, RanksAreThePlacesAmongTheUsedPositionsAscending) {
     for (int k = 0; k < 20; ++k) {
       state = state * 1103515245u + 12345u;
       // Half the draws come from a few hundred positions, half from anywhere.
-      const int p = k % 2 ? static_cast<int>(state % 400) * 7 : static_cast<int>((state >> 1) % example_set::max_dim);
+      const unsigned anywhere = (state >> 1) % example_set::max_dim;
+      const int p = k % 2 ? static_cast<int>(state % 400) * 7 : static_cast<int>(anywhere);
       mine.insert(p);
     }
     for (const int p : mine) atts.push_back(svm_attribute{1.0, p});
