@@ -120,7 +120,8 @@ std::vector<double> weight_vector(const example_set& trained) {
   const int dim = trained.dim();
   const sparse_weights sparse = weights_of(trained);
   std::vector<double> w(dim > 0 ? dim : 0, sparse.background);
-  for (std::size_t k = 0; k < sparse.positions.size(); ++k) w[sparse.positions[k]] = sparse.values[k];
+  for (std::size_t k = 0; k < sparse.positions.size(); ++k)
+    w[sparse.positions[k]] = sparse.values[k];
   return w;
 }
 

@@ -48,10 +48,10 @@ class sparse_rows {
   const example_set* source = nullptr;
   built_once built;
   bool finite = true;
-  std::vector<int> used;                      // positions, ascending
-  std::vector<std::int64_t> first_value;      // example -> its first entry below
-  std::vector<int> rank_of_value;             // the rank of each stored value
-  std::vector<const svm_attribute*> origin;   // example -> attribute array it maps
+  std::vector<int> used;                     // positions, ascending
+  std::vector<std::int64_t> first_value;     // example -> its first entry below
+  std::vector<int> rank_of_value;            // the rank of each stored value
+  std::vector<const svm_attribute*> origin;  // example -> attribute array it maps
 };
 
 }  // namespace marlin

@@ -21,16 +21,18 @@ inline double scattered_dot(const double* x, const svm_example& y, const int* ra
 // serve `set` or its values are not all finite.
 template <class Finish, class Sparse>
 bool sparse_dot_rows(sparse_rows& copy, const svm_example* xs, int nx, const example_set& set,
-                     const int* js, int count, const int* first, double* const* outs,
-                     Finish finish, Sparse sparse) {
+                     const int* js, int count, const int* first, double* const* outs, Finish finish,
+                     Sparse sparse) {
   if (!copy.ready(set) || !copy.all_finite()) return false;
   for (int r = 0; r < nx; ++r) {
     const double* x = copy.scatter(xs[r]);
     for (int m = first[r] > 0 ? first[r] : 0; m < count; ++m) {
-      if (m + prefetch_distance < count) prefetch_attributes(set.get_example(js[m + prefetch_distance]));
+      if (m + prefetch_distance < count)
+        prefetch_attributes(set.get_example(js[m + prefetch_distance]));
       const int j = js[m];
       const svm_example y = set.get_example(j);
-      outs[r][j] = copy.holds(set, j) ? finish(scattered_dot(x, y, copy.ranks(j))) : sparse(xs[r], y);
+      outs[r][j] =
+          copy.holds(set, j) ? finish(scattered_dot(x, y, copy.ranks(j))) : sparse(xs[r], y);
     }
     copy.clear(xs[r]);
   }

@@ -46,8 +46,9 @@ const std::vector<marlin_case> sparse_cases = {
     // 2 / |x1 - x2|^2 = 2 / 4.25, b = 1 - alpha (K11 - K12) = 1 - 2.5 alpha.
     {.name = "scaling_by_magnitude_writes_the_values_read",
      .args = {"in"},
-     .files = {{"in", "@parameters\npattern\nscale_magnitude\nverbosity 0\n@examples\n"
-                      "format sparse\n1 1:2.5 2000000:-4\n-1 1:-1.25 3:8\n"}},
+     .files = {{"in",
+                "@parameters\npattern\nscale_magnitude\nverbosity 0\n@examples\n"
+                "format sparse\n1 1:2.5 2000000:-4\n-1 1:-1.25 3:8\n"}},
      .expected_output = "",
      .expected_files = {{"in.svm",
                          "# svm example set\ndimension 2000000\nnumber 2\nb -0.176470588235294\n"

@@ -1,5 +1,7 @@
 // The positions a set uses and their ranks, through the growth of the table.
 
+#include "examples/set_positions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "examples/example_set.h"
-#include "examples/set_positions.h"
 
 namespace marlin {
 

@@ -19,10 +19,11 @@ using example_test::read_set;
 
 // Three examples over positions 1, 5 and 2,000,000,000 (0-based 0, 4,
 // 1,999,999,999).
-const char* const wide = "format sparse\n"
-                         "1 1:2 5:-4\n"
-                         "-1 1:-1 2000000000:3\n"
-                         "1 5:1\n";
+const char* const wide =
+    "format sparse\n"
+    "1 1:2 5:-4\n"
+    "-1 1:-1 2000000000:3\n"
+    "1 5:1\n";
 
 TEST(SparseScaling, StatisticsAreHeldForTheUsedPositionsAlone) {
   auto set = read_set(wide);
