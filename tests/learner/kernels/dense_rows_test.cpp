@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -136,13 +137,13 @@ TEST_P(DenseRows, WideSparseSetsGiveCalcToTheBit) {
   std::vector<sparse> rows;
   for (int i = 0; i < 41; ++i) {
     sparse row;
-    int at = static_cast<int>(r.next() * 50);
-    while (at < far && row.size() < 12) {
-      row.push_back({at, 4 * r.next() - 2});
+    // Small steps, and now and then a jump to near the largest index.
+    long long at = static_cast<long long>(r.next() * 50);
+    while (at <= far && row.size() < 12) {
+      row.push_back({static_cast<int>(at), 4 * r.next() - 2});
       const double step = r.next();
-      at = step > 0.8 ? far - static_cast<int>(step * 1000) - 1 + static_cast<int>(row.size())
-                      : at + 1 + static_cast<int>(step * 3000);
-      if (!row.empty() && at <= row.back().first) at = row.back().first + 1;
+      const long long jump = far - static_cast<long long>(step * 1000) + 12;
+      at = step > 0.8 ? std::max(at + 1, jump) : at + 1 + static_cast<long long>(step * 3000);
     }
     rows.push_back(row);
   }
