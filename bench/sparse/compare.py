@@ -6,7 +6,7 @@ Usage: compare.py MARLIN WORK_DIR [--full] [--sets a,b] [--repeats N] [--threads
 
 For each set made by make_sets.py (news20, rcv1, real_sim, url; --full: the
 public training sizes) and kernel (dot; rcv1 radial too): both programs train
-on the same LIBSVM file with C 1, tolerance 1e-3, no scaling and a 100 MB
+on the same index:value file with C 1, tolerance 1e-3, no scaling and a 100 MB
 kernel cache (marlin "format sparse", "no_scale", "convergence_epsilon
 0.001", "kernel_cache 100"; svm-train -c 1 -e 0.001 -m 100). The training
 runs alternate, `repeats` times each (3 by default), and the ratio of the

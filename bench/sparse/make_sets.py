@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes sparse sets shaped like public text and web benchmark sets, in the
-LIBSVM format that both marlin (under "format sparse") and svm-train read.
+index:value format that both marlin (under "format sparse") and svm-train read.
 
 Usage: make_sets.py OUT_DIR NAME [--full] [--seed S]
 

@@ -1,6 +1,7 @@
-// Reads LIBSVM files as a run reads an example set ("format sparse",
-// through the bounded view of every input) and reports what it read; the
-// sparse benchmark times it against svm-train reading the same file.
+// Reads index:value files (svm-train's input) as a run reads an example
+// set ("format sparse", through the bounded view of every input) and
+// reports what it read; the sparse benchmark times it against svm-train
+// reading the same file.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,7 +15,7 @@ using namespace marlin;
 namespace {
 
 // Empty when `path` was read into `set`, else why not.
-std::string read_libsvm(const char* path, example_set& set) {
+std::string read_items(const char* path, example_set& set) {
   std::ifstream file(path);
   if (!file) return std::string("cannot open ") + path;
   bounded_input view(file.rdbuf());
@@ -35,7 +36,7 @@ std::string read_libsvm(const char* path, example_set& set) {
 int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
     example_set set;
-    const std::string problem = read_libsvm(argv[a], set);
+    const std::string problem = read_items(argv[a], set);
     if (!problem.empty()) {
       std::cout << problem << std::endl;
       return 1;
