@@ -61,19 +61,22 @@ int sparse_rows::rank(int position) const {
 // The calling thread's work vector: zero but where a scatter is in use.
 static thread_local std::vector<double> work;
 
-const double* sparse_rows::scatter(const svm_example& x) {
-  if (work.size() < used.size()) work.resize(used.size(), 0.0);
+const double* sparse_rows::scatter(const svm_example& x, int place) {
+  const std::size_t places = static_cast<std::size_t>(this->places());
+  if (work.size() < places * used.size()) work.resize(places * used.size(), 0.0);
+  double* at = work.data() + static_cast<std::size_t>(place) * used.size();
   for (int a = 0; a < x.length; ++a) {
     const int r = rank(x.att[a].index);
-    if (r >= 0) work[r] = x.att[a].value;
+    if (r >= 0) at[r] = x.att[a].value;
   }
-  return work.data();
+  return at;
 }
 
-void sparse_rows::clear(const svm_example& x) {
+void sparse_rows::clear(const svm_example& x, int place) {
+  double* at = work.data() + static_cast<std::size_t>(place) * used.size();
   for (int a = 0; a < x.length; ++a) {
     const int r = rank(x.att[a].index);
-    if (r >= 0) work[r] = 0.0;
+    if (r >= 0) at[r] = 0.0;
   }
 }
 

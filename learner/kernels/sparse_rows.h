@@ -35,10 +35,15 @@ class sparse_rows {
   // The ranks of example j's stored values, in their order.
   const int* ranks(int j) const { return rank_of_value.data() + first_value[j]; }
   bool all_finite() const { return finite; }
-  // x by rank in the calling thread's work vector (zero elsewhere); the
-  // positions the set does not use are left out. Call `clear` after use.
-  const double* scatter(const svm_example& x);
-  void clear(const svm_example& x);
+  // Rows scattered at once at most, and how many the set allows: several
+  // only where their work vectors stay small.
+  static constexpr int max_places = 4;
+  int places() const { return used.size() <= (std::size_t{1} << 16) ? max_places : 1; }
+  // x by rank in place `place` (< places()) of the calling thread's work
+  // vector (zero elsewhere); the positions the set does not use are left
+  // out. Call `clear` after use.
+  const double* scatter(const svm_example& x, int place);
+  void clear(const svm_example& x, int place);
 
  private:
   void build(const example_set& set);
