@@ -36,9 +36,10 @@ class sparse_rows {
   const int* ranks(int j) const { return rank_of_value.data() + first_value[j]; }
   bool all_finite() const { return finite; }
   // Rows scattered at once at most, and how many the set allows: several
-  // only where their work vectors stay small.
+  // only where their work vectors together stay within 512 kB a thread, so
+  // that they stay in a core's cache and add little to the memory of a run.
   static constexpr int max_places = 4;
-  int places() const { return used.size() <= (std::size_t{1} << 16) ? max_places : 1; }
+  int places() const { return used.size() <= (std::size_t{1} << 14) ? max_places : 1; }
   // x by rank in place `place` (< places()) of the calling thread's work
   // vector (zero elsewhere); the positions the set does not use are left
   // out. Call `clear` after use.
