@@ -136,9 +136,7 @@ void prepare_fold_set(example_set& fold, const example_set& training_set) {
   fold.clear();
   fold.set_dim(training_set.dim());
   if (training_set.has_y()) fold.set_has_y();
-  if (training_set.get_exp() != nullptr && training_set.get_var() != nullptr) {
-    fold.set_scaling(training_set.get_exp(), training_set.get_var());
-  }
+  fold.set_scaling(training_set.scaling());
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "driver/search_for_C.h"
 #include "driver/search_gamma.h"
 #include "driver/study.h"
+#include "driver/standardisation_bound.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
 #include "parameters/parameter_set.h"
+#include "parameters/scale_as_asked.h"
 #include "trainer/class_weights.h"
 #include "trainer/trained_machine.h"
 
@@ -33,7 +35,7 @@ int run_tests(input_state& state, trained_machine& machine, bool report) {
   console() << "Starting tests" << std::endl;
   for (const std::unique_ptr<example_set>& set : state.test_sets) {
     if (p.scale == 1) {
-      set->scale_like(training_set.get_exp(), training_set.get_var(), training_set.dim());
+      set->scale_like(training_set);
     }
     // Taken before a prediction replaces the targets.
     const probability_outputs probabilities(training_set, p, machine, *set);
@@ -97,6 +99,11 @@ int run_experiment(input_state& state, bool report) {
     console() << problem << std::endl;
     return 1;
   }
+  const std::string too_dense = standardisation_problem(state);
+  if (!too_dense.empty()) {
+    console() << too_dense << std::endl;
+    return 1;
+  }
   if (!p.class_weights.empty()) warn_absent_classes(p, training_set);
   const std::string study = study_problem(p, training_set, state.shards);
   if (!study.empty()) {
@@ -118,7 +125,7 @@ int run_experiment(input_state& state, bool report) {
   bound_kernel k(*state.the_kernel, state.pool);
   // Made before scaling: a multi-class machine takes the classes as read.
   std::unique_ptr<trained_machine> machine = make_trained_machine(p, k, training_set);
-  if (p.scale == 1) training_set.scale(p.scale_y);
+  scale_as_asked(training_set, p);
 
   experiment_runner runner(state, *machine);
   const int folds = train_as_asked(runner, p, training_set, report);

@@ -20,6 +20,7 @@
 #include "driver/probability_model.h"
 #include "driver/run_classes.h"
 #include "driver/search_gamma.h"
+#include "driver/standardisation_bound.h"
 #include "examples/example_set.h"
 #include "examples/parse_number.h"
 #include "kernels/kernel.h"
@@ -341,28 +342,6 @@ void warn_of_dimensions(const input_state& state, const std::vector<set_origin>&
   }
 }
 
-// The run's last reading step, with the set it refuses named.
-bool dimensions_backed(const input_state& state, const std::vector<set_origin>& origins) {
-  std::vector<std::pair<const example_set*, std::size_t>> sets;
-  if (state.training_set) sets.push_back({state.training_set.get(), 0});
-  for (std::size_t k = 0; k < state.test_sets.size(); ++k) {
-    sets.push_back({state.test_sets[k].get(), state.test_sets.size() - k});
-  }
-  for (const auto& [set, origin] : sets) {
-    try {
-      check_dimension(*set);
-    } catch (const general_exception& e) {
-      console() << "*** Error while reading input: " << e.message << std::endl;
-      if (origin < origins.size()) {
-        console() << "    in " << place(origins[origin].name, origins[origin].line)
-                  << ": the set begins here" << std::endl;
-      }
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string machine_name(const parameter_set& p) {
   if (p.is_multiclass) return "multi-class classification (one machine per pair of classes)";
   if (p.is_distribution) return "distribution estimation (one class)";
@@ -399,6 +378,15 @@ std::string search_name(char search) {
     default:
       return "none";
   }
+}
+
+// Only where standardising makes the sets much denser than they are
+// stored: dense sets with a few zeros grow little.
+void print_standardised_size(const input_state& state) {
+  const standardised_size size = run_standardised_size(state);
+  if (size.values <= 2 * size.stored) return;
+  console() << "Dense size  : standardising stores " << standardised_text(size) << ", the sets "
+            << size.stored << " values" << std::endl;
 }
 
 void print_set(const char* role, const example_set& set) {
@@ -461,10 +449,14 @@ void print_summary(const input_state& state, bool parameters_given, int threads)
               << std::endl;
   }
   console() << "Scaling     : "
-            << (p.scale ? (p.scale_y ? "attributes and targets standardised"
-                                     : "attributes standardised")
+            << (p.scale ? (p.scale_magnitude
+                               ? (p.scale_y ? "attributes by largest magnitude, targets standardised"
+                                            : "attributes by largest magnitude")
+                               : (p.scale_y ? "attributes and targets standardised"
+                                            : "attributes standardised"))
                         : "none")
             << std::endl;
+  print_standardised_size(state);
   print_set("Training set: ", *state.training_set);
   if (p.is_multiclass) print_classes(*state.training_set);
   if (state.training_set->has_groups()) print_groups(*state.training_set);
@@ -548,7 +540,6 @@ int check_inputs(const std::vector<std::string>& inputs, int threads) {
   input_state state;
   check_observer observer;
   if (read_checked_inputs(inputs, state, observer) != 0) return 1;
-  if (!dimensions_backed(state, observer.origins)) return 1;
   try {
     check_classes(state);
     check_gamma_search(state);
@@ -566,10 +557,12 @@ int check_inputs(const std::vector<std::string>& inputs, int threads) {
   warn_of_dimensions(state, observer.origins);
   const parameter_set& p = *state.parameters;
   if (!make_machine(p)) return 1;
-  const std::string problem = cross_validation_problem(p, *state.training_set);
-  if (!problem.empty()) {
-    console() << problem << std::endl;
-    return 1;
+  for (const std::string& problem :
+       {cross_validation_problem(p, *state.training_set), standardisation_problem(state)}) {
+    if (!problem.empty()) {
+      console() << problem << std::endl;
+      return 1;
+    }
   }
   print_summary(state, given.parameters, threads);
   return 0;

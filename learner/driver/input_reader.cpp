@@ -191,7 +191,6 @@ int read_all_inputs(const std::vector<std::string>& inputs, input_state& state) 
         return 1;
       }
     }
-    check_dimensions(state);
     check_classes(state);
     check_gamma_search(state);
   } catch (const general_exception& e) {
@@ -202,26 +201,6 @@ int read_all_inputs(const std::vector<std::string>& inputs, input_state& state) 
     return 1;
   }
   return 0;
-}
-
-// A set's scaling statistics, and every copy of them a run makes for test
-// sets and folds, take a value per position up to the dimension. A few
-// bytes of sparse input can announce a dimension of millions, so beyond
-// small dimensions the positions must be backed by values actually given.
-void check_dimension(const example_set& set) {
-  if (set.dim() <= free_dimension) return;
-  long long stored = 0;
-  for (int i = 0; i < set.size(); ++i) stored += set.get_example(i).length;
-  if (set.dim() <= values_per_position * stored) return;
-  const std::string text = "Dimension " + std::to_string(set.dim()) + " of " + set.get_filename() +
-                           " is more than " + std::to_string(values_per_position) + " times its " +
-                           std::to_string(stored) + " stored values - could not read examples";
-  throw read_exception(keep_message("", text.c_str()));
-}
-
-void check_dimensions(const input_state& state) {
-  if (state.training_set) check_dimension(*state.training_set);
-  for (const auto& set : state.test_sets) check_dimension(*set);
 }
 
 int complete_input(input_state& state) {

@@ -17,13 +17,6 @@ inline constexpr const char* stdin_input_name = "marlin";
 // Opens a named input, or prints the line a run ends with and returns false.
 bool open_input_file(const std::string& path, std::ifstream& file);
 
-// Example sets may have any dimension up to free_dimension; above it, at
-// most values_per_position times the number of attribute values the set
-// stores (every larger one is refused as a reading error), so that memory
-// stays proportional to the data given.
-constexpr int free_dimension = 1 << 20;
-constexpr long long values_per_position = 4;
-
 // Told by read_input where the sections begin; the check mode uses it to
 // name lines. A run passes none.
 class input_observer {
@@ -52,12 +45,6 @@ void read_through(bounded_input& view, std::ios::iostate exceptions, const std::
 // the sets as a whole. Every reading failure ends here with its message;
 // returns 0 when all were read, else 1.
 int read_all_inputs(const std::vector<std::string>& inputs, input_state& state);
-
-// After all inputs: throws read_exception for a set whose dimension is not
-// backed by the values it stores (see free_dimension); the training set is
-// looked at first, then the test sets newest first.
-void check_dimension(const example_set& set);
-void check_dimensions(const input_state& state);
 
 // The steps after reading: returns 1 when there is no training set of at
 // least two examples, else fills in default parameters and kernel and

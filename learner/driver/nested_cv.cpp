@@ -17,6 +17,7 @@
 #include "driver/study_copy.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
+#include "parameters/scale_as_asked.h"
 #include "parameters/parameter_set.h"
 #include "trainer/trained_machine.h"
 
@@ -82,10 +83,8 @@ outer_fold_result run_outer_fold(const outer_folds& outer, int f, const paramete
   const unit_draws draws(outer.start, place.beside_others);
   const bool grid = q.search_gamma == 1;
   if (grid) choose_on_grid(part, q, formula, place.pool);
-  if (q.scale == 1) {
-    part->scale(q.scale_y);
-    fold->scale_like(part->get_exp(), part->get_var(), part->dim());
-  }
+  scale_as_asked(*part, q);
+  if (part->is_scaled()) fold->scale_like(*part);
   bound_kernel k(*formula, place.pool);
   std::unique_ptr<trained_machine> machine = make_unrecorded_machine(
       q, k, q.is_multiclass ? run_classes(*part) : std::vector<double>{});

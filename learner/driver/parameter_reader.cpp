@@ -388,6 +388,7 @@ const flag_entry flag_table[] = {
     {"regression", &P::is_pattern, nullptr, 0},
     {"scale", &P::scale, &P::scale_y, 1},
     {"no_scale", &P::scale, &P::scale_y, 0},
+    {"scale_magnitude", &P::scale, &P::scale_y, 1},
     {"cv_inorder", &P::cv_inorder, nullptr, 1},
     {"cv_groups", &P::cv_groups, nullptr, 1},
     {"fold_weights", &P::fold_weights, nullptr, 1},
@@ -405,6 +406,9 @@ bool ends_multiclass(const std::string& key) {
 
 void apply_key(std::istream& in, parameter_set& p, const std::string& key) {
   if (ends_multiclass(key)) p.is_multiclass = 0;
+  // The scaling words choose one scaling: the last one given wins.
+  if (key == "scale" || key == "no_scale" || key == "scale_magnitude")
+    p.scale_magnitude = key == "scale_magnitude";
   for (const flag_entry& f : flag_table) {
     if (key == f.key) {
       p.*f.first = f.value;

@@ -35,8 +35,7 @@ std::vector<int> fold_order(int n) {
 void lay_out_like(example_set& set, const example_set& training) {
   set.set_dim(training.dim());
   set.set_has_y();
-  if (training.get_exp() && training.get_var())
-    set.set_scaling(training.get_exp(), training.get_var());
+  set.set_scaling(training.scaling());
 }
 
 void add_member(example_set& set, const example_set& training, int i) {

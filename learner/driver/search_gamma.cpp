@@ -24,6 +24,7 @@
 #include "kernels/kernel_anova.h"
 #include "kernels/kernel_radial.h"
 #include "kernels/kernel_table.h"
+#include "parameters/scale_as_asked.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -76,7 +77,7 @@ std::unique_ptr<example_set> scaled_copy(const example_set& training, const para
     copy->add_example_sparse(e.length, e.att, e.y, 0.0);
   }
   copy->compress();
-  if (p.scale == 1) copy->scale(p.scale_y);
+  scale_as_asked(*copy, p);
   return copy;
 }
 

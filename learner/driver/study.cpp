@@ -19,6 +19,7 @@
 #include "driver/study_record.h"
 #include "examples/example_set.h"
 #include "kernels/bound_kernel.h"
+#include "parameters/scale_as_asked.h"
 #include "trainer/trained_machine.h"
 
 namespace marlin {
@@ -69,7 +70,7 @@ double cross_validated_measure(example_set& set, const parameter_set& p, const k
   parameter_set q = p;
   q.kernel_cache = at.cache_mb;
   const unit_draws draws(seed, at.beside_others);
-  if (q.scale == 1) set.scale(q.scale_y);
+  scale_as_asked(set, q);
   bound_kernel k(formula, at.pool);
   std::unique_ptr<trained_machine> machine = make_unrecorded_machine(
       q, k, q.is_multiclass ? run_classes(set) : std::vector<double>{});

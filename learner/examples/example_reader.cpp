@@ -324,7 +324,7 @@ void section_reader::read_dense_example() {
   }
   dense_.resize(static_cast<std::size_t>(dim_) + 2);
   dense_[dim_] = y_;
-  dense_[dim_ + 1] = alpha_;
+  dense_[static_cast<std::size_t>(dim_) + 1] = alpha_;
   set_.add_example(dense_.data());
   if (format_.where_group != 0) set_.set_group(set_.size() - 1, group_);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -7,81 +8,77 @@
 namespace marlin {
 
 double example_set::y_scale_factor() const {
-  if (!var_.empty() && var_[dim_] != 0) return var_[dim_];
+  if (scaling_ && scaling_->target_var != 0) return scaling_->target_var;
   return 1;
 }
 
 double example_set::unscale_y(double v) const {
-  if (exp_.empty() || var_.empty()) return v;
-  if (var_[dim_] != 0) return v * var_[dim_] + exp_[dim_];
-  return v + exp_[dim_];
+  if (!scaling_) return v;
+  if (scaling_->target_var != 0) return v * scaling_->target_var + scaling_->target_exp;
+  return v + scaling_->target_exp;
 }
 
-void example_set::make_scaling() {
-  if (exp_.empty()) exp_.assign(static_cast<std::size_t>(dim_) + 1, 0.0);
-  if (var_.empty()) var_.assign(static_cast<std::size_t>(dim_) + 1, 0.0);
+double example_set::get_exp(int p) const {
+  if (!scaling_) return 0;
+  return p == dim_ ? scaling_->target_exp : scaling_->exp_at(p);
+}
+
+double example_set::get_var(int p) const {
+  if (!scaling_) return 0;
+  return p == dim_ ? scaling_->target_var : scaling_->var_at(p);
 }
 
 void example_set::scale(int scale_y) {
   if (size_ == 0) return;
-  make_scaling();
-  for (int p = 0; p <= dim_; ++p) exp_[p] = var_[p] = 0;
-  for (int i = 0; i < capacity_; ++i) {
-    const svm_example& r = records_[i];
-    if (!r.att) continue;
-    for (int k = 0; k < r.length; ++k) {
-      int p = r.att[k].index;
-      if (p < 0 || p >= dim_) continue;  // not a position of this set
-      exp_[p] += r.att[k].value;
-      var_[p] += r.att[k].value * r.att[k].value;
-    }
-    exp_[dim_] += r.y;
-    var_[dim_] += r.y * r.y;
-  }
-  const double n = size_;
-  for (int p = 0; p <= dim_; ++p) {
-    exp_[p] = exp_[p] / n;
-    // One example has no spread; say so instead of dividing by zero.
-    double v = size_ > 1 ? (var_[p] - n * (exp_[p] * exp_[p])) / (n - 1) : 0;
-    var_[p] = v > 0 ? std::sqrt(v) : 0;
-  }
-  if (scale_y == 0) {
-    exp_[dim_] = 0;
-    var_[dim_] = 0;
-  }
+  scaling_ = std::make_shared<scaling_statistics>(standard_statistics(*this, scale_y));
   apply_scaling();
 }
 
-void example_set::scale_like(const double* exp, const double* var, int d) {
-  if (!exp || !var) return;
-  if (dim_ < d) set_dim(d);
-  make_scaling();
-  for (int p = 0; p < d; ++p) {
-    exp_[p] = exp[p];
-    var_[p] = var[p];
-  }
-  // Positions the training set does not have are dropped.
-  for (int p = d; p < dim_; ++p) exp_[p] = var_[p] = 0;
-  exp_[dim_] = exp[d];
-  var_[dim_] = var[d];
+void example_set::scale_by_magnitude(int scale_y) {
+  if (size_ == 0) return;
+  scaling_ = std::make_shared<scaling_statistics>(magnitude_statistics(*this, scale_y));
   apply_scaling();
+}
+
+void example_set::scale_like(const example_set& training) {
+  if (!training.scaling_) return;
+  if (dim_ < training.dim_) set_dim(training.dim_);
+  scaling_ = training.scaling_;
+  apply_scaling();
+}
+
+void example_set::set_scaling(std::shared_ptr<const scaling_statistics> statistics) {
+  scaling_ = std::move(statistics);
 }
 
 void example_set::set_scaling(const double* exp, const double* var) {
   if (!exp || !var) return;
-  make_scaling();
-  for (int p = 0; p <= dim_; ++p) {
-    exp_[p] = exp[p];
-    var_[p] = var[p];
+  scaling_ = std::make_shared<scaling_statistics>(scaling_statistics::from_dense(exp, var, dim_));
+}
+
+void example_set::apply_scaling() {
+  if (scaling_->centred) {
+    apply_centred(*scaling_);
+  } else {
+    apply_uncentred(*scaling_);
+  }
+  refresh_caches();
+}
+
+void example_set::scale_target(svm_example& r, const scaling_statistics& s) {
+  if (s.target_var != 0) {
+    r.y = (r.y - s.target_exp) / s.target_var;
+  } else {
+    r.y = r.y - s.target_exp;
   }
 }
 
 // Every example becomes dense over the positions that vary; the others
 // carry no information for the machine and are dropped.
-void example_set::apply_scaling() {
-  std::vector<int> kept;
-  for (int p = 0; p < dim_; ++p) {
-    if (var_[p] != 0) kept.push_back(p);
+void example_set::apply_centred(const scaling_statistics& s) {
+  std::vector<const position_scaling*> kept;
+  for (const position_scaling& p : s.positions) {
+    if (p.var != 0 && p.position < dim_) kept.push_back(&p);
   }
   const int m = static_cast<int>(kept.size());
   for (int i = 0; i < capacity_; ++i) {
@@ -90,21 +87,32 @@ void example_set::apply_scaling() {
     auto scaled = std::make_unique_for_overwrite<svm_attribute[]>(m);
     int k = 0;
     for (int j = 0; j < m; ++j) {
-      int p = kept[j];
+      const int p = kept[j]->position;
       while (k < r.length && r.att[k].index < p) ++k;
-      double x = (k < r.length && r.att[k].index == p) ? r.att[k].value : 0;
-      scaled[j] = svm_attribute{(x - exp_[p]) / var_[p], p};
+      const double x = (k < r.length && r.att[k].index == p) ? r.att[k].value : 0;
+      scaled[j] = svm_attribute{(x - kept[j]->exp) / kept[j]->var, p};
     }
     r.att = scaled.get();
     r.length = m;
     attributes_[i] = std::move(scaled);
-    if (var_[dim_] != 0) {
-      r.y = (r.y - exp_[dim_]) / var_[dim_];
-    } else {
-      r.y = r.y - exp_[dim_];
-    }
+    scale_target(r, s);
   }
-  refresh_caches();
+}
+
+// Only stored values change, so zeros are neither stored nor computed.
+void example_set::apply_uncentred(const scaling_statistics& s) {
+  for (int i = 0; i < capacity_; ++i) {
+    svm_example& r = records_[i];
+    if (!r.att) continue;
+    int kept = 0;
+    for (int k = 0; k < r.length; ++k) {
+      const position_scaling* p = s.find(r.att[k].index);
+      if (!p || p->var == 0) continue;
+      r.att[kept++] = svm_attribute{(r.att[k].value - p->exp) / p->var, p->position};
+    }
+    r.length = kept;
+    scale_target(r, s);
+  }
 }
 
 }  // namespace marlin

@@ -57,9 +57,6 @@ void example_set::set_filename(const std::string& name) { filename_ = name; }
 
 void example_set::set_dim(int d) {
   if (d < dim_) throw general_exception("ERROR: Trying to decrease dimension of examples");
-  // Scaling arrays and dense working vectors are dim-sized: refuse sizes
-  // that could only exhaust memory.
-  if (d > max_dim) throw general_exception("ERROR: Dimension of examples too large");
   dim_ = d;
   drop_scaling();
 }
@@ -75,7 +72,7 @@ void example_set::put_example(int i, const double* v) {
   for (int p = 0; p < dim_; ++p) {
     if (v[p] != 0) r.att[k++] = svm_attribute{v[p], p};
   }
-  store_target(i, v[dim_], v[dim_ + 1]);
+  store_target(i, v[dim_], v[static_cast<std::size_t>(dim_) + 1]);
 }
 
 void example_set::put_example_sparse(int i, int length, const svm_attribute* atts, double y,
@@ -141,10 +138,7 @@ void example_set::drop_caches() {
   y_cache_ = {};
 }
 
-void example_set::drop_scaling() {
-  exp_ = {};
-  var_ = {};
-}
+void example_set::drop_scaling() { scaling_ = nullptr; }
 
 void example_set::refresh_caches() {
   for (int i = 0; i < capacity_; ++i) {

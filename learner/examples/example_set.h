@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "examples/saved_classes.h"
+#include "examples/scaling_statistics.h"
 
 namespace marlin {
 
@@ -48,9 +49,9 @@ struct example_format {
 // cross-validation set. Record indices passed in are not checked.
 class example_set {
  public:
-  // Largest dimension (and so attribute number) a set accepts: scaling and
-  // dense reading hold dim-sized arrays, which must not exhaust memory.
-  static constexpr int max_dim = 1 << 24;
+  // Largest dimension (and so attribute number) a set accepts. Nothing
+  // the set keeps grows with the dimension: only stored values cost memory.
+  static constexpr int max_dim = std::numeric_limits<int>::max();
 
   example_set();
   ~example_set();
@@ -75,9 +76,12 @@ class example_set {
   int has_y() const { return has_y_; }
   int has_alphas() const { return has_alphas_; }
   int is_pattern() const { return is_pattern_; }
-  // dim+1 entries (entry dim is the target), or null when not scaled.
-  const double* get_exp() const { return exp_.empty() ? nullptr : exp_.data(); }
-  const double* get_var() const { return var_.empty() ? nullptr : var_.data(); }
+  bool is_scaled() const { return scaling_ != nullptr; }
+  // The scaling of position p (p = dim: the target); 0 when not scaled.
+  double get_exp(int p) const;
+  double get_var(int p) const;
+  // Null when not scaled.
+  const std::shared_ptr<const scaling_statistics>& scaling() const { return scaling_; }
   const std::string& get_filename() const { return filename_; }
   example_format get_format() const { return format_; }
   // var[dim] when scaled and non-zero, else 1.
@@ -113,8 +117,7 @@ class example_set {
   const std::vector<double>& probability() const { return probability_; }
   std::vector<double>& probability() { return probability_; }
   // Throws general_exception "ERROR: Trying to decrease dimension of
-  // examples" when d < dim ("ERROR: Dimension of examples too large" when
-  // d > max_dim); otherwise sets dim and drops the scaling.
+  // examples" when d < dim; otherwise sets dim and drops the scaling.
   void set_dim(int d);
 
   // v holds dim attribute values, then y, then alpha (dim+2 doubles).
@@ -136,9 +139,16 @@ class example_set {
   void clear();
 
   // Scaling: statistics of this set (training set), those of another set
-  // (test sets), or statistics copied without touching any example.
+  // (test sets), or statistics taken without touching any example.
+  // Standardising centres every position that varies, which makes the
+  // examples dense over them.
   void scale(int scale_y);
-  void scale_like(const double* exp, const double* var, int d);
+  // Divides each attribute by its largest magnitude; zeros stay zeros, so
+  // a sparse set stays sparse. The targets as scale does.
+  void scale_by_magnitude(int scale_y);
+  void scale_like(const example_set& training);
+  void set_scaling(std::shared_ptr<const scaling_statistics> statistics);
+  // exp and var of dim + 1 entries each (entry dim the target).
   void set_scaling(const double* exp, const double* var);
 
  private:
@@ -148,11 +158,13 @@ class example_set {
   void ensure_slot(int i);
   void store_target(int i, double y, double alpha);
   void apply_scaling();
+  void apply_centred(const scaling_statistics& s);
+  void apply_uncentred(const scaling_statistics& s);
+  void scale_target(svm_example& r, const scaling_statistics& s);
   void note_target(double y);
   void drop_caches();
   void drop_scaling();
   void refresh_caches();
-  void make_scaling();
 
   int size_ = 0;      // slots holding an example
   int capacity_ = 0;  // slots
@@ -161,8 +173,7 @@ class example_set {
   // The attribute arrays the records point into, slot by slot.
   std::vector<std::unique_ptr<svm_attribute[]>> attributes_;
   double b_ = 0;
-  std::vector<double> exp_;  // empty when not scaled
-  std::vector<double> var_;
+  std::shared_ptr<const scaling_statistics> scaling_;  // null when not scaled
   int has_y_ = 0;
   int has_alphas_ = 0;
   int is_pattern_ = 1;

@@ -84,9 +84,11 @@ class number_writer {
 };
 
 // Back to the units of the input; position `p` is `dim` for the target.
-double unscaled(const double* exp, const double* var, int p, double v) {
-  if (!exp || !var) return v;
-  return var[p] != 0 ? exp[p] + var[p] * v : v + exp[p];
+double unscaled(const example_set& set, int p, double v) {
+  if (!set.is_scaled()) return v;
+  const double exp = set.get_exp(p);
+  const double var = set.get_var(p);
+  return var != 0 ? exp + var * v : v + exp;
 }
 
 // Items are separated by the delimiter. The first item written takes none,
@@ -95,8 +97,6 @@ double unscaled(const double* exp, const double* var, int p, double v) {
 void write_dense(std::ostream& out, number_writer& number, const example_set& set,
                  const svm_example& e) {
   const example_format f = set.get_format();
-  const double* exp = set.get_exp();
-  const double* var = set.get_var();
   const int dim = set.dim();
   bool first = true;
   auto separate = [&] {
@@ -114,7 +114,7 @@ void write_dense(std::ostream& out, number_writer& number, const example_set& se
         separate();
         while (stored < e.length && e.att[stored].index < p) ++stored;
         if (stored < e.length && e.att[stored].index == p) {
-          number.put(unscaled(exp, var, p, e.att[stored].value));
+          number.put(unscaled(set, p, e.att[stored].value));
         } else {
           out << '0';
         }
@@ -122,7 +122,7 @@ void write_dense(std::ostream& out, number_writer& number, const example_set& se
     }
     if (k == f.where_y) {
       separate();
-      number.put_target(set, unscaled(exp, var, dim, e.y));
+      number.put_target(set, unscaled(set, dim, e.y));
     }
     if (k == f.where_alpha) {
       separate();
@@ -134,8 +134,6 @@ void write_dense(std::ostream& out, number_writer& number, const example_set& se
 void write_sparse(std::ostream& out, number_writer& number, const example_set& set,
                   const svm_example& e) {
   const char delimiter = set.get_format().delimiter;
-  const double* exp = set.get_exp();
-  const double* var = set.get_var();
   bool first = true;
   auto separate = [&] {
     if (!first) out << delimiter;
@@ -145,12 +143,12 @@ void write_sparse(std::ostream& out, number_writer& number, const example_set& s
     separate();
     const int p = e.att[k].index;
     out << (set.get_format().precomputed ? p : p + 1) << ':';
-    number.put(unscaled(exp, var, p, e.att[k].value));
+    number.put(unscaled(set, p, e.att[k].value));
   }
   if (set.has_y()) {
     separate();
     out << "y:";
-    number.put_target(set, unscaled(exp, var, set.dim(), e.y));
+    number.put_target(set, unscaled(set, set.dim(), e.y));
   }
   if (set.has_groups() && e.group == e.group) {
     separate();

@@ -11,19 +11,16 @@ thread_local std::vector<double> scratch;
 }  // namespace
 
 void dense_rows::reset() {
+  built.forget();
+  sparse_copy.reset();
   source = nullptr;
-  built.store(false, std::memory_order_relaxed);
   usable = false;
   values = {};
   origin = {};
 }
 
 bool dense_rows::ready(const example_set& set) {
-  if (built.load(std::memory_order_acquire)) return usable && &set == source;
-  std::lock_guard<std::mutex> guard(building);
-  if (built.load(std::memory_order_relaxed)) return usable && &set == source;
-  build(set);
-  built.store(true, std::memory_order_release);
+  built.ensure([&] { build(set); });
   return usable && &set == source;
 }
 
@@ -57,6 +54,7 @@ void dense_rows::build(const example_set& set) {
 }
 
 void dense_rows::swapped(int i, int j) {
+  sparse_copy.swapped(i, j);
   if (!usable) return;
   const int n = static_cast<int>(origin.size());
   if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;

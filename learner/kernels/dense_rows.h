@@ -1,13 +1,13 @@
 #ifndef MARLIN_KERNELS_DENSE_ROWS_H
 #define MARLIN_KERNELS_DENSE_ROWS_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "examples/example_set.h"
+#include "kernels/built_once.h"
+#include "kernels/sparse_rows.h"
 
 namespace marlin {
 
@@ -64,18 +64,21 @@ class dense_rows {
   const double* densify(const svm_example& x, int place, bool* finite);
   int width() const { return w; }
   bool all_finite() const { return finite; }
+  // The same set by rank, for the sets too sparse for the panels; built
+  // only when asked for, reset and exchanged with the panels.
+  sparse_rows& sparse() { return sparse_copy; }
 
  private:
   void build(const example_set& set);
 
   const example_set* source = nullptr;
-  std::atomic<bool> built{false};
-  std::mutex building;
+  built_once built;
   bool usable = false;
   bool finite = true;
   int w = 0;
   std::vector<double> values;                // panels, lanes * w values each
   std::vector<const svm_attribute*> origin;  // position -> attribute array it copies
+  sparse_rows sparse_copy;
 };
 
 }  // namespace marlin

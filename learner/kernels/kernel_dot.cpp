@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "kernels/dense_sums.h"
+#include "kernels/sparse_sums.h"
 #include "kernels/parameter_lines.h"
 
 namespace marlin {
@@ -34,6 +35,11 @@ void kernel_dot::calc_many(const svm_example& x, const example_set& set, const i
           dense, x, set, js, count, out, [](double s) { return s; },
           [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
     return;
+  const int first = 0;
+  if (sparse_dot_rows(
+          dense.sparse(), &x, 1, set, js, count, &first, &out, [](double s) { return s; },
+          [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
+    return;
   kernel::calc_many(x, set, js, count, out, dense);
 }
 
@@ -42,6 +48,10 @@ void kernel_dot::calc_rows(const svm_example* xs, int nx, const example_set& set
                            dense_rows& dense) const {
   if (dense_rows_values<dense_sum::dot>(
           dense, xs, nx, set, js, count, first, outs, [](double s) { return s; },
+          [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
+    return;
+  if (sparse_dot_rows(
+          dense.sparse(), xs, nx, set, js, count, first, outs, [](double s) { return s; },
           [](const svm_example& a, const svm_example& b) { return dot_product(a, b); }))
     return;
   kernel::calc_rows(xs, nx, set, js, count, first, outs, dense);
@@ -54,6 +64,12 @@ void kernel_lin_dot::calc_many(const svm_example& x, const example_set& set, con
           dense, x, set, js, count, out, [a_, b_](double s) { return s * a_ + b_; },
           [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
     return;
+  const int first = 0;
+  if (sparse_dot_rows(
+          dense.sparse(), &x, 1, set, js, count, &first, &out,
+          [a_, b_](double s) { return s * a_ + b_; },
+          [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
+    return;
   kernel::calc_many(x, set, js, count, out, dense);
 }
 
@@ -63,6 +79,11 @@ void kernel_lin_dot::calc_rows(const svm_example* xs, int nx, const example_set&
   const double a_ = a, b_ = b;
   if (dense_rows_values<dense_sum::dot>(
           dense, xs, nx, set, js, count, first, outs, [a_, b_](double s) { return s * a_ + b_; },
+          [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
+    return;
+  if (sparse_dot_rows(
+          dense.sparse(), xs, nx, set, js, count, first, outs,
+          [a_, b_](double s) { return s * a_ + b_; },
           [&](const svm_example& u, const svm_example& v) { return calc(u, v); }))
     return;
   kernel::calc_rows(xs, nx, set, js, count, first, outs, dense);

@@ -28,6 +28,7 @@ struct parameter_set {
   int balance_cost = 0;
   int scale = 1;                  // scale attributes before training
   int scale_y = 1;                // scale targets too; 0 for classification
+  int scale_magnitude = 0;        // scale by largest magnitude, not standardise
   example_format default_format;  // layout of example sets read later
   int is_pattern = 0;             // 1 classification, 0 regression
   int is_multiclass = 0;          // 1: one classifier per pair of classes, by votes

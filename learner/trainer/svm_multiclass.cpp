@@ -94,8 +94,7 @@ const saved_pair* saved_start(const saved_classes& saved, double first, double s
 // A set with the dimension and scaling of the training set, and no examples.
 void start_like(example_set& set, const example_set& training) {
   set.set_dim(training.dim());
-  if (training.get_exp() && training.get_var())
-    set.set_scaling(training.get_exp(), training.get_var());
+  set.set_scaling(training.scaling());
 }
 
 // The examples of a pair's two classes, by their index in the training set.

@@ -244,8 +244,13 @@ const std::vector<marlin_case> example_cases = {
               reading_error("ERROR: Trying to decrease dimension of examples")),
     // Announced sizes are limits, never allocations taken on trust.
     from_file("example_dimension_beyond_memory", "@examples\ndimension 2000000000\n1 2\n",
+              reading_error("Not enough attributes - could not read examples")),
+    from_file("example_dimension_beyond_31_bits", "@examples\ndimension 2147483648\n1 2\n",
               reading_error("Dimension too large - could not read examples")),
-    from_file("example_sparse_index_beyond_memory", "@examples\nformat sparse\n2000000000:1 y:1\n",
+    // Read, then too small to train: the run ends without a word.
+    from_file("example_sparse_index_beyond_memory",
+              "@examples\nformat sparse\n2147483647:1 y:1\n", ""),
+    from_file("example_sparse_index_beyond_31_bits", "@examples\nformat sparse\n2147483648:1\n",
               reading_error("Index number too large.")),
     from_file("example_sparse_index_beyond_32_bits", "@examples\nformat sparse\n99999999999:1\n",
               reading_error("Index number too large.")),
@@ -254,18 +259,21 @@ const std::vector<marlin_case> example_cases = {
     from_file("example_b_no_number", "@examples\nb one\n", reading_error("")),
     from_file("example_announced_number_differs", "@examples\nnumber 5\n1 2\n",
               "WARNING: Wrong number of examples read (1 read instead of 5).\n"),
-    // A dimension of millions must be backed by the values given: each set
-    // and each copy of its statistics costs memory per position.
-    from_file("example_sparse_dimension_beyond_its_values",
-              "@examples\nformat sparse\n1 1:1 16777216:1\n-1 2:1\n",
-              reading_error("Dimension 16777216 of in is more than 4 times its 3 stored values - "
-                            "could not read examples")),
+    // A dimension of millions costs only the values given: the sets are
+    // read, trained and tested.
+    {.name = "example_sparse_dimension_beyond_its_values",
+     .args = {"in"},
+     .files = {{"in", "@parameters\npattern\nno_scale\n@kernel\ntype radial\ngamma 1\n"
+                      "@examples\nformat sparse\n1 1:1 16777216:1\n-1 2:1\n"}},
+     .expected_output = "Saving trained SVM to in.svm\nmarlin ended successfully.\n",
+     .match = output_match::lines_in_order,
+     .created_files = {"in.svm", "wtest.dat"}},
     {.name = "example_test_set_dimension_beyond_its_values",
      .args = {"train", "test"},
      .files = {{"train", two_examples}, {"test", "@examples\nformat sparse\n1 1:1 4000000:1\n"}},
-     .expected_output = reading_error("Dimension 4000000 of test is more than 4 times its 2 "
-                                      "stored values - could not read examples"),
-     .expected_status = 1},
+     .expected_output = "Testing examples from file test\nmarlin ended successfully.\n",
+     .match = output_match::lines_in_order,
+     .created_files = {"accuracy.dat"}},
     // Up to 2^20 positions are allowed whatever the data (here the set is
     // then too small to train, which ends the run without a word).
     from_file("example_sparse_dimension_within_the_free_bound",

@@ -332,18 +332,17 @@ TEST(CrossValidate, FoldSetsCarryTheTrainingScaling) {
   example_set set;
   fill_numbered(set, 6);
   set.scale(1);
-  ASSERT_NE(set.get_exp(), nullptr);
+  ASSERT_TRUE(set.is_scaled());
   parameter_set p = quiet_parameters(2, 0);
 
   struct scaling_probe : recorder {
-    const double* want_exp = nullptr;
-    const double* want_var = nullptr;
+    const example_set* want = nullptr;
     bool same = true;
     void check(const example_set& s) {
-      same = same && s.get_exp() && s.get_var();
+      same = same && s.is_scaled();
       if (!same) return;
       for (int d = 0; d <= 1; ++d) {
-        same = same && s.get_exp()[d] == want_exp[d] && s.get_var()[d] == want_var[d];
+        same = same && s.get_exp(d) == want->get_exp(d) && s.get_var(d) == want->get_var(d);
       }
     }
     svm_result train(example_set& s) override {
@@ -355,8 +354,7 @@ TEST(CrossValidate, FoldSetsCarryTheTrainingScaling) {
       return recorder::test(s);
     }
   } probe;
-  probe.want_exp = set.get_exp();
-  probe.want_var = set.get_var();
+  probe.want = &set;
   cross_validate(set, p, settings_as_read(p), probe);
   EXPECT_EQ(probe.trained.size(), 2u);
   EXPECT_TRUE(probe.same);

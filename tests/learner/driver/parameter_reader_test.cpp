@@ -188,6 +188,28 @@ const std::vector<value_case> value_cases = {
        EXPECT_EQ(p.scale, 1);
        EXPECT_EQ(p.scale_y, 1);
      }},
+    {"scale_magnitude",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 1);
+       EXPECT_EQ(p.scale_y, 1);
+       EXPECT_EQ(p.scale_magnitude, 1);
+     }},
+    {"pattern scale_magnitude",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale_magnitude, 1);
+       EXPECT_EQ(p.scale_y, 0);
+     }},
+    // The last scaling word wins.
+    {"scale_magnitude scale",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 1);
+       EXPECT_EQ(p.scale_magnitude, 0);
+     }},
+    {"scale_magnitude no_scale",
+     [](const parameter_set& p) {
+       EXPECT_EQ(p.scale, 0);
+       EXPECT_EQ(p.scale_magnitude, 0);
+     }},
     {"cross_validation 4", [](const parameter_set& p) { EXPECT_EQ(p.cross_validation, 4); }},
     {"cv\nC 1",
      [](const parameter_set& p) {

@@ -80,6 +80,57 @@ TEST(WritePredictions, TargetsStayInInputUnitsAndAttributesAreMappedBack) {
   EXPECT_EQ(file.lines(), expected);
 }
 
+// Trained examples over positions 0, 2 and 6 of 8, multipliers 0.5 and -2.
+void fill_trained(example_set& set) {
+  set.set_dim(8);
+  const svm_attribute first[] = {{3, 0}, {1, 6}};
+  const svm_attribute second[] = {{1, 2}, {0.25, 6}};
+  set.add_example_sparse(2, first, 1, 0.5);
+  set.add_example_sparse(2, second, -1, -2);
+  set.compress();
+}
+
+TEST(WeightVector, SumsAlphaTimesValuesPerPositionAndIsZeroElsewhere) {
+  example_set set;
+  fill_trained(set);
+  // 0.5 * 3 at 0; -2 * 1 at 2; 0.5 * 1 - 2 * 0.25 = 0 at 6.
+  EXPECT_EQ(weight_vector(set), (std::vector<double>{1.5, 0, -2, 0, 0, 0, 0, 0}));
+}
+
+TEST(WeightVector, ScaledSetIsMappedBackPositionByPosition) {
+  example_set set;
+  fill_trained(set);
+  // var 2 at 0, 4 at 5 (no example there), none elsewhere; target var 3.
+  const double exp[9] = {0, 0, 0, 0, 0, 1, 0, 0, 0};
+  const double var[9] = {2, 0, 0, 0, 0, 4, 0, 0, 3};
+  set.set_scaling(exp, var);
+  EXPECT_EQ(weight_vector(set), (std::vector<double>{1.5 / 2 * 3, 0, -6, 0, 0, 0, 0, 0}));
+}
+
+TEST(WeightFile, HoldsTheWeightVectorAsFloats) {
+  example_set set;
+  fill_trained(set);
+  const double exp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double var[9] = {2, 0, 0, 0, 0, 0, 0, 0, 3};
+  set.set_scaling(exp, var);
+  const fs::path here = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("marlin_wtest_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  ASSERT_TRUE(write_weight_file(set));
+  std::ifstream in("wtest.dat", std::ios::binary);
+  std::vector<float> got(9, -1);
+  in.read(reinterpret_cast<char*>(got.data()), 9 * sizeof(float));
+  EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(8 * sizeof(float)));
+  fs::current_path(here);
+  fs::remove_all(dir);
+  got.resize(8);
+  std::vector<float> want;
+  for (const double w : weight_vector(set)) want.push_back(static_cast<float>(w));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got[0], 2.25f);
+}
+
 TEST(WritePredictions, SetWithoutStatisticsIsWrittenAsStored) {
   example_set set;
   set.set_dim(1);

@@ -366,14 +366,26 @@ TEST(ExampleReader, EveryErrorEndsWithItsMessage) {
 
 TEST(ExampleReader, SizesBeyondTheLimitEndWithAClearError) {
   const std::vector<error_case> cases = {
-      {"dimension 16777217\n", "Dimension too large - could not read examples"},
+      {"dimension 2147483648\n", "Dimension too large - could not read examples"},
       {"dimension 99999999999999999999999\n", "Dimension too large - could not read examples"},
-      {"format sparse\n16777217:1\n", "Index number too large."},
+      {"format sparse\n2147483648:1\n", "Index number too large."},
       {"format sparse\n4294967297:1\n", "Index number too large."},
       {"format sparse\n99999999999999999999999:1\n", "Index number too large."},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.message) << c.text;
-  EXPECT_EQ(read_error("dimension 16777216\n"), "<none>");
+  EXPECT_EQ(read_error("dimension 2147483647\n"), "<none>");
+}
+
+TEST(ExampleReader, TheLargestIndexIsReadAsAnyOther) {
+  example_set set;
+  std::istringstream in("format sparse\n1 3:2 2147483647:0.5\n");
+  in >> set;
+  ASSERT_EQ(set.size(), 1);
+  EXPECT_EQ(set.dim(), 2147483647);
+  const svm_example e = set.get_example(0);
+  ASSERT_EQ(e.length, 2);
+  EXPECT_EQ(e.att[1].index, 2147483646);
+  EXPECT_EQ(e.att[1].value, 0.5);
 }
 
 TEST(ExampleReader, ErrorsArePassedOnAsGeneralExceptions) {

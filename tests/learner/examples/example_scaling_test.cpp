@@ -36,18 +36,17 @@ TEST(ExampleScaling, StatisticsAreMeanAndSampleDeviation) {
   example_set set;
   fill(set, 3, training);
   set.scale(1);
-  const double* exp = set.get_exp();
-  const double* var = set.get_var();
-  ASSERT_NE(exp, nullptr);
-  ASSERT_NE(var, nullptr);
-  EXPECT_EQ(exp[0], 2);
-  EXPECT_EQ(var[0], 1);
-  EXPECT_EQ(exp[1], 5);
-  EXPECT_EQ(var[1], 0);
-  EXPECT_NEAR(exp[2], 4.0 / 3, 1e-15);
-  EXPECT_NEAR(var[2], 4 / std::sqrt(3.0), 1e-14);
-  EXPECT_EQ(exp[3], 3);
-  EXPECT_NEAR(var[3], std::sqrt(7.0), 1e-14);
+  ASSERT_TRUE(set.is_scaled());
+  auto exp = [&set](int p) { return set.get_exp(p); };
+  auto var = [&set](int p) { return set.get_var(p); };
+  EXPECT_EQ(exp(0), 2);
+  EXPECT_EQ(var(0), 1);
+  EXPECT_EQ(exp(1), 5);
+  EXPECT_EQ(var(1), 0);
+  EXPECT_NEAR(exp(2), 4.0 / 3, 1e-15);
+  EXPECT_NEAR(var(2), 4 / std::sqrt(3.0), 1e-14);
+  EXPECT_EQ(exp(3), 3);
+  EXPECT_NEAR(var(3), std::sqrt(7.0), 1e-14);
 }
 
 TEST(ExampleScaling, ConstantAttributeIsRemovedAndOthersBecomeDense) {
@@ -89,8 +88,8 @@ TEST(ExampleScaling, MatchesAStraightforwardRecomputation) {
     const double mean = sum / n;
     const double variance = (squares - n * mean * mean) / (n - 1);
     const double sd = variance > 0 ? std::sqrt(variance) : 0;
-    EXPECT_NEAR(set.get_exp()[p], mean, 1e-12) << p;
-    EXPECT_NEAR(set.get_var()[p], sd, 1e-12) << p;
+    EXPECT_NEAR(set.get_exp(p), mean, 1e-12) << p;
+    EXPECT_NEAR(set.get_var(p), sd, 1e-12) << p;
     for (int i = 0; i < n; ++i) {
       const double raw = p < dim ? rows[i].x[p] : rows[i].y;
       const double scaled = p < dim ? dense_row(set, i)[p] : set.get_y(i);
@@ -103,8 +102,8 @@ TEST(ExampleScaling, WithoutTargetScalingTargetsStayAndUnscaleIsIdentity) {
   example_set set;
   fill(set, 3, training);
   set.scale(0);
-  EXPECT_EQ(set.get_exp()[3], 0);
-  EXPECT_EQ(set.get_var()[3], 0);
+  EXPECT_EQ(set.get_exp(3), 0);
+  EXPECT_EQ(set.get_var(3), 0);
   EXPECT_EQ(set.get_y(0), 1);
   EXPECT_EQ(set.get_y(2), 6);
   EXPECT_EQ(set.unscale_y(4.5), 4.5);
@@ -118,7 +117,7 @@ TEST(ExampleScaling, UnscaleAndFactorUseTheTargetStatistics) {
   example_set set;
   fill(set, 3, training);
   set.scale(1);
-  const double sd = set.get_var()[3];
+  const double sd = set.get_var(3);
   EXPECT_NEAR(sd, std::sqrt(7.0), 1e-14);
   EXPECT_EQ(set.y_scale_factor(), sd);
   EXPECT_EQ(set.unscale_y(2), 2 * sd + 3);
@@ -129,7 +128,7 @@ TEST(ExampleScaling, UnscaleWithZeroDeviationOnlyShifts) {
   example_set set;
   fill(set, 1, {{{1}, 4}, {{2}, 4}});
   set.scale(1);
-  EXPECT_EQ(set.get_var()[1], 0);
+  EXPECT_EQ(set.get_var(1), 0);
   EXPECT_EQ(set.get_y(0), 0);
   EXPECT_EQ(set.unscale_y(1), 5);
   EXPECT_EQ(set.y_scale_factor(), 1);
@@ -139,7 +138,7 @@ TEST(ExampleScaling, EmptySetIsLeftAlone) {
   example_set set;
   set.set_dim(2);
   set.scale(1);
-  EXPECT_EQ(set.get_exp(), nullptr);
+  EXPECT_FALSE(set.is_scaled());
 }
 
 TEST(ExampleScaling, SingleExampleLosesEveryAttributeWithoutNaN) {
@@ -147,7 +146,7 @@ TEST(ExampleScaling, SingleExampleLosesEveryAttributeWithoutNaN) {
   fill(set, 2, {{{3, 4}, 2}});
   set.scale(1);
   EXPECT_EQ(set.get_example(0).length, 0);
-  EXPECT_EQ(set.get_var()[0], 0);
+  EXPECT_EQ(set.get_var(0), 0);
   EXPECT_EQ(set.get_y(0), 0);
   EXPECT_EQ(set.unscale_y(0), 2);
 }
@@ -158,7 +157,7 @@ TEST(ExampleScaling, TestSetLosesTrainingConstantsAndExtraPositions) {
   train.scale(1);
   example_set test;
   fill(test, 4, {{{2, 7, 4, 9}, 3}, {{0, 0, 0, 1}, -4}});
-  test.scale_like(train.get_exp(), train.get_var(), train.dim());
+  test.scale_like(train);
   EXPECT_EQ(test.dim(), 4);
   const double s3 = std::sqrt(3.0);
   EXPECT_EQ(indices(test, 0), (std::vector<int>{0, 2}));
@@ -170,10 +169,10 @@ TEST(ExampleScaling, TestSetLosesTrainingConstantsAndExtraPositions) {
   EXPECT_NEAR(test.get_y(0), 0, 1e-15);
   EXPECT_NEAR(test.get_y(1), -7 / std::sqrt(7.0), 1e-14);
   // Statistics of the test set: the training ones, the target's at dim.
-  EXPECT_EQ(test.get_exp()[3], 0);
-  EXPECT_EQ(test.get_var()[3], 0);
-  EXPECT_EQ(test.get_exp()[4], 3);
-  EXPECT_EQ(test.get_var()[4], train.get_var()[3]);
+  EXPECT_EQ(test.get_exp(3), 0);
+  EXPECT_EQ(test.get_var(3), 0);
+  EXPECT_EQ(test.get_exp(4), 3);
+  EXPECT_EQ(test.get_var(4), train.get_var(3));
 }
 
 TEST(ExampleScaling, TestSetOfSmallerDimensionIsWidened) {
@@ -182,7 +181,7 @@ TEST(ExampleScaling, TestSetOfSmallerDimensionIsWidened) {
   train.scale(0);
   example_set test;
   fill(test, 1, {{{3}, 1}});
-  test.scale_like(train.get_exp(), train.get_var(), 3);
+  test.scale_like(train);
   EXPECT_EQ(test.dim(), 3);
   EXPECT_EQ(indices(test, 0), (std::vector<int>{0, 2}));
   EXPECT_EQ(dense_row(test, 0)[0], 1);
@@ -192,8 +191,10 @@ TEST(ExampleScaling, TestSetOfSmallerDimensionIsWidened) {
 TEST(ExampleScaling, ScaleLikeWithoutStatisticsDoesNothing) {
   example_set test;
   fill(test, 2, {{{3, 0}, 1}});
-  test.scale_like(nullptr, nullptr, 2);
-  EXPECT_EQ(test.get_exp(), nullptr);
+  example_set unscaled;
+  fill(unscaled, 2, {{{1, 0}, 1}, {{2, 0}, 1}});
+  test.scale_like(unscaled);
+  EXPECT_FALSE(test.is_scaled());
   EXPECT_EQ(dense_row(test, 0), (std::vector<double>{3, 0}));
 }
 
@@ -204,14 +205,14 @@ TEST(ExampleScaling, SetScalingCopiesStatisticsOnly) {
   const double var[] = {4, 0, 2};
   set.set_scaling(exp, var);
   for (int p = 0; p < 3; ++p) {
-    EXPECT_EQ(set.get_exp()[p], exp[p]);
-    EXPECT_EQ(set.get_var()[p], var[p]);
+    EXPECT_EQ(set.get_exp(p), exp[p]);
+    EXPECT_EQ(set.get_var(p), var[p]);
   }
   EXPECT_EQ(dense_row(set, 0), (std::vector<double>{3, 0}));
   EXPECT_EQ(set.get_y(0), 1);
   EXPECT_EQ(set.unscale_y(1), 5);
   set.set_scaling(nullptr, var);
-  EXPECT_EQ(set.get_exp()[0], 1);
+  EXPECT_EQ(set.get_exp(0), 1);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(ExampleSet, StartsEmptyWithDefaults) {
   EXPECT_EQ(set.has_y(), 0);
   EXPECT_EQ(set.has_alphas(), 0);
   EXPECT_EQ(set.is_pattern(), 1);
-  EXPECT_EQ(set.get_exp(), nullptr);
-  EXPECT_EQ(set.get_var(), nullptr);
+  EXPECT_FALSE(set.is_scaled());
+  EXPECT_FALSE(set.is_scaled());
   EXPECT_EQ(set.get_filename(), "");
   const example_format f = set.get_format();
   EXPECT_EQ(f.sparse, 0);
@@ -162,11 +162,11 @@ TEST(ExampleSet, SetDimWithTheSameDimensionDropsScaling) {
   add(set, {1}, 1);
   add(set, {3}, -1);
   set.scale(0);
-  ASSERT_NE(set.get_exp(), nullptr);
+  ASSERT_TRUE(set.is_scaled());
   set.set_dim(1);
   EXPECT_EQ(set.dim(), 1);
-  EXPECT_EQ(set.get_exp(), nullptr);
-  EXPECT_EQ(set.get_var(), nullptr);
+  EXPECT_FALSE(set.is_scaled());
+  EXPECT_FALSE(set.is_scaled());
 }
 
 TEST(ExampleSet, SetDimRefusesASmallerDimensionAndChangesNothing) {
@@ -178,15 +178,15 @@ TEST(ExampleSet, SetDimRefusesASmallerDimensionAndChangesNothing) {
   EXPECT_THROW_MESSAGE(set.set_dim(2), general_exception,
                        "ERROR: Trying to decrease dimension of examples");
   EXPECT_EQ(set.dim(), 3);
-  EXPECT_NE(set.get_exp(), nullptr);
+  EXPECT_TRUE(set.is_scaled());
 }
 
-TEST(ExampleSet, SetDimRefusesADimensionBeyondTheLimit) {
+TEST(ExampleSet, SetDimTakesTheLargestIndexAndRefusesToShrink) {
   example_set set;
-  EXPECT_THROW_MESSAGE(set.set_dim(example_set::max_dim + 1), general_exception,
-                       "ERROR: Dimension of examples too large");
-  EXPECT_EQ(set.dim(), 0);
   set.set_dim(example_set::max_dim);
+  EXPECT_EQ(set.dim(), 2147483647);
+  EXPECT_THROW_MESSAGE(set.set_dim(5), general_exception,
+                       "ERROR: Trying to decrease dimension of examples");
   EXPECT_EQ(set.dim(), example_set::max_dim);
 }
 
@@ -346,7 +346,7 @@ TEST(ExampleSet, ClearKeepsLayoutNameAndPatternFlag) {
   EXPECT_EQ(set.get_b(), 0);
   EXPECT_EQ(set.has_y(), 0);
   EXPECT_EQ(set.has_alphas(), 0);
-  EXPECT_EQ(set.get_exp(), nullptr);
+  EXPECT_FALSE(set.is_scaled());
   EXPECT_EQ(set.is_pattern(), 0);
   EXPECT_EQ(set.get_filename(), "train.dat");
   EXPECT_EQ(set.get_format().sparse, 1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -63,6 +64,8 @@ TEST_P(DenseRows, EveryValueIsCalcToTheBit) {
       {"all stored", 1.0, 0},          {"some missing", 0.8, 0},
       {"sparse, no copy", 0.2, 0},     {"infinite values", 0.8, inf},
       {"negative infinity", 0.9, -inf}, {"NaN values", 0.9, std::nan("")},
+      // Too sparse for the panels: products walk the stored values by rank.
+      {"sparse, infinite values", 0.2, inf}, {"sparse, NaN values", 0.25, std::nan("")},
   };
   for (const dense_case& c : cases) {
     SCOPED_TRACE(std::string(GetParam()) + ", " + c.name);
@@ -123,6 +126,47 @@ TEST_P(DenseRows, EveryValueIsCalcToTheBit) {
       expect_calc(xs[r], std::vector<int>(all.begin() + firsts[r], all.end()), outs[r],
                   "rows together");
   }
+}
+
+// Positions far apart, up to the largest index: products by rank are the
+// sparse walk's, for examples of the set, after exchanges and from outside,
+// including positions the set does not use.
+TEST_P(DenseRows, WideSparseSetsGiveCalcToTheBit) {
+  lcg r(11);
+  const int far = 2147483646;
+  std::vector<sparse> rows;
+  for (int i = 0; i < 41; ++i) {
+    sparse row;
+    // Small steps, and now and then a jump to near the largest index.
+    long long at = static_cast<long long>(r.next() * 50);
+    while (at <= far && row.size() < 12) {
+      row.push_back({static_cast<int>(at), 4 * r.next() - 2});
+      const double step = r.next();
+      const long long jump = far - static_cast<long long>(step * 1000) + 12;
+      at = step > 0.8 ? std::max(at + 1, jump) : at + 1 + static_cast<long long>(step * 3000);
+    }
+    rows.push_back(row);
+  }
+  auto set = make_sparse_set(rows, far + 1);
+  const auto k = bound_copy(*read_kernel(GetParam()));
+  k->init(1, set.get());
+  const int n = set->size();
+  std::vector<int> all(n);
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<double> out(n);
+  const owned_example outside(sparse{{3, 0.5}, {777, -1.5}, {far, 2.0}});
+  const auto check = [&](const svm_example& x, const char* what) {
+    k->calc_many(x, *set, all.data(), n, out.data());
+    for (int j = 0; j < n; ++j)
+      ASSERT_TRUE(same_bits(out[j], k->calc(x, set->get_example(j)))) << what << ", " << j;
+  };
+  for (int i = 0; i < n; i += 5) check(set->get_example(i), "example of the set");
+  for (int i = 0; i < 10; ++i) {
+    set->swap(i, n - 1 - i);
+    k->swap(i, n - 1 - i);
+  }
+  for (int i = 0; i < n; i += 7) check(set->get_example(i), "after exchanges");
+  check(outside.ex, "outside vector");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DenseRows,

@@ -292,7 +292,7 @@ TEST_P(CompositeTraining, ConvergesFitsAndKeepsItsCacheRight) {
 
   ASSERT_EQ(p.scale, 1);
   training.scale(p.scale_y);
-  testing.scale_like(training.get_exp(), training.get_var(), training.dim());
+  testing.scale_like(training);
 
   const std::unique_ptr<kernel> read = read_kernel(c.definition);
   ASSERT_TRUE(dynamic_cast<kernel_regularized*>(read.get()) != nullptr ||
