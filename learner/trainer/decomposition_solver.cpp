@@ -1,5 +1,7 @@
 #include "trainer/decomposition_solver.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <iostream>
 
@@ -17,6 +19,18 @@ decomposition_solver::~decomposition_solver() = default;
 
 int decomposition_solver::elapsed(long start) { return static_cast<int>(get_time() - start); }
 
+namespace {
+
+// A dot per iteration is only worth a write of its own where someone watches
+// it: into a file or a pipe the dots go out with the next line, which saves
+// a system call per iteration on small sets.
+bool dots_watched() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+}  // namespace
+
 thread_pool* decomposition_solver::threads() const {
   if (own_threads) return own_threads;
   return kernel_values ? kernel_values->pool() : nullptr;
@@ -32,7 +46,10 @@ int decomposition_solver::iterate() {
     ++iteration;
     if (traces(4)) print_working_set_dump();
     trace(3, "optimizer iteration ", iteration);
-    if (verbosity() == 3) console() << "." << std::flush;
+    if (verbosity() == 3) {
+      console() << '.';
+      if (dots_watched()) console() << std::flush;
+    }
     optimize();
     put_optimizer_values();
     if (convergence() && confirm_convergence()) break;
