@@ -24,16 +24,8 @@ std::shared_ptr<const value_table> gamma_tables::take(int j, const kernel& formu
   slot& s = slots[static_cast<std::size_t>(j)];
   std::shared_ptr<value_table> table;
   {
-    std::unique_lock<std::mutex> hold(making);
-    if (!s.table) {
-      table_dropped.wait(hold, [&] {
-        return next_made == j && (held_bytes == 0 || held_bytes + table_bytes <= budget_bytes);
-      });
-      s.table = std::make_shared<value_table>(formula, set);
-      held_bytes += table_bytes;
-      ++next_made;
-      table_dropped.notify_all();
-    }
+    const std::lock_guard<std::mutex> hold(s.making);
+    if (!s.table) s.table = std::make_shared<value_table>(formula, set);
     table = s.table;
   }
   if (pool)
@@ -45,11 +37,8 @@ std::shared_ptr<const value_table> gamma_tables::take(int j, const kernel& formu
 
 void gamma_tables::give_back(int j) {
   slot& s = slots[static_cast<std::size_t>(j)];
-  const std::lock_guard<std::mutex> hold(making);
-  if (--s.units_left > 0 || !s.table) return;
-  s.table.reset();
-  held_bytes -= table_bytes;
-  table_dropped.notify_all();
+  const std::lock_guard<std::mutex> hold(s.making);
+  if (--s.units_left <= 0) s.table.reset();
 }
 
 void in_fold_order(example_set& set, const parameter_set& p, std::uint32_t start) {

@@ -1,7 +1,6 @@
 #ifndef MARLIN_DRIVER_GAMMA_TABLES_H
 #define MARLIN_DRIVER_GAMMA_TABLES_H
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,21 +18,15 @@ struct parameter_set;
 // The value tables of the grid's gammas, one for each, made by the first
 // unit of its gamma that asks, filled by all that ask while it is being
 // filled, and dropped when the last one is done, so that the units side by
-// side hold the tables of the gammas they work on. Tables are made in the
-// order of the gammas, and only as many at once as fit in the budget
-// together: a unit of the next gamma waits for the table before it to go.
-// Units start in order, so the units holding the tables all run and none
-// of them waits.
+// side hold the tables of the gammas they work on.
 class gamma_tables {
  public:
   // Whether the tables of `set` fit in the budget, for a kernel whose
   // values stand in for one another.
   static bool fit(const example_set& set, const parameter_set& p, const kernel& formula);
   // Tables for the examples of `set` when `wanted`, none otherwise.
-  gamma_tables(const example_set& set, bool wanted, int n_gamma, int units_per_gamma,
-               int budget_mb)
+  gamma_tables(const example_set& set, bool wanted, int n_gamma, int units_per_gamma)
       : table_bytes(value_table::bytes_for(set.size())),
-        budget_bytes(static_cast<std::int64_t>(budget_mb) << 20),
         wanted(wanted),
         slots(static_cast<std::size_t>(n_gamma)) {
     for (slot& s : slots) s.units_left = units_per_gamma;
@@ -52,15 +45,11 @@ class gamma_tables {
 
  private:
   struct slot {
+    std::mutex making;
     std::shared_ptr<value_table> table;
     int units_left = 0;
   };
   std::int64_t table_bytes;
-  std::int64_t budget_bytes;
-  std::mutex making;  // the slots, and what the tables take of the budget
-  std::condition_variable table_dropped;
-  std::int64_t held_bytes = 0;
-  int next_made = 0;  // the gamma whose table is made next
   bool wanted;
   std::vector<slot> slots;
 };

@@ -146,7 +146,7 @@ std::vector<point_result> cross_validate_points(const input_state& state, const 
                      : tabled ? std::max(n_C, 1)
                               : std::clamp((2 * most_slots + n_gamma - 1) / n_gamma, 1, std::max(n_C, 1));
   const int units = n_gamma * blocks;
-  gamma_tables tables(*examples, tabled, n_gamma, blocks, p.kernel_cache);
+  gamma_tables tables(*examples, tabled, n_gamma, blocks);
   const auto unit = [&](int u, thread_pool* unit_pool, int cache_mb) {
     const int j = u / blocks, b = u % blocks;
     std::unique_ptr<kernel> formula = state.the_kernel->clone();
