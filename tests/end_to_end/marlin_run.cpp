@@ -43,6 +43,26 @@ class scratch_dir {
   fs::path path_;
 };
 
+}  // namespace
+
+run_folder::run_folder() {
+  std::string pattern = (fs::temp_directory_path() / "marlin_run_XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+}
+
+run_folder::~run_folder() {
+  std::error_code ignored;
+  if (!root_.empty()) fs::remove_all(root_, ignored);
+}
+
+void run_folder::write(const std::string& name, const std::string& text) const {
+  spill(file(name), text);
+}
+
+std::string run_folder::read(const std::string& name) const { return slurp(file(name)); }
+
+namespace {
+
 // A run that hangs is killed instead of stalling the suite.
 constexpr unsigned run_time_limit_seconds = 300;
 

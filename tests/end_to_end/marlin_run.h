@@ -3,11 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // A file given to marlin, or one it must leave behind (exact text).
+// A scratch folder that removes itself, for a test that runs marlin in it
+// and reads what the run wrote.
+class run_folder {
+ public:
+  run_folder();
+  ~run_folder();
+  run_folder(const run_folder&) = delete;
+  run_folder& operator=(const run_folder&) = delete;
+  std::string path() const { return root_.string(); }
+  std::filesystem::path file(const std::string& name) const { return root_ / name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
 struct text_file {
   std::string name;
   std::string text;

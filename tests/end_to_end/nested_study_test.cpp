@@ -79,36 +79,6 @@ const std::string nested_parameters =
     "@parameters\npattern\nC 1\nverbosity 1\ncv 3\nouter_cv 4\ncv_groups\ncv_inorder\n"
     "search_C m\nCmin 0.001\nCmax 1000\nCdelta 10\n";
 
-// A working directory one level below a folder of its own: run_marlin puts
-// the run's standard input and output beside the working directory.
-class scratch_dir {
- public:
-  scratch_dir() {
-    std::string pattern = (fs::temp_directory_path() / "marlin_nested_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    fs::create_directory(root_ / "work");
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
-  std::string path() const { return (root_ / "work").string(); }
-  fs::path file(const std::string& name) const { return root_ / "work" / name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(file(name), std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
- private:
-  fs::path root_;
-};
-
 // "Outer fold F: C = X, accuracy = A" lines: the C and the accuracy of each.
 struct fold_line {
   std::string C, accuracy;
@@ -122,7 +92,7 @@ std::vector<fold_line> outer_folds(const std::string& output) {
 }
 
 std::string nested_run(const std::string& rows) {
-  scratch_dir dir;
+  run_folder dir;
   dir.write("study", nested_parameters + rows);
   const marlin_outcome got = run_marlin(dir.path(), {"study"}, "");
   EXPECT_EQ(got.status, 0) << got.output;
@@ -202,7 +172,7 @@ TEST(nested_cv, ChoosesAsARunOnTheOuterTrainingPartAlone) {
   };
   const std::string rows = study_rows({.effect = 0.7});
   for (const choice_case& c : cases) {
-    scratch_dir nested;
+    run_folder nested;
     nested.write("study", c.parameters + "outer_cv 4\n" + c.kernel + rows);
     const marlin_outcome got = run_marlin(nested.path(), {"--threads", "3", "study"}, "");
     ASSERT_EQ(got.status, 0) << got.output;
@@ -212,7 +182,7 @@ TEST(nested_cv, ChoosesAsARunOnTheOuterTrainingPartAlone) {
       chosen.push_back((*m)[1]);
     ASSERT_EQ(chosen.size(), 4u) << c.name << got.output;
     for (int f = 0; f < 4; ++f) {
-      scratch_dir alone;
+      run_folder alone;
       alone.write("part", c.parameters + c.kernel + without_subject(rows, f + 1));
       const marlin_outcome part = run_marlin(alone.path(), {"part"}, "");
       std::smatch m;
@@ -227,7 +197,7 @@ TEST(nested_cv, ChoosesAsARunOnTheOuterTrainingPartAlone) {
 // The summary: each fold's choice and figure, then the pooled estimate,
 // which for accuracy is the scans right of all scans.
 TEST(nested_cv, PoolsTheOuterPredictions) {
-  scratch_dir dir;
+  run_folder dir;
   dir.write("study", nested_parameters + "search_by balanced_accuracy\n" + study_rows({}));
   const marlin_outcome got = run_marlin(dir.path(), {"study"}, "");
   ASSERT_EQ(got.status, 0) << got.output;
@@ -259,7 +229,7 @@ struct study_output {
 
 study_output study_run(const std::string& parameters, const std::string& rows,
                        const std::vector<std::string>& args) {
-  scratch_dir dir;
+  run_folder dir;
   dir.write("study", parameters + rows);
   std::vector<std::string> all = args;
   all.push_back("study");
@@ -373,7 +343,7 @@ TEST(permutations, PValuesUnderTheNullAreUniform) {
 TEST(shards, MergeGivesTheWholeRun) {
   for (const std::string& parameters : {nested_permutations, plain_permutations, nested_parameters}) {
     const std::string rows = study_rows({});
-    scratch_dir whole, split;
+    run_folder whole, split;
     whole.write("study", parameters + rows);
     split.write("study", parameters + rows);
     const marlin_outcome one = run_marlin(whole.path(), {"study"}, "");
@@ -407,7 +377,7 @@ TEST(shards, MergeGivesTheWholeRun) {
 // A missing, repeated or foreign shard, or a file that is none: an error
 // naming it, and no file written.
 TEST(shards, BadSetsOfShardsWriteNothing) {
-  scratch_dir dir;
+  run_folder dir;
   dir.write("study", plain_permutations + study_rows({}));
   dir.write("other", plain_permutations + study_rows({.seed = 2}));
   for (const char* name : {"study", "other"})
@@ -440,7 +410,7 @@ TEST(shards, BadSetsOfShardsWriteNothing) {
 // The progress line goes to the error stream alone, and standard output
 // stays as it is without it.
 TEST(progress, OnlyOnTheErrorStream) {
-  scratch_dir quiet, shown;
+  run_folder quiet, shown;
   quiet.write("study", plain_permutations + study_rows({}));
   shown.write("study", plain_permutations + study_rows({}));
   const marlin_outcome without = run_marlin(quiet.path(), {"study"}, "");
@@ -531,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(StudyRefusals, marlin_run, ::testing::ValuesIn(study_re
 // Test sets given to a study are named as untested, not dropped silently,
 // and the study's own output is otherwise unchanged.
 TEST(study, TestSetsGivenAreNamedAsUntested) {
-  scratch_dir alone, with_tests;
+  run_folder alone, with_tests;
   alone.write("study", plain_permutations + study_rows({}));
   with_tests.write("study", plain_permutations + study_rows({}));
   with_tests.write("test", study_rows({.seed = 3}));

@@ -73,28 +73,6 @@ const std::vector<marlin_case> study_cases = {
 
 INSTANTIATE_TEST_SUITE_P(Study, marlin_run, ::testing::ValuesIn(study_cases), case_name);
 
-// A working directory one level below a folder of its own: run_marlin puts
-// the run's standard input and output beside the working directory.
-class scratch_dir {
- public:
-  scratch_dir() {
-    std::string pattern = (fs::temp_directory_path() / "marlin_study_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    fs::create_directory(root_ / "work");
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
-  std::string path() const { return (root_ / "work").string(); }
-
- private:
-  fs::path root_;
-};
-
 std::vector<float> floats_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -114,7 +92,7 @@ std::string bytes_of(const fs::path& p) {
 TEST(fold_weights, EveryFoldAndTheirMean) {
   std::vector<std::string> seen;
   for (const char* threads : {"1", "4"}) {
-    scratch_dir dir;
+    run_folder dir;
     std::ofstream(fs::path(dir.path()) / "train")
         << study_parameters << "cv 3\ncv_groups\nfold_weights\nkernel_cache 64\n"
         << study_set;
@@ -244,7 +222,7 @@ std::string summary_of(const std::string& output) {
 }
 
 TEST(kernel_matrix, CrossValidatesAsTheKernelItWasMadeFrom) {
-  scratch_dir dir;
+  run_folder dir;
   const std::string cv = "@parameters\npattern\nC 1\nno_scale\nverbosity 2\ncv 3\ncv_groups\n";
   std::ofstream(fs::path(dir.path()) / "scans") << cv << scan_set();
   std::ofstream(fs::path(dir.path()) / "matrix")
@@ -258,7 +236,7 @@ TEST(kernel_matrix, CrossValidatesAsTheKernelItWasMadeFrom) {
 }
 
 TEST(kernel_matrix, SavedMachinePredictsFromRows) {
-  scratch_dir dir;
+  run_folder dir;
   const fs::path d(dir.path());
   const std::string head = "@parameters\npattern\nC 1\nverbosity 1\n@kernel\ntype precomputed\n";
   std::ofstream(d / "train") << head << "@examples\nformat sparse\n" << dot_matrix(true);
