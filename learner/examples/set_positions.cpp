@@ -5,6 +5,12 @@
 namespace marlin {
 
 set_positions::set_positions(const example_set& set) {
+  long long stored = 0;
+  for (int i = 0; i < set.capacity(); ++i) stored += set.get_example(i).length;
+  if (set.dim() > 0 && set.dim() <= 2 * stored + 4096) {
+    rank_directly(set);
+    return;
+  }
   table.assign(16, entry{-1, -1});
   mask = table.size() - 1;
   shift = 64 - 4;
@@ -23,6 +29,21 @@ set_positions::set_positions(const example_set& set) {
     std::size_t s = slot_of(used[c]);
     while (table[s].position != used[c]) s = (s + 1) & mask;
     table[s].rank = static_cast<int>(c);
+  }
+}
+
+void set_positions::rank_directly(const example_set& set) {
+  direct.assign(static_cast<std::size_t>(set.dim()), -1);
+  for (int i = 0; i < set.capacity(); ++i) {
+    const svm_example e = set.get_example(i);
+    for (int k = 0; k < e.length; ++k) {
+      if (e.att[k].index >= 0 && e.att[k].index < set.dim()) direct[e.att[k].index] = 0;
+    }
+  }
+  for (int p = 0; p < set.dim(); ++p) {
+    if (direct[p] < 0) continue;
+    direct[p] = static_cast<int>(used.size());
+    used.push_back(p);
   }
 }
 

@@ -13,7 +13,9 @@ namespace marlin {
 // set stores, ascending, and the rank of each: per-position sums and
 // statistics then take one entry per position used, not per position.
 // Ranks are found by hashing, so a lookup costs about one memory access;
-// the table takes a few ints per position used.
+// the table takes a few ints per position used. A set whose dimension is
+// small beside what it stores keeps a rank per position instead: no
+// hashing, and still memory in proportion to the values.
 class set_positions {
  public:
   explicit set_positions(const example_set& set);
@@ -23,6 +25,7 @@ class set_positions {
   const std::vector<int>& all() const { return used; }
   // The rank of position p, or -1 when no example stores p.
   int rank(int p) const {
+    if (!direct.empty()) return p >= 0 && p < static_cast<int>(direct.size()) ? direct[p] : -1;
     for (std::size_t s = slot_of(p);; s = (s + 1) & mask) {
       if (table[s].position == p) return table[s].rank;
       if (table[s].position < 0) return -1;
@@ -40,8 +43,10 @@ class set_positions {
   }
   void insert(int p);
   void grow();
+  void rank_directly(const example_set& set);
 
   std::vector<int> used;
+  std::vector<int> direct;  // rank by position, -1 where unused; or empty
   std::vector<entry> table;
   std::size_t mask = 0;
   int shift = 64;

@@ -44,8 +44,33 @@ TEST(SetPositions, RanksAreThePlacesAmongTheUsedPositionsAscending) {
     ASSERT_EQ(used.position(c), want[c]);
   }
   for (const int absent : {1, 2, 3, 5, example_set::max_dim - 1}) {
-    if (!expected.count(absent)) EXPECT_EQ(used.rank(absent), -1) << absent;
+    if (!expected.count(absent)) {
+      EXPECT_EQ(used.rank(absent), -1) << absent;
+    }
   }
+}
+
+// A set narrow beside what it stores ranks by position, not by hashing:
+// the same ranks, and -1 for a position no example stores or one outside.
+TEST(SetPositions, ANarrowSetRanksTheSameWithoutHashing) {
+  example_set set;
+  set.set_dim(5000);
+  std::set<int> expected;
+  for (int i = 0; i < 200; ++i) {
+    std::vector<svm_attribute> atts;
+    for (int p = i % 3; p < 5000; p += 3 + i % 5) {
+      if (p % 11 == 0) continue;
+      atts.push_back(svm_attribute{1.0, p});
+      expected.insert(p);
+    }
+    set.add_example_sparse(static_cast<int>(atts.size()), atts.data(), 1, 0);
+  }
+  set.compress();
+  const set_positions used(set);
+  const std::vector<int> want(expected.begin(), expected.end());
+  ASSERT_EQ(used.all(), want);
+  for (std::size_t c = 0; c < want.size(); ++c) ASSERT_EQ(used.rank(want[c]), static_cast<int>(c));
+  for (const int absent : {0, 11, 4994, -1, 5000, 70000}) EXPECT_EQ(used.rank(absent), -1) << absent;
 }
 
 TEST(SetPositions, PositionsBeyondTheDimensionAreNotTheSets) {
